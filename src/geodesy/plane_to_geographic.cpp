@@ -1,0 +1,228 @@
+#include "geodesy/plane_to_geographic.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace geodesy {
+namespace {
+
+// Throughout this file every expression is written in the order in which it
+// must be evaluated: C++ groups a + b + c and a * b * c from the left, and the
+// build forbids contraction into fused multiply-adds, so the source fixes the
+// result bit for bit. Coefficient fractions are formed in double first, then
+// multiplied by the power of e²; polynomials are summed from the constant up.
+
+constexpr double Pi = std::numbers::pi;
+
+double RadiansToDegrees(double radians) { return (radians * 180.0) / Pi; }
+
+FootpointCoefficients MakeFootpointCoefficients(double e2) {
+  const double e4 = e2 * e2;
+  const double e6 = e4 * e2;
+  const double e8 = e6 * e2;
+  FootpointCoefficients c{};
+  c.c1 = 1.0 + (1.0 / 4.0) * e2 + (7.0 / 64.0) * e4 + (15.0 / 256.0) * e6 +
+         (579.0 / 16384.0) * e8;
+  c.c2 = (3.0 / 8.0) * e2 + (3.0 / 16.0) * e4 + (93.0 / 1024.0) * e6 +
+         (87.0 / 2048.0) * e8;
+  c.c3 = (21.0 / 256.0) * e4 + (21.0 / 256.0) * e6 + (261.0 / 4096.0) * e8;
+  c.c4 = (3.0 / 16.0) * e4 + (45.0 / 256.0) * e6 + (285.0 / 2048.0) * e8;
+  c.c5 = (29.0 / 768.0) * e6 + (231.0 / 4096.0) * e8;
+  c.c6 = (21.0 / 256.0) * e6 + (483.0 / 4096.0) * e8;
+  c.c7 = (-3.0 / 64.0) * e6 - (33.0 / 512.0) * e8;
+  c.c8 = (-27.0 / 1024.0) * e6 - (81.0 / 2048.0) * e8;
+  c.c9 = (921.0 / 131072.0) * e8;
+  c.c10 = (71.0 / 2048.0) * e8;
+  c.c11 = (-27.0 / 1024.0) * e8;
+  c.c12 = (-21.0 / 512.0) * e8;
+  c.c13 = (-1.0 / 128.0) * e8;
+  c.c14 = (11.0 / 1024.0) * e8;
+  return c;
+}
+
+// φ₁ from μ = (x / k₀ + S₀) / a. 2μ is μ + μ; 4μ, 6μ and 8μ are products.
+double FootpointSeries(double x, double s0, double a,
+                       const FootpointCoefficients& c) {
+  const double mu = (x / CentralScaleFactor + s0) / a;
+  const double mu2 = mu * mu;
+  const double twoMu = mu + mu;
+  const double sin2 = std::sin(twoMu);
+  const double cos2 = std::cos(twoMu);
+  const double sin4 = std::sin(4.0 * mu);
+  const double cos4 = std::cos(4.0 * mu);
+  const double sin6 = std::sin(6.0 * mu);
+  const double cos6 = std::cos(6.0 * mu);
+  const double sin8 = std::sin(8.0 * mu);
+  // The c₂ term leads, ahead of c₁μ: the series is summed in this order.
+  return c.c2 * sin2 + c.c1 * mu + c.c3 * sin4 + c.c4 * mu * cos2 +
+         c.c5 * sin6 + c.c6 * mu * cos4 + c.c7 * mu2 * sin2 +
+         c.c8 * sin2 * cos4 + c.c9 * sin8 + c.c10 * mu * cos6 +
+         c.c11 * mu * sin2 * sin4 + c.c12 * mu2 * sin4 + c.c13 * mu2 * cos2 +
+         c.c14 * sin6 * cos2;
+}
+
+// From the footpoint latitude φ₁ and the easting y (metres) to latitude and
+// longitude: the inverse transverse Mercator series, latitude through Y⁸ and
+// longitude through Y⁷. e2 = e·e, ep2 = e′·e′.
+GeographicDms InverseSeries(double phi1, double y, double a, double e2,
+                            double ep2, double lambda0) {
+  const double sinPhi1 = std::sin(phi1);
+  const double cosPhi1 = std::cos(phi1);
+  const double sinSqPhi1 = sinPhi1 * sinPhi1;
+  const double cosSqPhi1 = cosPhi1 * cosPhi1;
+  const double eta2 = ep2 * cosSqPhi1;  // η²
+  const double eta4 = eta2 * eta2;
+  // N: radius of curvature in the prime vertical at φ₁.
+  const double n = a / std::sqrt(1.0 - e2 * sinSqPhi1);
+  const double t = std::tan(phi1);
+  const double t2 = t * t;
+  const double t4 = t2 * t2;
+  const double t6 = t4 * t2;
+
+  // Powers by this fixed chain, the same for Y and N.
+  const double y1 = y / CentralScaleFactor;  // Y
+  const double y2 = y1 * y1;
+  const double y3 = y2 * y1;
+  const double y4 = y2 * y2;
+  const double y5 = y4 * y1;
+  const double y6 = y4 * y2;
+  const double y7 = y6 * y1;
+  const double y8 = y6 * y2;
+  const double n2 = n * n;
+  const double n3 = n2 * n;
+  const double n4 = n2 * n2;
+  const double n5 = n4 * n;
+  const double n6 = n4 * n2;
+  const double n7 = n6 * n;
+  const double n8 = n6 * n2;
+
+  // Each term is its whole numerator over its whole denominator; the terms
+  // are applied to φ₁ one after another, lowest power first.
+  const double phi =
+      phi1 - (y2 * t * (1.0 + eta2)) / (2.0 * n2) +
+      (y4 * t *
+       (5.0 + 3.0 * t2 + 6.0 * eta2 - 6.0 * t2 * eta2 - 3.0 * eta4 -
+        9.0 * t2 * eta4)) /
+          (24.0 * n4) -
+      (y6 * t *
+       (61.0 + 90.0 * t2 + 45.0 * t4 + 107.0 * eta2 - 162.0 * t2 * eta2 -
+        45.0 * t4 * eta2)) /
+          (720.0 * n6) +
+      (y8 * t * (1385.0 + 3633.0 * t2 + 4095.0 * t4 + 1575.0 * t6)) /
+          (40320.0 * n8);
+
+  // The four longitude terms are combined first and λ₀ is added last, so a
+  // vertex on the central meridian (y = 0) gets λ₀ exactly.
+  const double lambda =
+      y1 / (n * cosPhi1) -
+      (y3 * (1.0 + 2.0 * t2 + eta2)) / (6.0 * n3 * cosPhi1) +
+      (y5 * (5.0 + 28.0 * t2 + 24.0 * t4 + 6.0 * eta2 + 8.0 * t2 * eta2)) /
+          (120.0 * n5 * cosPhi1) -
+      (y7 * (61.0 + 662.0 * t2 + 1320.0 * t4 + 720.0 * t6)) /
+          (5040.0 * n7 * cosPhi1) +
+      lambda0;
+
+  GeographicDms result{};
+  result.latitude = DegreesToDms(RadiansToDegrees(phi));
+  result.longitude = DegreesToDms(RadiansToDegrees(lambda));
+  return result;
+}
+
+}  // namespace
+
+double MeridianArcLength(double phi, const Ellipsoid& ellipsoid) {
+  const double e2 = ellipsoid.e * ellipsoid.e;
+  const double e4 = e2 * e2;
+  const double e6 = e4 * e2;
+  const double e8 = e6 * e2;
+  const double e10 = e8 * e2;
+  const double e12 = e10 * e2;
+  const double e14 = e12 * e2;
+  const double e16 = e14 * e2;
+
+  // Integral of (1 − e²sin²φ)^(−3/2), expanded binomially through e¹⁶ with
+  // each sin^(2k)φ rewritten as cosines of even multiples of φ.
+  const double a0 = 1.0 + (3.0 / 4.0) * e2 + (45.0 / 64.0) * e4 +
+                    (175.0 / 256.0) * e6 + (11025.0 / 16384.0) * e8 +
+                    (43659.0 / 65536.0) * e10 + (693693.0 / 1048576.0) * e12 +
+                    (19324305.0 / 29360128.0) * e14 +
+                    (4927697775.0 / 7516192768.0) * e16;
+  const double a1 = (3.0 / 4.0) * e2 + (15.0 / 16.0) * e4 +
+                    (525.0 / 512.0) * e6 + (2205.0 / 2048.0) * e8 +
+                    (72765.0 / 65536.0) * e10 + (297297.0 / 262144.0) * e12 +
+                    (135270135.0 / 117440512.0) * e14 +
+                    (547521975.0 / 469762048.0) * e16;
+  const double a2 = (15.0 / 64.0) * e4 + (105.0 / 256.0) * e6 +
+                    (2205.0 / 4096.0) * e8 + (10395.0 / 16384.0) * e10 +
+                    (1486485.0 / 2097152.0) * e12 +
+                    (45090045.0 / 58720256.0) * e14 +
+                    (766530765.0 / 939524096.0) * e16;
+  const double a3 = (35.0 / 512.0) * e6 + (315.0 / 2048.0) * e8 +
+                    (31185.0 / 131072.0) * e10 + (165165.0 / 524288.0) * e12 +
+                    (45090045.0 / 117440512.0) * e14 +
+                    (209053845.0 / 469762048.0) * e16;
+  const double a4 = (315.0 / 16384.0) * e8 + (3465.0 / 65536.0) * e10 +
+                    (99099.0 / 1048576.0) * e12 +
+                    (4099095.0 / 29360128.0) * e14 +
+                    (348423075.0 / 1879048192.0) * e16;
+  const double a5 = (693.0 / 131072.0) * e10 + (9009.0 / 524288.0) * e12 +
+                    (4099095.0 / 117440512.0) * e14 +
+                    (26801775.0 / 469762048.0) * e16;
+  const double a6 = (3003.0 / 2097152.0) * e12 +
+                    (315315.0 / 58720256.0) * e14 +
+                    (11486475.0 / 939524096.0) * e16;
+  const double a7 =
+      (45045.0 / 117440512.0) * e14 + (765765.0 / 469762048.0) * e16;
+  const double a8 = (765765.0 / 7516192768.0) * e16;
+
+  // The nine products with a(1 − e²) are formed before any is multiplied by φ
+  // or a sine.
+  const double scale = ellipsoid.a * (1.0 - e2);
+  const double p0 = scale * a0;
+  const double p1 = scale * -(a1 / 2.0);
+  const double p2 = scale * (a2 / 4.0);
+  const double p3 = scale * -(a3 / 6.0);
+  const double p4 = scale * (a4 / 8.0);
+  const double p5 = scale * -(a5 / 10.0);
+  const double p6 = scale * (a6 / 12.0);
+  const double p7 = scale * -(a7 / 14.0);
+  const double p8 = scale * (a8 / 16.0);
+
+  return p0 * phi + p1 * std::sin(2.0 * phi) + p2 * std::sin(4.0 * phi) +
+         p3 * std::sin(6.0 * phi) + p4 * std::sin(8.0 * phi) +
+         p5 * std::sin(10.0 * phi) + p6 * std::sin(12.0 * phi) +
+         p7 * std::sin(14.0 * phi) + p8 * std::sin(16.0 * phi);
+}
+
+double FootpointLatitude(double x, double s0, const Ellipsoid& ellipsoid) {
+  return FootpointSeries(x, s0, ellipsoid.a,
+                         MakeFootpointCoefficients(ellipsoid.e * ellipsoid.e));
+}
+
+GeographicDms PlaneToGeographic(PlaneRectPoint p, ZoneNumber zone,
+                                std::string_view datumText) {
+  const Ellipsoid ellipsoid = SelectEllipsoid(datumText);
+  const ZoneOriginAngles origin = ZoneOriginRadians(zone);
+  const double s0 = MeridianArcLength(origin.phi0, ellipsoid);
+  const double phi1 = FootpointLatitude(p.x, s0, ellipsoid);
+  return InverseSeries(phi1, p.y, ellipsoid.a, ellipsoid.e * ellipsoid.e,
+                       ellipsoid.ep * ellipsoid.ep, origin.lambda0);
+}
+
+ZoneConverter::ZoneConverter(ZoneNumber zone, std::string_view datumText) {
+  const Ellipsoid ellipsoid = SelectEllipsoid(datumText);
+  const ZoneOriginAngles origin = ZoneOriginRadians(zone);
+  a_ = ellipsoid.a;
+  e2_ = ellipsoid.e * ellipsoid.e;
+  ep2_ = ellipsoid.ep * ellipsoid.ep;
+  lambda0_ = origin.lambda0;
+  s0_ = MeridianArcLength(origin.phi0, ellipsoid);
+  footpoint_ = MakeFootpointCoefficients(e2_);
+}
+
+GeographicDms ZoneConverter::Convert(PlaneRectPoint p) const {
+  const double phi1 = FootpointSeries(p.x, s0_, a_, footpoint_);
+  return InverseSeries(phi1, p.y, a_, e2_, ep2_, lambda0_);
+}
+
+}  // namespace geodesy

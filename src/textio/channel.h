@@ -1,0 +1,117 @@
+// A numbered channel: one open file (or the console) with its buffers.
+//
+// Input is read in large blocks and split into records at line feeds; output
+// is collected and handed to the system in large blocks, at the latest when
+// the channel is closed. A channel registers itself while it is open, so that
+// a severe diagnostic can close every channel of the run (diagnostics.h).
+//
+// Records: the bytes up to the next line feed, which is not included; a
+// carriage return directly before the line feed is dropped too. A last line
+// without a line feed is still a record. A record holding only the byte 26
+// (Ctrl-Z) ends the file, also when more lines follow it.
+#ifndef ROAD2TRK_TEXTIO_CHANNEL_H_
+#define ROAD2TRK_TEXTIO_CHANNEL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "textio/diagnostics.h"
+#include "textio/platform.h"
+
+namespace textio {
+
+class FileChannel {
+ public:
+  explicit FileChannel(int unit) : unit_(unit) {}
+  FileChannel(const FileChannel&) = delete;
+  FileChannel& operator=(const FileChannel&) = delete;
+  // Closes a channel left open by an ending run; never reports.
+  ~FileChannel();
+
+  // Opens an input file for reading, creating it empty when it does not
+  // exist. A refusal ends the run with the diagnostic of its reason.
+  void OpenInput(std::string_view name);
+  // Opens an existing file for reading and writing, else reading only, else
+  // writing only. False, with nothing reported, when it cannot be opened.
+  [[nodiscard]] bool OpenExisting(std::string_view name);
+  // Creates a new file; a refusal (the name exists, say) ends the run.
+  void CreateNew(std::string_view name);
+  // The process's standard input (unit -4) or output (unit -1). Closing such
+  // a channel only flushes it.
+  void AttachConsoleInput();
+  void AttachConsoleOutput();
+
+  // Writes out what is buffered and closes. A refused write ends the run with
+  // 38, a refused close with 28.
+  void Close();
+  // Closes without reporting anything (a run that is ending already).
+  void Abandon();
+
+  bool IsOpen() const { return open_; }
+  int unit() const { return unit_; }
+  std::string_view name() const { return name_; }
+  // Where a diagnostic about this channel happened; the line number is that
+  // of the record most recently read.
+  DiagnosticPlace Place() const;
+
+  // Input. Takes the next record; false at the end of the file. The view
+  // stays valid until the next call. A refused read ends the run with 39.
+  [[nodiscard]] bool NextRecord(std::string_view& record);
+  // Records taken so far (the line number of the last one).
+  std::int64_t LineNumber() const { return lineNumber_; }
+  // Positions the file at its beginning (20 when refused); input state reset.
+  void Rewind();
+  // Leaves the end-of-file state: the next write goes after the file's last
+  // byte (23 when refused).
+  void PositionAtEnd();
+
+  // Output. Appends bytes; a channel that could only be opened for reading
+  // ends the run with 47.
+  void Write(std::string_view bytes) {
+    if (mode_ == platform::AccessMode::ReadOnly) RefuseWrite();
+    out_.append(bytes);
+    if (out_.size() >= FlushThreshold) Flush();
+  }
+  // Hands what is buffered to the system; a refusal ends the run with 38.
+  void Flush();
+
+  // Size and modification time of the open file, for telling whether it has
+  // changed between two opens.
+  [[nodiscard]] bool Stamp(platform::FileStamp& stamp) const;
+
+ private:
+  static constexpr std::size_t BlockSize = 64 * 1024;
+  static constexpr std::size_t FlushThreshold = 64 * 1024;
+
+  void Adopt(const platform::OpenResult& r, std::string_view name);
+  [[noreturn]] void RefuseWrite();
+  [[noreturn]] void FailOpen(platform::SystemError error,
+                             std::string_view name);
+  bool Refill();
+  void ResetInput();
+
+  int unit_;
+  bool open_ = false;
+  bool console_ = false;
+  platform::FileHandle file_;
+  platform::AccessMode mode_ = platform::AccessMode::ReadWrite;
+  std::string name_;
+
+  // Input buffer: bytes [begin_, end_) are read and not yet taken.
+  std::unique_ptr<char[]> in_;
+  std::size_t capacity_ = 0;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool systemEnd_ = false;  // the system reported the end of the file
+  bool atEnd_ = false;      // the end was met (or the Ctrl-Z record)
+  std::int64_t lineNumber_ = 0;
+
+  std::string out_;
+};
+
+}  // namespace textio
+
+#endif  // ROAD2TRK_TEXTIO_CHANNEL_H_

@@ -1,0 +1,104 @@
+// Run-time diagnostics and the ending of the run.
+//
+// A diagnostic is one line on standard error:
+//   road2trk: severe (24): end-of-file during read, unit 20, file
+//   /data/a/road/road.atr
+// followed by CR LF. A severe diagnostic ends the run: every open channel is
+// closed (all records written before are in their files) and RunEnded unwinds
+// to the program's entry, whose exit status is the diagnostic's number. An
+// error-level diagnostic (63, a value too wide for its field) is written and
+// the run goes on.
+#ifndef ROAD2TRK_TEXTIO_DIAGNOSTICS_H_
+#define ROAD2TRK_TEXTIO_DIAGNOSTICS_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "textio/platform.h"
+
+namespace textio {
+
+class FileChannel;
+
+// Units of the console and of text fields, as diagnostics name them.
+inline constexpr int ConsoleOutputUnit = -1;
+inline constexpr int ConsoleInputUnit = -4;
+inline constexpr int InternalUnit = -5;
+inline constexpr std::string_view ConsoleOutputName = "CONOUT$";
+inline constexpr std::string_view ConsoleInputName = "CONIN$";
+inline constexpr std::string_view InternalReadName = "Internal Free-Form Read";
+inline constexpr std::string_view InternalWriteName =
+    "Internal Formatted Write";
+
+// Diagnostic numbers.
+enum Diagnostic : int {
+  PermissionDenied = 9,
+  CannotOverwrite = 10,
+  RewindError = 20,
+  RecordTooLong = 22,
+  BackspaceError = 23,
+  EndOfFileDuringRead = 24,
+  CloseError = 28,
+  FileNotFound = 29,
+  OpenFailure = 30,
+  WriteError = 38,
+  ReadError = 39,
+  NoSuchDevice = 42,
+  FileNameError = 43,
+  WriteToReadOnly = 47,
+  SyntaxError = 59,
+  OutputConversionError = 63,
+  InputConversionError = 64,
+  Aborting = 200,
+};
+
+// The one exception type of the program: a run ended by a severe diagnostic
+// or an interrupt. Caught only at the program's entry.
+struct RunEnded {
+  int status;
+};
+
+// Where a diagnostic happened: the unit and the file as it was opened. For
+// files the name is shown as a full path; the console and text fields have
+// fixed names (above) that are shown as they are.
+struct DiagnosticPlace {
+  int unit;
+  std::string_view fileName;
+  bool isFile = true;
+  // The failing record's line number in its file, 0 when not known; shown on
+  // a second line after a severe diagnostic.
+  std::int64_t lineNumber = 0;
+};
+
+// Writes the diagnostic line. For a severe diagnostic then closes every open
+// channel and throws RunEnded{number}; for an error-level one returns.
+void ReportDiagnostic(int number, const DiagnosticPlace& place);
+// The same for a severe diagnostic, marked as not returning.
+[[noreturn]] void FailRun(int number, const DiagnosticPlace& place);
+
+// Acts on a console interrupt delivered since the last check: diagnostic 200
+// naming the event, every channel closed, RunEnded with the event's status
+// (200 for control-C, 1 for control-BREAK, 2 for window-CLOSE). Called
+// between records, never inside one.
+void CheckInterrupt();
+
+// The normal end: closes every channel still open and returns the exit
+// status 0. Nothing is written.
+[[nodiscard]] int EndRun();
+
+// The message text of a diagnostic number, with %d and %s where the unit and
+// the file go; empty for numbers that have none.
+std::string_view DiagnosticMessage(int number);
+
+// Number of the diagnostic for an open that the system refused for `error`.
+int OpenDiagnostic(platform::SystemError error);
+
+// Implementation details follow.
+// Open file channels register themselves so that a severe diagnostic can close
+// them all.
+void RegisterChannel(FileChannel* channel);
+void UnregisterChannel(FileChannel* channel);
+
+}  // namespace textio
+
+#endif  // ROAD2TRK_TEXTIO_DIAGNOSTICS_H_

@@ -1,0 +1,78 @@
+// Reading records: the fixed-width text read and the free-form read.
+//
+// The free-form read takes a list of values in a loose, typed-by-hand layout:
+// values separated by blanks, tabs, a comma or line ends, over as many records
+// as needed; null values (,,) keep an item's previous value; a slash ends the
+// read; r*v repeats a value; quoted texts may run over line ends. Every read
+// begins with a new record.
+#ifndef ROAD2TRK_TEXTIO_FREE_FORM_H_
+#define ROAD2TRK_TEXTIO_FREE_FORM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "textio/record_source.h"
+#include "textio/text_field.h"
+
+namespace textio {
+
+enum class ReadOutcome {
+  Done,       // every item was dealt with
+  EndOfFile,  // the end was met, and the caller asked to be told
+};
+
+// One place a free-form read fills: a 32-bit integer, a double, or a text
+// field (blank-filled after the value, cut to the field's length).
+class FreeFormItem {
+ public:
+  enum class Kind { Integer, Real, Text };
+
+  static FreeFormItem Integer(std::int32_t& v) {
+    return FreeFormItem(Kind::Integer, &v, 0);
+  }
+  static FreeFormItem Real(double& v) {
+    return FreeFormItem(Kind::Real, &v, 0);
+  }
+  static FreeFormItem Text(std::span<char> field) {
+    return FreeFormItem(Kind::Text, field.data(), field.size());
+  }
+  static FreeFormItem Text(TextField& field) { return Text(field.span()); }
+
+  Kind kind() const { return kind_; }
+  std::int32_t& integer() const { return *static_cast<std::int32_t*>(target_); }
+  double& real() const { return *static_cast<double*>(target_); }
+  std::span<char> text() const {
+    return {static_cast<char*>(target_), length_};
+  }
+
+ private:
+  FreeFormItem(Kind kind, void* target, std::size_t length)
+      : kind_(kind), target_(target), length_(length) {}
+  Kind kind_;
+  void* target_;
+  std::size_t length_;
+};
+
+// Reads the next record into `field`: its first field.size() bytes, blanks
+// after a shorter record; the rest of a longer one is skipped. At the end of
+// the source: EndOfFile when `endWanted`, else the run ends with 24.
+ReadOutcome ReadTextRecord(RecordSource& source, std::span<char> field,
+                           bool endWanted);
+
+// One free-form read filling `items` in order. At the end of the source,
+// also part-way: EndOfFile when `endWanted` (items filled so far keep their
+// new values), else the run ends with 24. Malformed input ends the run with
+// 59 (syntax) or 64 (a value that does not fit its item).
+ReadOutcome ReadFreeForm(RecordSource& source,
+                         std::span<const FreeFormItem> items, bool endWanted);
+
+// One free-form read of one integer from the whole of `field` (trailing
+// blanks included) as the only record. A field holding no value ends the run
+// with 24 on unit -5; a null value leaves `item` unchanged.
+void ReadFreeFormFromText(std::string_view field, std::int32_t& item);
+
+}  // namespace textio
+
+#endif  // ROAD2TRK_TEXTIO_FREE_FORM_H_

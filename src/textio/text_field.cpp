@@ -1,0 +1,44 @@
+#include "textio/text_field.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace textio {
+
+TextField::TextField(std::size_t length, std::string_view value)
+    : bytes_(length, Blank) {
+  AssignText(bytes_, value);
+}
+
+std::span<char> TextField::Piece(std::size_t first, std::size_t last) {
+  assert(first >= 1 && last <= bytes_.size());
+  if (last < first) return {};
+  return std::span<char>(bytes_).subspan(first - 1, last - first + 1);
+}
+
+std::string_view TextField::TrimmedRight() const {
+  std::string_view v = bytes_;
+  std::size_t end = v.find_last_not_of(Blank);
+  return end == std::string_view::npos ? v.substr(0, 0) : v.substr(0, end + 1);
+}
+
+std::string_view TextField::UpToFirstBlank() const {
+  std::string_view v = bytes_;
+  return v.substr(0, std::min(v.find(Blank), v.size()));
+}
+
+void AssignText(std::span<char> target, std::string_view source) {
+  std::size_t n = std::min(target.size(), source.size());
+  // memmove: a later piece of a field may be assigned to the field itself.
+  if (n != 0) std::memmove(target.data(), source.data(), n);
+  std::fill(target.begin() + static_cast<std::ptrdiff_t>(n), target.end(),
+            Blank);
+}
+
+std::size_t FindText(std::string_view field, std::string_view text) {
+  std::size_t p = field.find(text);
+  return p == std::string_view::npos ? 0 : p + 1;
+}
+
+}  // namespace textio

@@ -1,0 +1,107 @@
+#include "textio/diagnostics.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "test_support.h"
+#include "textio/channel.h"
+
+namespace textio {
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::ScratchFolder;
+
+// Runs `body`, which must end the run; returns its status and standard error.
+template <typename F>
+std::pair<int, std::string> Ended(F body) {
+  testing::internal::CaptureStderr();
+  int status = -1;
+  try {
+    body();
+  } catch (const RunEnded& e) {
+    status = e.status;
+  }
+  return {status, testing::internal::GetCapturedStderr()};
+}
+
+TEST(DiagnosticsTest, SevereLineNamesUnitAndFullPathThenLineNumber) {
+  auto [status, err] = Ended([] {
+    FailRun(EndOfFileDuringRead, DiagnosticPlace{20, "a//b/./c.atr", true, 7});
+  });
+  EXPECT_EQ(status, 24);
+  std::string cwd = std::filesystem::current_path().string();
+  EXPECT_EQ(err,
+            "road2trk: severe (24): end-of-file during read, unit 20, file " +
+                cwd +
+                "/a/b/c.atr\r\nroad2trk: the failing record is line 7\r\n");
+}
+
+TEST(DiagnosticsTest, FixedNamesAreShownAsTheyAre) {
+  auto [status, err] = Ended([] {
+    FailRun(SyntaxError,
+            DiagnosticPlace{InternalUnit, InternalReadName, false});
+  });
+  EXPECT_EQ(status, 59);
+  EXPECT_EQ(err,
+            "road2trk: severe (59): free-form I/O syntax error, unit -5, file "
+            "Internal Free-Form Read\r\n");
+}
+
+TEST(DiagnosticsTest, ErrorLevelReturnsAndTheRunGoesOn) {
+  testing::internal::CaptureStderr();
+  ReportDiagnostic(OutputConversionError,
+                   DiagnosticPlace{InternalUnit, InternalWriteName, false});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "road2trk: error (63): output conversion error, unit -5, file "
+            "Internal Formatted Write\r\n");
+}
+
+TEST(DiagnosticsTest, SevereClosesEveryChannelWithItsRecords) {
+  ScratchFolder dir;
+  FileChannel a(30);
+  FileChannel b(20);
+  a.CreateNew(dir / "a.trk");
+  b.CreateNew(dir / "b.txt");
+  a.Write("kept\r\n");
+  b.Write("also\r\n");
+  auto [status, err] = Ended([&] { FailRun(ReadError, b.Place()); });
+  EXPECT_EQ(status, 39);
+  EXPECT_FALSE(a.IsOpen());
+  EXPECT_FALSE(b.IsOpen());
+  EXPECT_EQ(ReadFile(dir / "a.trk"), "kept\r\n");
+  EXPECT_EQ(ReadFile(dir / "b.txt"), "also\r\n");
+  EXPECT_EQ(EndRun(), 0);
+}
+
+struct OpenCase {
+  const char* name;
+  std::string path;  // relative to the scratch folder
+  int number;
+};
+
+TEST(DiagnosticsTest, RefusedOpensMapToTheirNumbers) {
+  ScratchFolder dir;
+  testsupport::WriteFile(dir / "plain", "x");
+  const OpenCase cases[] = {
+      {"missing folder", "nofolder/dir2.txt", FileNotFound},
+      {"a file used as a folder", "plain/dir2.txt", FileNotFound},
+      {"NUL in the name", std::string("a\0b", 3), FileNameError},
+      {"name too long", std::string(5000, 'n'), FileNameError},
+      {"trailing slash of a missing file", "missing/", OpenFailure},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileChannel ch(11);
+    std::string path = dir / "";
+    path += c.path;
+    auto [status, err] = Ended([&] { ch.OpenInput(path); });
+    EXPECT_EQ(status, c.number) << err;
+  }
+}
+
+}  // namespace
+}  // namespace textio
