@@ -27,7 +27,8 @@ Ellipsoid MakeEllipsoid(double a, double inverseFlattening) {
 }  // namespace
 
 Ellipsoid SelectEllipsoid(std::string_view datumText) {
-  if (!datumText.empty() && (datumText.front() == 'T' || datumText.front() == 't')) {
+  if (!datumText.empty() &&
+      (datumText.front() == 'T' || datumText.front() == 't')) {
     return MakeEllipsoid(BesselSemiMajorAxis, BesselInverseFlattening);
   }
   return MakeEllipsoid(Grs80SemiMajorAxis, Grs80InverseFlattening);

@@ -11,6 +11,13 @@ namespace {
 // build forbids contraction into fused multiply-adds, so the source fixes the
 // result bit for bit. Coefficient fractions are formed in double first, then
 // multiplied by the power of e²; polynomials are summed from the constant up.
+//
+// At -O2 GCC merges a sin and a cos of the same argument into one glibc
+// sincos call. That changes no bit: glibc's sincos shares its kernels with
+// sin and cos, and the two agreed on 1.7·10⁸ arguments (the range ±8 radians
+// used here, consecutive doubles at the zone latitudes, random bit patterns)
+// on x86-64 glibc 2.36. On another platform, rerun that check before relying
+// on it, or build with -fno-builtin-sin -fno-builtin-cos.
 
 constexpr double Pi = std::numbers::pi;
 
@@ -152,11 +159,10 @@ double MeridianArcLength(double phi, const Ellipsoid& ellipsoid) {
                     (72765.0 / 65536.0) * e10 + (297297.0 / 262144.0) * e12 +
                     (135270135.0 / 117440512.0) * e14 +
                     (547521975.0 / 469762048.0) * e16;
-  const double a2 = (15.0 / 64.0) * e4 + (105.0 / 256.0) * e6 +
-                    (2205.0 / 4096.0) * e8 + (10395.0 / 16384.0) * e10 +
-                    (1486485.0 / 2097152.0) * e12 +
-                    (45090045.0 / 58720256.0) * e14 +
-                    (766530765.0 / 939524096.0) * e16;
+  const double a2 =
+      (15.0 / 64.0) * e4 + (105.0 / 256.0) * e6 + (2205.0 / 4096.0) * e8 +
+      (10395.0 / 16384.0) * e10 + (1486485.0 / 2097152.0) * e12 +
+      (45090045.0 / 58720256.0) * e14 + (766530765.0 / 939524096.0) * e16;
   const double a3 = (35.0 / 512.0) * e6 + (315.0 / 2048.0) * e8 +
                     (31185.0 / 131072.0) * e10 + (165165.0 / 524288.0) * e12 +
                     (45090045.0 / 117440512.0) * e14 +
@@ -168,8 +174,7 @@ double MeridianArcLength(double phi, const Ellipsoid& ellipsoid) {
   const double a5 = (693.0 / 131072.0) * e10 + (9009.0 / 524288.0) * e12 +
                     (4099095.0 / 117440512.0) * e14 +
                     (26801775.0 / 469762048.0) * e16;
-  const double a6 = (3003.0 / 2097152.0) * e12 +
-                    (315315.0 / 58720256.0) * e14 +
+  const double a6 = (3003.0 / 2097152.0) * e12 + (315315.0 / 58720256.0) * e14 +
                     (11486475.0 / 939524096.0) * e16;
   const double a7 =
       (45045.0 / 117440512.0) * e14 + (765765.0 / 469762048.0) * e16;

@@ -49,33 +49,43 @@ double MeridianArcLength(double phi, const Ellipsoid& ellipsoid);
 // Footpoint latitude φ₁ (radians) of northing x (metres) in a zone whose
 // origin has meridian arc s0 (metres): the latitude on the central meridian
 // whose arc is s0 + x / k₀. With μ = (x / k₀ + s0) / a,
-//   φ₁ = c₂ sin 2μ + c₁μ + c₃ sin 4μ + c₄μ cos 2μ + c₅ sin 6μ + c₆μ cos 4μ
-//        + c₇μ² sin 2μ + c₈ sin 2μ cos 4μ + c₉ sin 8μ + c₁₀μ cos 6μ
-//        + c₁₁μ sin 2μ sin 4μ + c₁₂μ² sin 4μ + c₁₃μ² cos 2μ + c₁₄ sin 6μ cos 2μ,
-// summed in that order, products left to right, 2μ as μ + μ and 4μ, 6μ, 8μ as
-// products; c₁…c₁₄ are polynomials in e² through e⁸. The series inverts the
-// meridian arc in μ itself, and is not exact: at x = 0 it returns φ₀ to about
-// 2·10⁻¹¹ radian.
+//   φ₁ = c₂ sin 2μ + c₁μ + c₃ sin 4μ + c₄μ cos 2μ + c₅ sin 6μ
+//        + c₆μ cos 4μ + c₇μ² sin 2μ + c₈ sin 2μ cos 4μ + c₉ sin 8μ
+//        + c₁₀μ cos 6μ + c₁₁μ sin 2μ sin 4μ + c₁₂μ² sin 4μ
+//        + c₁₃μ² cos 2μ + c₁₄ sin 6μ cos 2μ,
+// summed in that order, products left to right, 2μ as μ + μ and 4μ, 6μ, 8μ
+// as products; c₁…c₁₄ are polynomials in e² through e⁸. The series inverts
+// the meridian arc in μ itself, and is not exact: at x = 0 it returns φ₀ to
+// about 2·10⁻¹¹ radian. The easting takes no part.
 double FootpointLatitude(double x, double s0, const Ellipsoid& ellipsoid);
 
 // Converts one vertex of zone `zone` (FirstZone to LastZone, asserted) on the
-// ellipsoid picked by SelectEllipsoid(datumText). Keeps nothing between calls.
-// A vertex with y = 0 yields λ = λ₀ exactly and φ = φ₁.
+// ellipsoid picked by SelectEllipsoid(datumText), keeping nothing between
+// calls. With φ₁ the footpoint latitude, t = tan φ₁, η² = e′²cos²φ₁,
+// N = a / √(1 − e²sin²φ₁) and Y = y / k₀:
+//   φ = φ₁ − Y²t(1 + η²) / (2N²) + Y⁴t(…) / (24N⁴) − Y⁶t(…) / (720N⁶)
+//         + Y⁸t(…) / (40320N⁸),
+//   λ = (Y / (N cos φ₁) − Y³(…) / (6N³cos φ₁) + Y⁵(…) / (120N⁵cos φ₁)
+//         − Y⁷(…) / (5040N⁷cos φ₁)) + λ₀,
+// each term its whole numerator over its whole denominator, powers of Y and
+// N by the chain X² = X·X, X³ = X²·X, X⁴ = X²·X², X⁵ = X⁴·X, X⁶ = X⁴·X²,
+// X⁷ = X⁶·X, X⁸ = X⁶·X², λ₀ added last. Degrees are (radians · 180) / π,
+// split by DegreesToDms. A vertex with y = 0 yields λ = λ₀ exactly and
+// φ = φ₁. NaN or infinite coordinates give NaN in every field.
 GeographicDms PlaneToGeographic(PlaneRectPoint p, ZoneNumber zone,
                                 std::string_view datumText);
 
-// Implementation details follow.
-
-// c₁…c₁₄ of FootpointLatitude for one ellipsoid.
+// c₁…c₁₄ of FootpointLatitude for one ellipsoid, as ZoneConverter keeps them.
 struct FootpointCoefficients {
   double c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14;
 };
 
-// PlaneToGeographic for many vertices of one data set. Everything that depends
-// only on the zone and the datum (the ellipsoid, φ₀, λ₀, the origin's meridian
-// arc, the footpoint coefficients) is computed once by the same operations
-// PlaneToGeographic performs on every call, so Convert returns bit-identical
-// results to PlaneToGeographic(p, zone, datumText), at a fraction of the cost.
+// PlaneToGeographic for the many vertices of one data set. Everything that
+// depends only on the zone and the datum (the ellipsoid, φ₀, λ₀, the origin's
+// meridian arc, the footpoint coefficients) is computed once, by the same
+// operations PlaneToGeographic performs on every call, so Convert returns
+// results bit-identical to PlaneToGeographic(p, zone, datumText) at about half
+// the cost. zone must be FirstZone to LastZone (asserted).
 class ZoneConverter {
  public:
   ZoneConverter(ZoneNumber zone, std::string_view datumText);

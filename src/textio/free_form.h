@@ -73,6 +73,32 @@ ReadOutcome ReadFreeForm(RecordSource& source,
 // with 24 on unit -5; a null value leaves `item` unchanged.
 void ReadFreeFormFromText(std::string_view field, std::int32_t& item);
 
+// Implementation details follow.
+// A free-form number as an integer item and as a real item take it.
+struct FreeFormNumber {
+  int error = 0;             // 0, else SyntaxError or InputConversionError
+  bool integral = false;     // written without decimal point and exponent
+  bool integerFits = false;  // an integer item can take it
+  std::int32_t integer = 0;  // exact, or the real truncated toward zero
+  bool realFits = false;     // finite as a double
+  double real = 0;           // the correctly rounded double
+};
+
+// The number written as `run`, the bytes before its terminator (a blank, tab,
+// comma, slash, closing parenthesis or the end of the record). Malformed runs
+// give SyntaxError; runs that are not of the form [sign] digits with at most
+// one point [E|D|Q [sign] digits] give InputConversionError.
+FreeFormNumber ParseFreeFormNumber(std::string_view run);
+
+// The quick reading of the common numbers: an optional sign, at most seven
+// digits, optionally a point and at most seven digits, no exponent. Reads
+// the number that begins at `position` in `record` and gives the same
+// result as ParseFreeFormNumber; false, with nothing changed, for anything
+// else. On success `position` is at the number's terminator or the record's
+// end.
+bool ParseSimpleNumber(std::string_view record, std::size_t& position,
+                       FreeFormNumber& number);
+
 }  // namespace textio
 
 #endif  // ROAD2TRK_TEXTIO_FREE_FORM_H_

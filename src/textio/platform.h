@@ -85,6 +85,10 @@ FileHandle StandardError();
 // 0xE0-0xFC and the byte after it, copied as they are).
 std::string NativeInputPath(std::string_view listPath);
 
+// True when `name` names a file in the working directory and nothing else:
+// it holds no folder separator and no NUL byte.
+bool IsPlainFileName(std::string_view name);
+
 // The name as shown in diagnostics: absolute and lexically normal.
 std::string FullPathName(std::string_view name);
 

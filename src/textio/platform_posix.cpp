@@ -182,6 +182,11 @@ std::string NativeInputPath(std::string_view listPath) {
   return out;
 }
 
+bool IsPlainFileName(std::string_view name) {
+  return name.find_first_of(std::string_view("/\0", 2)) ==
+         std::string_view::npos;
+}
+
 std::string FullPathName(std::string_view name) {
   std::error_code ec;
   std::filesystem::path p{std::string(name)};

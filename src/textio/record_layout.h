@@ -59,18 +59,31 @@ using RecordLayout = std::span<const LayoutItem>;
 using LayoutValue = std::variant<std::string_view, double, std::int32_t>;
 
 // Writes the layout's records to a file channel or the console output channel.
+// A pending console interrupt is acted on first, never inside the write. The
+// records are handed to the channel whole; the console output channel (unit
+// -1) is flushed after every write, a file channel only when its buffer is
+// full or it is closed. When values did not fit their fields, one diagnostic
+// 63 naming the channel follows the write's records, however many fields
+// overflowed.
 void WriteRecords(FileChannel& sink, RecordLayout layout,
                   std::span<const LayoutValue> values = {});
 
 // Fills `field` with blanks and writes the layout's one record into it from
 // its first byte. A record longer than the field ends the run with 38 on unit
-// -5, "Internal Formatted Write".
+// -5, "Internal Formatted Write"; so does a RecordBreak, which would start a
+// second record in a field that holds one. NoLineEnd has no effect here. A
+// value may view `field` itself: the record is laid out before the field
+// changes. Values too wide for their fields: one diagnostic 63 on unit -5
+// after the field is written.
 void WriteIntoText(std::span<char> field, RecordLayout layout,
                    std::span<const LayoutValue> values = {});
 
 // Implementation details follow.
 // The text of FixedColumns(width, decimals) for x into out[0..width): false,
-// with asterisks written, when it does not fit.
+// with asterisks written, when it does not fit. x is rounded on its exact
+// binary value, ties away from zero (35.00390625 to 7 decimals is
+// 35.0039063); a value that rounds to zero gets no minus sign; NaN and the
+// infinities never fit. decimals >= 0.
 bool FormatFixed(double x, int width, int decimals, char* out);
 // The text of IntegerColumns(width, minDigits) for v; false on asterisks.
 bool FormatInteger(std::int32_t v, int width, int minDigits, char* out);

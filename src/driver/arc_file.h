@@ -1,0 +1,67 @@
+// The road network arc file, roadntwk.arc: a layer header (only its
+// recordCount is used), then arc blocks: an arc record `text text roadNumber
+// vertexCount` followed by vertexCount vertex records `x y` (northing and
+// easting in metres, relative to the attribute file's origin). Every record
+// is read by a free-form read of its own, so each begins on a new line.
+#ifndef ROAD2TRK_DRIVER_ARC_FILE_H_
+#define ROAD2TRK_DRIVER_ARC_FILE_H_
+
+#include <cstdint>
+#include <optional>
+
+#include "driver/layer_header.h"
+#include "geodesy/plane_to_geographic.h"
+#include "textio/channel.h"
+#include "textio/record_source.h"
+#include "textio/text_field.h"
+
+namespace driver {
+
+struct RoadArc {
+  std::int32_t roadNumber = 0;
+  // Vertex records after the arc record; none when 0 or negative.
+  std::int32_t vertexCount = 0;
+};
+
+// An arc file being read, strictly forward. The items of the arc and vertex
+// records live as long as the file: a null value keeps the previous record's
+// value.
+class ArcFile {
+ public:
+  ArcFile(textio::FileChannel& channel, double originX, double originY)
+      : source_(channel), originX_(originX), originY_(originY) {}
+
+  textio::RecordSource& source() { return source_; }
+  double originX() const { return originX_; }
+  double originY() const { return originY_; }
+
+  // The record items.
+  textio::TextField arcText1{20};
+  textio::TextField arcText2{20};
+  RoadArc arc;
+  double vertexX = 0.0;
+  double vertexY = 0.0;
+
+ private:
+  textio::RecordSource source_;
+  double originX_;
+  double originY_;
+};
+
+// Reads the arc file's header from the channel's first record; the vertices
+// of this file are shifted by the attribute file's originX and originY.
+// Returns the header (its recordCount bounds the number of arcs) with the
+// file's reader in `file`.
+LayerHeader OpenArcFile(ArcFile& file);
+
+// The next arc record, or nothing when the file ends before the record is
+// complete (the normal end of the arcs).
+std::optional<RoadArc> ReadNextArc(ArcFile& file);
+
+// The next vertex record, shifted by the origin: x = first value + originX,
+// y = second value + originY. The end of the file ends the run with 24.
+geodesy::PlaneRectPoint ReadNextVertex(ArcFile& file);
+
+}  // namespace driver
+
+#endif  // ROAD2TRK_DRIVER_ARC_FILE_H_

@@ -1,0 +1,82 @@
+// The road attribute file, road.atr: the data set's layer header (datum, zone,
+// origin) and its name records, which map road numbers to road names.
+//
+// A name record is a line taken as 120 bytes, `field,roadNumber,selector,name`:
+// the first three commas separate the fields whatever stands around them, and
+// the name is everything after the third comma up to byte 120, later commas,
+// blanks and quotes included. Only a record whose selector is 1 enters the
+// table; a record with fewer than three commas is skipped.
+#ifndef ROAD2TRK_DRIVER_ROAD_ATTRIBUTES_H_
+#define ROAD2TRK_DRIVER_ROAD_ATTRIBUTES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "driver/layer_header.h"
+#include "textio/channel.h"
+#include "textio/text_field.h"
+
+namespace driver {
+
+inline constexpr std::size_t RoadNameLength = 120;
+inline constexpr std::size_t DatumTextLength = 40;
+inline constexpr std::string_view UnknownRoadName = "UNKNOWNROAD";
+
+// The road names of one sub-folder: entries 1 to count in the order of the
+// file, then entry count+1, "UNKNOWNROAD", which stands for every road number
+// held by no entry. The storage is kept and reused from one attribute file to
+// the next; it grows past 10000 entries when a file holds more.
+class RoadNameTable {
+ public:
+  RoadNameTable();
+
+  std::size_t count() const { return numbers_.size(); }
+  // The 120-byte name of entry 1 to count+1.
+  std::string_view Name(std::size_t index) const {
+    return std::string_view(names_.data() + (index - 1) * RoadNameLength,
+                            RoadNameLength);
+  }
+  // The road number of entry 1 to count.
+  std::int32_t RoadNumber(std::size_t index) const {
+    return numbers_[index - 1];
+  }
+  // The first entry holding the road number, or count+1 when none does.
+  std::size_t FirstIndexOf(std::int32_t roadNumber) const;
+
+  // Building: Clear, Add for each stored record, then Finish.
+  void Clear();
+  void Add(std::int32_t roadNumber, std::string_view name);
+  void Finish();
+
+ private:
+  std::vector<char> names_;  // (count + 1) names of 120 bytes
+  std::vector<std::int32_t> numbers_;
+  // (road number, entry) for the first entry of every number, by number.
+  std::vector<std::pair<std::int32_t, std::uint32_t>> index_;
+};
+
+// What the attribute reader keeps for the run. Everything but the selector is
+// rebuilt by every attribute file.
+struct RoadAttributes {
+  LayerHeader header;
+  // "TOKYO" when the header's datumCode is 0, else "JGD2000"; blank-filled.
+  textio::TextField datumText{DatumTextLength};
+  RoadNameTable table;
+  // The selector of the name records lives for the whole run: an empty
+  // selector field keeps the last value supplied (0 before the first).
+  std::int32_t selector = 0;
+};
+
+// Reads the attribute file open on `channel` from its start: the header, then
+// header.recordCount name records; the rest of the file is not read. A zone
+// outside 1 to 19 ends the run with 64 right after the header. Every other
+// failure (an early end of the file, a malformed value) ends the run too.
+void ReadRoadAttributes(textio::FileChannel& channel,
+                        RoadAttributes& attributes);
+
+}  // namespace driver
+
+#endif  // ROAD2TRK_DRIVER_ROAD_ATTRIBUTES_H_

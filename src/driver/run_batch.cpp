@@ -1,0 +1,158 @@
+#include "driver/run_batch.h"
+
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "driver/arc_file.h"
+#include "textio/channel.h"
+#include "textio/free_form.h"
+#include "textio/platform.h"
+#include "textio/record_layout.h"
+#include "textio/record_source.h"
+#include "track/output_arc.h"
+
+namespace driver {
+namespace {
+
+using textio::LayoutItem;
+using textio::Literal;
+
+// The start-up dialogue, in Shift-JIS (code page 932):
+//   名前のない道路をUNKNOWNROAD.trkに出力しますか？
+//   　注意：出力する場合は相当な時間がかかります。
+//   (one blank)
+//   　出力する(1) 出力しない(0)   (0-1) >>  (no line end)
+constexpr LayoutItem Question[] = {
+    textio::RecordBreak,
+    Literal("\x96\xBC\x91O\x82\xCC\x82\xC8\x82\xA2\x93\xB9\x98H\x82\xF0"
+            "UNKNOWNROAD.trk\x82\xC9\x8Fo\x97\xCD\x82\xB5\x82\xDC\x82\xB7"
+            "\x82\xA9\x81H")};
+constexpr LayoutItem Warning[] = {
+    Literal("\x81@\x92\x8D\x88\xD3\x81"
+            "F\x8Fo\x97\xCD\x82\xB7\x82\xE9\x8F\xEA\x8D\x87\x82\xCD\x91\x8A"
+            "\x93\x96\x82\xC8\x8E\x9E\x8A\xD4\x82\xAA\x82\xA9\x82\xA9\x82\xE8"
+            "\x82\xDC\x82\xB7\x81"
+            "B")};
+constexpr LayoutItem BlankLine[] = {Literal(" ")};
+constexpr LayoutItem Prompt[] = {
+    Literal("\x81@\x8Fo\x97\xCD\x82\xB7\x82\xE9(1) \x8Fo\x97\xCD\x82\xB5\x82"
+            "\xC8\x82\xA2(0)   (0-1) >> "),
+    textio::NoLineEnd};
+constexpr LayoutItem FolderEcho[] = {textio::TextColumns(40)};
+constexpr LayoutItem SubFolderEcho[] = {textio::SkipColumns(2),
+                                        textio::TextColumns(40)};
+
+// The parts joined in a 160-byte field, without its trailing blanks.
+std::string ComposePath(std::initializer_list<std::string_view> parts) {
+  std::string path;
+  for (std::string_view part : parts) path += part;
+  if (path.size() > PathLength) path.resize(PathLength);
+  std::size_t end = path.find_last_not_of(textio::Blank);
+  path.resize(end == std::string::npos ? 0 : end + 1);
+  return path;
+}
+
+std::int32_t AskForAnswer(textio::FileChannel& console) {
+  textio::WriteRecords(console, Question);
+  textio::WriteRecords(console, Warning);
+  textio::WriteRecords(console, BlankLine);
+  textio::WriteRecords(console, Prompt);
+  textio::FileChannel input(textio::ConsoleInputUnit);
+  input.AttachConsoleInput();
+  textio::RecordSource source(input);
+  std::int32_t answer = 0;  // a null answer stays 0
+  const textio::FreeFormItem item[] = {textio::FreeFormItem::Integer(answer)};
+  (void)textio::ReadFreeForm(source, item, /*endWanted=*/false);
+  input.Close();
+  return answer;
+}
+
+void WalkSubFolders(RunState& run, textio::FileChannel& console,
+                    textio::FileChannel& list) {
+  textio::RecordSource source(list);
+  BatchContext& context = run.context;
+  for (int n = 0; n < MaxSubFolders; ++n) {
+    if (textio::ReadTextRecord(source, context.subFolderRecord.span(),
+                               /*endWanted=*/true) ==
+        textio::ReadOutcome::EndOfFile) {
+      return;
+    }
+    const textio::LayoutValue echo[] = {context.subFolderRecord.view()};
+    textio::WriteRecords(console, SubFolderEcho, echo);
+    ProcessSubFolder(
+        run,
+        ComposeAttributePath(context.folderName(), context.subFolderName()),
+        ComposeArcPath(context.folderName(), context.subFolderName()));
+  }
+}
+
+}  // namespace
+
+std::string ComposeSubFolderListPath(std::string_view folderName) {
+  return ComposePath({folderName, "\\\\", "dir2.txt"});
+}
+
+std::string ComposeAttributePath(std::string_view folderName,
+                                 std::string_view subFolderName) {
+  return ComposePath({folderName, "\\", subFolderName, "\\road\\road.atr"});
+}
+
+std::string ComposeArcPath(std::string_view folderName,
+                           std::string_view subFolderName) {
+  return ComposePath({folderName, "\\", subFolderName, "\\road\\roadntwk.arc"});
+}
+
+void ProcessSubFolder(RunState& run, std::string_view attributePath,
+                      std::string_view arcPath) {
+  textio::FileChannel roadFile(RoadFileUnit);
+  roadFile.OpenInput(textio::platform::NativeInputPath(attributePath));
+  ReadRoadAttributes(roadFile, run.attributes);
+  roadFile.Close();
+
+  const LayerHeader& atr = run.attributes.header;
+  roadFile.OpenInput(textio::platform::NativeInputPath(arcPath));
+  ArcFile arcs(roadFile, atr.originX, atr.originY);
+  LayerHeader arcHeader = OpenArcFile(arcs);
+  geodesy::ZoneConverter converter(atr.zone, run.attributes.datumText.view());
+  for (std::int32_t k = 0; k < arcHeader.recordCount; ++k) {
+    std::optional<RoadArc> arc = ReadNextArc(arcs);
+    if (!arc) break;
+    track::OutputArc(*arc, run.context, run.attributes.table, converter, arcs,
+                     run.track);
+  }
+  roadFile.Close();
+}
+
+void RunBatch() {
+  textio::platform::InstallInterruptHandlers();
+  textio::FileChannel console(textio::ConsoleOutputUnit);
+  console.AttachConsoleOutput();
+  // The run state holds the name table and its storage for the whole run.
+  auto run = std::make_unique<RunState>();
+  run->context.answer = AskForAnswer(console);
+
+  textio::FileChannel folders(FolderListUnit);
+  folders.OpenInput("dir1.txt");
+  textio::RecordSource source(folders);
+  textio::FileChannel subFolders(SubFolderListUnit);
+  BatchContext& context = run->context;
+  for (int n = 0; n < MaxFolders; ++n) {
+    if (textio::ReadTextRecord(source, context.folderRecord.span(),
+                               /*endWanted=*/true) ==
+        textio::ReadOutcome::EndOfFile) {
+      break;
+    }
+    const textio::LayoutValue echo[] = {context.folderRecord.view()};
+    textio::WriteRecords(console, FolderEcho, echo);
+    subFolders.OpenInput(textio::platform::NativeInputPath(
+        ComposeSubFolderListPath(context.folderName())));
+    WalkSubFolders(*run, console, subFolders);
+    subFolders.Close();
+  }
+  folders.Close();
+  console.Close();
+}
+
+}  // namespace driver

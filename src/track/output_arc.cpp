@@ -1,0 +1,29 @@
+#include "track/output_arc.h"
+
+#include "track/track_names.h"
+#include "track/track_writer.h"
+
+namespace track {
+
+void OutputArc(const driver::RoadArc& arc, const driver::BatchContext& context,
+               const driver::RoadNameTable& table,
+               const geodesy::ZoneConverter& converter, driver::ArcFile& arcs,
+               TrackFile& track) {
+  std::size_t entry = FindRoadName(table, arc.roadNumber);
+  std::string_view name = table.Name(entry);
+  textio::TextField title = ComposeArcTitle(
+      name, context.folderName(), context.subFolderName(), arc.roadNumber);
+  textio::TextField fileName = ComposeTrackFileName(name);
+  bool written = entry <= table.count() || context.WritesUnnamedRoads();
+  if (!written) {
+    WriteArcVertices(nullptr, arc.vertexCount, converter, arcs);
+    return;
+  }
+  textio::FileChannel& file = track.channel();
+  if (OpenTrackFile(track, fileName.TrimmedRight())) WriteTrackFileHeader(file);
+  WriteArcHeader(file, title.view());
+  WriteArcVertices(&file, arc.vertexCount, converter, arcs);
+  CloseTrackFile(track);
+}
+
+}  // namespace track

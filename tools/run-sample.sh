@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds road2trk and converts the bundled sample tree in a fresh scratch
+# folder, run/sample/, answering 0 (unnamed roads are not written). The track
+# files are left in run/sample/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build >/dev/null
+cmake --build build -j "$jobs" --target road2trk
+rm -rf run/sample
+mkdir -p run
+cp -R examples/sample run/sample
+cd run/sample
+echo 0 | ../../build/road2trk
+echo
+echo "Track files written in run/sample/:"
+ls -- *.trk
