@@ -1,0 +1,57 @@
+#include "driver/run_batch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "textio/platform.h"
+
+namespace driver {
+namespace {
+
+TEST(PathCompositionTest, ListAndRoadFilePaths) {
+  EXPECT_EQ(ComposeSubFolderListPath("D:\\maps\\set01"),
+            "D:\\maps\\set01\\\\dir2.txt");
+  EXPECT_EQ(ComposeAttributePath("D:\\maps\\set01", "grid07"),
+            "D:\\maps\\set01\\grid07\\road\\road.atr");
+  EXPECT_EQ(ComposeArcPath("D:\\maps\\set01", "grid07"),
+            "D:\\maps\\set01\\grid07\\road\\roadntwk.arc");
+  // Empty names: the separators stay.
+  EXPECT_EQ(ComposeSubFolderListPath(""), "\\\\dir2.txt");
+  EXPECT_EQ(ComposeArcPath("f", ""), "f\\\\road\\roadntwk.arc");
+}
+
+TEST(PathCompositionTest, CutTo160Bytes) {
+  std::string folder(79, 'f');
+  std::string sub(79, 's');
+  std::string arc = ComposeArcPath(folder, sub);
+  EXPECT_EQ(arc, (folder + "\\" + sub + "\\road\\roadntwk.arc").substr(0, 160));
+  EXPECT_EQ(arc.size(), 160u);
+  EXPECT_EQ(ComposeAttributePath(folder, std::string(68, 's')).size(), 160u);
+}
+
+TEST(NativeInputPathTest, BackslashesBecomeSlashesExceptShiftJisTrailBytes) {
+  struct Case {
+    std::string list;
+    std::string native;
+  };
+  const Case cases[] = {
+      {"D:\\maps\\set01\\\\dir2.txt", "D:/maps/set01//dir2.txt"},
+      // 表 is 0x95 0x5C: its second byte is no separator.
+      {"\x95\x5C\\sub", "\x95\x5C/sub"},
+      {"a\\\x95\x5C\\\x95\x5C", "a/\x95\x5C/\x95\x5C"},
+      // Lead bytes 0x81-0x9F and 0xE0-0xFC take the next byte, whatever it is.
+      {"\xE0\\\xFC\\x\\", "\xE0\\\xFC\\x/"},
+      // Half-width katakana (0xA1-0xDF) are single bytes.
+      {"\xB1\\x", "\xB1/x"},
+      // A lead byte at the very end takes nothing.
+      {"x\\\x81", "x/\x81"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    EXPECT_EQ(textio::platform::NativeInputPath(c.list), c.native);
+  }
+}
+
+}  // namespace
+}  // namespace driver

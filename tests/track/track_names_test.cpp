@@ -1,0 +1,74 @@
+#include "track/track_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "textio/diagnostics.h"
+
+namespace track {
+namespace {
+
+std::string Name(std::string_view text) {
+  return std::string(textio::TextField(120, text).view());
+}
+
+TEST(ComposeTrackFileNameTest, StemThenExtensionCutToThePlacesLeft) {
+  struct Case {
+    std::string name;
+    std::string file;  // without trailing blanks
+  };
+  const Case cases[] = {
+      {Name("ROUTE 1"), "ROUTE.trk"},
+      {Name(" leading blank"), ".trk"},
+      {Name("UNKNOWNROAD"), "UNKNOWNROAD.trk"},
+      {Name(std::string(116, 'a') + " b"), std::string(116, 'a') + ".trk"},
+      {Name(std::string(118, 'a') + " b"), std::string(118, 'a') + ".t"},
+      {std::string(120, 'a'), std::string(120, 'a')},  // no blank at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    textio::TextField f = ComposeTrackFileName(c.name);
+    EXPECT_EQ(f.size(), 120u);
+    EXPECT_EQ(f.TrimmedRight(), c.file);
+  }
+}
+
+TEST(ComposeArcTitleTest, StemFoldersAndEightDigits) {
+  struct Case {
+    std::string name, folder, sub;
+    std::int32_t number;
+    std::string title;  // without trailing blanks
+  };
+  const Case cases[] = {
+      {Name("ROUTE 1"), "5339", "533945", 1234, "ROUTE5339533945_00001234"},
+      {Name("R"), "f", "s", 0, "Rfs_00000000"},
+      {Name("R"), "f", "s", 99999999, "Rfs_99999999"},
+      {Name(" x"), "f", "s", 5, "fs_00000005"},
+      // The title's stem comes from the first 80 bytes only.
+      {Name(std::string(85, 'a') + " b"), "", "", 1, std::string(80, 'a')},
+      // Longer than 71 bytes together: cut to 80 after the digits are formed.
+      {Name(std::string(60, 'a') + " b"), std::string(10, 'f'), "ss", 7,
+       std::string(60, 'a') + std::string(10, 'f') + "ss_0000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    textio::TextField t = ComposeArcTitle(c.name, c.folder, c.sub, c.number);
+    EXPECT_EQ(t.size(), 80u);
+    EXPECT_EQ(t.TrimmedRight(), c.title);
+  }
+}
+
+TEST(ComposeArcTitleTest, NumberThatDoesNotFitGivesAsterisksAndAnError) {
+  for (std::int32_t n : {-5, 123456789}) {
+    testing::internal::CaptureStderr();
+    textio::TextField t = ComposeArcTitle(Name("R"), "f", "s", n);
+    EXPECT_EQ(t.TrimmedRight(), "Rfs_********");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "road2trk: error (63): output conversion error, unit -5, file "
+              "Internal Formatted Write\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace track
