@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -24,11 +25,22 @@ struct RunResult {
   std::string err;  // standard error
 };
 
-// Runs `binary` in `folder` with `input` on standard input. `inChild`, if
-// given, runs in the child before exec (to set limits, say).
+struct RunOptions {
+  // Runs in the child before exec (to set limits, say).
+  std::function<void()> inChild;
+  // A signal sent to the child `signalAfter` after its start, if not 0.
+  int signal = 0;
+  std::chrono::microseconds signalAfter{0};
+  // Leaves standard input open after the input is fed, like a console whose
+  // operator has not answered yet.
+  bool keepInputOpen = false;
+};
+
+// Runs `binary` in `folder` with `input` on standard input.
 inline RunResult RunConverter(const std::string& binary,
                               const std::string& folder, std::string_view input,
-                              const std::function<void()>& inChild = {}) {
+                              const RunOptions& options = {}) {
+  using Clock = std::chrono::steady_clock;
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
   pid_t pid = fork();
@@ -38,20 +50,28 @@ inline RunResult RunConverter(const std::string& binary,
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     if (chdir(folder.c_str()) != 0) _exit(127);
-    if (inChild) inChild();
+    if (options.inChild) options.inChild();
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  Clock::time_point signalAt = Clock::now() + options.signalAfter;
+  bool signalDue = options.signal != 0;
   close(in[0]);
   close(out[1]);
   close(err[1]);
   signal(SIGPIPE, SIG_IGN);
   // Feed the input, then read both outputs until they close.
   std::size_t fed = 0;
-  if (input.empty()) {
-    close(in[1]);
+  int keptInput = -1;
+  auto inputDone = [&] {
+    if (options.keepInputOpen) {
+      keptInput = in[1];
+    } else {
+      close(in[1]);
+    }
     in[1] = -1;
-  }
+  };
+  if (input.empty()) inputDone();
   RunResult r;
   bool outOpen = true, errOpen = true;
   while (outOpen || errOpen) {
@@ -60,17 +80,25 @@ inline RunResult RunConverter(const std::string& binary,
     if (outOpen) fds[n++] = {out[0], POLLIN, 0};
     if (errOpen) fds[n++] = {err[0], POLLIN, 0};
     if (in[1] != -1) fds[n++] = {in[1], POLLOUT, 0};
-    if (poll(fds, static_cast<nfds_t>(n), -1) < 0) continue;
+    int timeoutMs = -1;
+    if (signalDue) {
+      auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+          signalAt - Clock::now());
+      if (left.count() <= 0) {
+        kill(pid, options.signal);
+        signalDue = false;
+      } else {
+        timeoutMs = static_cast<int>((left.count() + 999) / 1000);
+      }
+    }
+    if (poll(fds, static_cast<nfds_t>(n), timeoutMs) <= 0) continue;
     for (int i = 0; i < n; ++i) {
       if (fds[i].revents == 0) continue;
       char buf[65536];
       if (fds[i].fd == in[1]) {
         ssize_t w = write(in[1], input.data() + fed, input.size() - fed);
         if (w > 0) fed += static_cast<std::size_t>(w);
-        if (w < 0 || fed == input.size()) {
-          close(in[1]);
-          in[1] = -1;
-        }
+        if (w < 0 || fed == input.size()) inputDone();
         continue;
       }
       ssize_t got = read(fds[i].fd, buf, sizeof buf);
@@ -83,6 +111,7 @@ inline RunResult RunConverter(const std::string& binary,
     }
   }
   if (in[1] != -1) close(in[1]);
+  if (keptInput != -1) close(keptInput);
   close(out[0]);
   close(err[0]);
   int st = 0;

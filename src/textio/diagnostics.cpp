@@ -41,6 +41,9 @@ bool IsErrorLevel(int number) {
   return number == OutputConversionError || number == Aborting;
 }
 
+// Interrupts are held back while this is above 0.
+int holdDepth = 0;
+
 // The open channels, in the order they were opened.
 std::vector<FileChannel*>& OpenChannels() {
   static std::vector<FileChannel*> channels;
@@ -150,7 +153,11 @@ void FailRun(int number, const DiagnosticPlace& place) {
   throw RunEnded{number};
 }
 
+InterruptHold::InterruptHold() { ++holdDepth; }
+InterruptHold::~InterruptHold() { --holdDepth; }
+
 void CheckInterrupt() {
+  if (holdDepth > 0) return;
   platform::Interrupt event = platform::PendingInterrupt();
   if (event == platform::Interrupt::None) return;
   std::string_view name;

@@ -82,6 +82,17 @@ void ReportDiagnostic(int number, const DiagnosticPlace& place);
 // between records, never inside one.
 void CheckInterrupt();
 
+// Holds interrupts back while it lives: a file this run creates is given its
+// header before an interrupt can end the run, so that no later run appends
+// to a track file without one.
+class InterruptHold {
+ public:
+  InterruptHold();
+  ~InterruptHold();
+  InterruptHold(const InterruptHold&) = delete;
+  InterruptHold& operator=(const InterruptHold&) = delete;
+};
+
 // The normal end: closes every channel still open and returns the exit
 // status 0. Nothing is written.
 [[nodiscard]] int EndRun();

@@ -1,5 +1,7 @@
 // POSIX implementation of the platform module.
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +61,12 @@ int OpenNamed(std::string_view name, int flags, SystemError& error) {
 }
 
 std::atomic<int> pendingInterrupt{0};
+bool handlersInstalled = false;
+
+void InterruptSignals(sigset_t& set) {
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) sigaddset(&set, sig);
+}
 static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void OnInterrupt(int sig) {
@@ -120,6 +128,24 @@ OpenResult CreateNewFile(std::string_view name) {
 }
 
 TransferResult ReadSome(FileHandle file, char* buffer, std::size_t capacity) {
+  if (Fd(file) == STDIN_FILENO && handlersInstalled) {
+    // The console may block for as long as the operator likes: wait for it
+    // with the interrupt signals blocked except inside ppoll, so that an
+    // interrupt delivered just before the wait still ends it.
+    sigset_t blocked;
+    sigset_t previous;
+    InterruptSignals(blocked);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    int ready = 0;
+    if (pendingInterrupt.load() == 0) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      ready = ::ppoll(&p, 1, nullptr, &previous);
+    }
+    bool interrupted = pendingInterrupt.load() != 0 ||
+                       (ready < 0 && errno == EINTR);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (interrupted) return {0, SystemError::Interrupted};
+  }
   ssize_t n = ::read(Fd(file), buffer, capacity);
   if (n < 0) return {0, FromErrno(errno)};
   return {static_cast<std::size_t>(n), SystemError::None};

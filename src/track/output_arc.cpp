@@ -1,5 +1,6 @@
 #include "track/output_arc.h"
 
+#include "textio/diagnostics.h"
 #include "track/track_names.h"
 #include "track/track_writer.h"
 
@@ -20,7 +21,13 @@ void OutputArc(const driver::RoadArc& arc, const driver::BatchContext& context,
     return;
   }
   textio::FileChannel& file = track.channel();
-  if (OpenTrackFile(track, fileName.TrimmedRight())) WriteTrackFileHeader(file);
+  {
+    // A new file is never left without its header.
+    textio::InterruptHold hold;
+    if (OpenTrackFile(track, fileName.TrimmedRight())) {
+      WriteTrackFileHeader(file);
+    }
+  }
   WriteArcHeader(file, title.view());
   WriteArcVertices(&file, arc.vertexCount, converter, arcs);
   CloseTrackFile(track);

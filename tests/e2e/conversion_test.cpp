@@ -5,37 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "e2e/tree_support.h"
 #include "run_converter.h"
 #include "test_support.h"
 
 namespace {
 
+using testsupport::FileHeader;
+using testsupport::Header;
 using testsupport::ReadFile;
 using testsupport::RunConverter;
 using testsupport::RunResult;
 using testsupport::ScratchFolder;
+using testsupport::Segment;
 using testsupport::WriteFile;
 
 const std::string Dialogue =
     ReadFile(std::string(ROAD2TRK_TEST_DATA) + "/dialogue.sjis");
-
-const char FileHeader[] =
-    "H  COORDINATE SYSTEM\r\nU  LAT LON DEG\r\n\r\nH  R DATUM\r\nM  G "
-    "WGS84\r\n";
-
-// The segment header of a title (padded to 80 bytes).
-std::string Segment(const std::string& title) {
-  return "\r\nH  " + title + std::string(80 - title.size(), ' ') + "\r\n\r\n";
-}
-
-// A layer header line: datumCode, zone, recordCount, origin.
-std::string Header(int recordCount, int datumCode, int zone, double originX = 0,
-                   double originY = 0) {
-  return "A B C 0 " + std::to_string(recordCount) + " " +
-         std::to_string(datumCode) + " " + std::to_string(zone) + " 0 " +
-         std::to_string(originX) + " " + std::to_string(originY) +
-         " 0 0 0 0 0 0\r\n";
-}
 
 class ConversionTest : public ::testing::Test {
  protected:
