@@ -3,12 +3,22 @@
 #ifndef ROAD2TRK_TESTS_RUN_CONVERTER_H_
 #define ROAD2TRK_TESTS_RUN_CONVERTER_H_
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <filesystem>
+#include <thread>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -37,6 +47,69 @@ struct RunOptions {
 };
 
 // Runs `binary` in `folder` with `input` on standard input.
+#ifdef _WIN32
+// Windows: the child is started with pipes for its standard streams; signals
+// and code run in the child are not available (tests that need them skip).
+inline RunResult RunConverter(const std::string& binary,
+                              const std::string& folder, std::string_view input,
+                              const RunOptions& options = {}) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
+  if (!CreatePipe(&inRead, &inWrite, &inherit, 0) ||
+      !CreatePipe(&outRead, &outWrite, &inherit, 0) ||
+      !CreatePipe(&errRead, &errWrite, &inherit, 0)) {
+    std::abort();
+  }
+  SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = inRead;
+  si.hStdOutput = outWrite;
+  si.hStdError = errWrite;
+  PROCESS_INFORMATION pi{};
+  std::wstring exe = std::filesystem::path(binary).wstring();
+  std::wstring commandLine = L"\"" + exe + L"\"";
+  std::wstring cwd = std::filesystem::path(folder).wstring();
+  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                      0, nullptr, cwd.c_str(), &si, &pi)) {
+    std::abort();
+  }
+  CloseHandle(inRead);
+  CloseHandle(outWrite);
+  CloseHandle(errWrite);
+  RunResult r;
+  auto drain = [](HANDLE h, std::string* into) {
+    char buf[65536];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) {
+      into->append(buf, got);
+    }
+  };
+  std::thread outReader(drain, outRead, &r.out);
+  std::thread errReader(drain, errRead, &r.err);
+  DWORD wrote = 0;
+  if (!input.empty()) {
+    WriteFile(inWrite, input.data(), static_cast<DWORD>(input.size()), &wrote,
+              nullptr);
+  }
+  if (!options.keepInputOpen) CloseHandle(inWrite);
+  outReader.join();
+  errReader.join();
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  r.status = static_cast<int>(code);
+  if (options.keepInputOpen) CloseHandle(inWrite);
+  CloseHandle(outRead);
+  CloseHandle(errRead);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  return r;
+}
+#else
 inline RunResult RunConverter(const std::string& binary,
                               const std::string& folder, std::string_view input,
                               const RunOptions& options = {}) {
@@ -120,6 +193,8 @@ inline RunResult RunConverter(const std::string& binary,
   if (WIFSIGNALED(st)) r.signal = WTERMSIG(st);
   return r;
 }
+
+#endif
 
 }  // namespace testsupport
 

@@ -3,12 +3,13 @@
 #ifndef ROAD2TRK_TESTS_TEST_SUPPORT_H_
 #define ROAD2TRK_TESTS_TEST_SUPPORT_H_
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -19,12 +20,16 @@ namespace testsupport {
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "road2trk-test-XXXXXX")
-            .string();
-    char* made = ::mkdtemp(pattern.data());
-    if (made == nullptr) std::abort();
-    path_ = made;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::filesystem::path p = std::filesystem::temp_directory_path() /
+                                ("road2trk-test-" + std::to_string(random()));
+      if (std::filesystem::create_directory(p)) {
+        path_ = p;
+        return;
+      }
+    }
+    std::abort();
   }
   ~ScratchFolder() {
     std::error_code ec;
@@ -35,12 +40,29 @@ class ScratchFolder {
 
   const std::filesystem::path& path() const { return path_; }
   std::string operator/(std::string_view name) const {
-    return (path_ / name).string();
+    return (path_ / name).lexically_normal().string();
   }
 
  private:
   std::filesystem::path path_;
 };
+
+// Standard error captured by GoogleTest. On Windows GoogleTest reads it back
+// in text mode, which turns each CR LF into LF: the CR is put back, so that
+// tests compare the bytes the program wrote (it writes no lone LF).
+inline std::string CapturedStderr() {
+  std::string text = testing::internal::GetCapturedStderr();
+#ifdef _WIN32
+  std::string bytes;
+  for (char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  return bytes;
+#else
+  return text;
+#endif
+}
 
 inline void WriteFile(const std::filesystem::path& path,
                       std::string_view bytes) {

@@ -100,6 +100,8 @@ enum class Interrupt { None, ControlC, ControlBreak, WindowClose };
 void InstallInterruptHandlers();
 // The first interrupt delivered and not yet taken, or None.
 Interrupt PendingInterrupt();
+// Records an interrupt as the console would deliver it (tests).
+void DeliverInterrupt(Interrupt event);
 // Forgets a delivered interrupt (tests).
 void ClearInterrupt();
 

@@ -141,8 +141,8 @@ TransferResult ReadSome(FileHandle file, char* buffer, std::size_t capacity) {
       pollfd p{STDIN_FILENO, POLLIN, 0};
       ready = ::ppoll(&p, 1, nullptr, &previous);
     }
-    bool interrupted = pendingInterrupt.load() != 0 ||
-                       (ready < 0 && errno == EINTR);
+    bool interrupted =
+        pendingInterrupt.load() != 0 || (ready < 0 && errno == EINTR);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (interrupted) return {0, SystemError::Interrupted};
   }
@@ -234,6 +234,11 @@ void InstallInterruptHandlers() {
 
 Interrupt PendingInterrupt() {
   return static_cast<Interrupt>(pendingInterrupt.load());
+}
+
+void DeliverInterrupt(Interrupt event) {
+  int none = 0;
+  pendingInterrupt.compare_exchange_strong(none, static_cast<int>(event));
 }
 
 void ClearInterrupt() { pendingInterrupt.store(0); }

@@ -91,7 +91,7 @@ TEST_F(RoadAttributesTest, MalformedRecordsEndTheRun) {
     } catch (const textio::RunEnded& e) {
       status = e.status;
     }
-    testing::internal::GetCapturedStderr();
+    testsupport::CapturedStderr();
     EXPECT_EQ(status, c.status);
   }
 }

@@ -30,6 +30,28 @@ TEST(PathCompositionTest, CutTo160Bytes) {
   EXPECT_EQ(ComposeAttributePath(folder, std::string(68, 's')).size(), 160u);
 }
 
+#ifdef _WIN32
+TEST(NativeInputPathTest, PathsStayInTheListForm) {
+  EXPECT_EQ(textio::platform::NativeInputPath("D:\\maps\\\x95\x5C\\\\dir2.txt"),
+            "D:\\maps\\\x95\x5C\\\\dir2.txt");
+}
+
+TEST(PlainFileNameTest, BackslashIsASeparatorUnlessAShiftJisTrailByte) {
+  using textio::platform::IsPlainFileName;
+  EXPECT_TRUE(IsPlainFileName("\x95\x5C.trk"));  // 表.trk
+  EXPECT_FALSE(IsPlainFileName("a\\b.trk"));
+  EXPECT_FALSE(IsPlainFileName("a/b.trk"));
+  EXPECT_FALSE(IsPlainFileName(std::string("a\0b.trk", 7)));
+}
+#else
+TEST(PlainFileNameTest, SlashAndNulAreRefused) {
+  using textio::platform::IsPlainFileName;
+  EXPECT_TRUE(IsPlainFileName("a\\b.trk"));
+  EXPECT_TRUE(IsPlainFileName("\x95\x5C.trk"));
+  EXPECT_FALSE(IsPlainFileName("../x.trk"));
+  EXPECT_FALSE(IsPlainFileName(std::string("a\0b.trk", 7)));
+}
+
 TEST(NativeInputPathTest, BackslashesBecomeSlashesExceptShiftJisTrailBytes) {
   struct Case {
     std::string list;
@@ -52,6 +74,8 @@ TEST(NativeInputPathTest, BackslashesBecomeSlashesExceptShiftJisTrailBytes) {
     EXPECT_EQ(textio::platform::NativeInputPath(c.list), c.native);
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace driver

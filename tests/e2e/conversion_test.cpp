@@ -40,7 +40,7 @@ class ConversionTest : public ::testing::Test {
   std::vector<std::string> TrackFiles() {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
-      std::string name = e.path().filename();
+      std::string name = e.path().filename().string();
       if (name.ends_with(".trk")) names.push_back(name);
     }
     std::sort(names.begin(), names.end());

@@ -3,8 +3,10 @@
 // whole, and an interrupted run leaves every track file a prefix, ending at a
 // line end, of the file an uninterrupted run writes.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -40,7 +42,7 @@ std::string FirstLine(const std::string& text) {
 std::map<std::string, std::string> TrackFiles(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::directory_iterator(dir)) {
-    std::string name = e.path().filename();
+    std::string name = e.path().filename().string();
     if (name.ends_with(".trk") && e.is_regular_file()) {
       files[name] = ReadFile(e.path());
     }
@@ -170,6 +172,8 @@ TEST(BadInputTest, EachDiagnosticOfBadInput) {
   }
 }
 
+#ifndef _WIN32
+// A folder opens for reading on POSIX systems and fails at its first read.
 TEST(BadInputTest, FolderNamedLikeATrackFileFailsItsScan) {
   ScratchFolder dir;
   for (const auto& [name, bytes] : WithGoodFirst(
@@ -185,6 +189,8 @@ TEST(BadInputTest, FolderNamedLikeATrackFileFailsItsScan) {
                 (dir.path() / "Road.trk").string() + "\r\n");
   EXPECT_EQ(ReadFile(dir.path() / "Good.trk"), GoodTrack);
 }
+
+#endif
 
 TEST(BadInputTest, TooWideValuesAreReportedAndTheRunGoesOn) {
   ScratchFolder dir;
@@ -209,6 +215,9 @@ TEST(BadInputTest, TooWideValuesAreReportedAndTheRunGoesOn) {
                                 "T  N********** E139.8333333\r\n");
 }
 
+#ifndef _WIN32
+// File size limits and signals are POSIX; the Windows build's interrupts are
+// tested by a script that signals the Wine process.
 TEST(WriteFailureTest, FileSizeLimitStopsTheRunWithTheLinesWrittenBefore) {
   ScratchFolder dir;
   std::string bigArc = Header(1, 1, 9) + "L R 1 400\r\n";
@@ -349,5 +358,6 @@ TEST(InterruptTest, EveryTrackFileIsAWholePrefixOfAnUninterruptedRun) {
   // Most runs must really have been interrupted for the test to mean much.
   EXPECT_GE(interrupted, 16);
 }
+#endif
 
 }  // namespace

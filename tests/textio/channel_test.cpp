@@ -120,7 +120,7 @@ TEST(FileChannelTest,
   } catch (const RunEnded& e) {
     EXPECT_EQ(e.status, CannotOverwrite);
   }
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = testsupport::CapturedStderr();
   EXPECT_NE(err.find("severe (10): cannot overwrite existing file, unit 30"),
             std::string::npos)
       << err;

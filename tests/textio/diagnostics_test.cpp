@@ -25,7 +25,7 @@ std::pair<int, std::string> Ended(F body) {
   } catch (const RunEnded& e) {
     status = e.status;
   }
-  return {status, testing::internal::GetCapturedStderr()};
+  return {status, testsupport::CapturedStderr()};
 }
 
 TEST(DiagnosticsTest, SevereLineNamesUnitAndFullPathThenLineNumber) {
@@ -33,11 +33,12 @@ TEST(DiagnosticsTest, SevereLineNamesUnitAndFullPathThenLineNumber) {
     FailRun(EndOfFileDuringRead, DiagnosticPlace{20, "a//b/./c.atr", true, 7});
   });
   EXPECT_EQ(status, 24);
-  std::string cwd = std::filesystem::current_path().string();
+  // Repeated separators and "." are resolved.
+  std::string full =
+      (std::filesystem::current_path() / "a/b/c.atr").make_preferred().string();
   EXPECT_EQ(err,
             "road2trk: severe (24): end-of-file during read, unit 20, file " +
-                cwd +
-                "/a/b/c.atr\r\nroad2trk: the failing record is line 7\r\n");
+                full + "\r\nroad2trk: the failing record is line 7\r\n");
 }
 
 TEST(DiagnosticsTest, FixedNamesAreShownAsTheyAre) {
@@ -55,7 +56,7 @@ TEST(DiagnosticsTest, ErrorLevelReturnsAndTheRunGoesOn) {
   testing::internal::CaptureStderr();
   ReportDiagnostic(OutputConversionError,
                    DiagnosticPlace{InternalUnit, InternalWriteName, false});
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(testsupport::CapturedStderr(),
             "road2trk: error (63): output conversion error, unit -5, file "
             "Internal Formatted Write\r\n");
 }
@@ -90,8 +91,11 @@ TEST(DiagnosticsTest, RefusedOpensMapToTheirNumbers) {
       {"missing folder", "nofolder/dir2.txt", FileNotFound},
       {"a file used as a folder", "plain/dir2.txt", FileNotFound},
       {"NUL in the name", std::string("a\0b", 3), FileNameError},
+#ifndef _WIN32
+      // Wine reports a missing file for a name too long.
       {"name too long", std::string(5000, 'n'), FileNameError},
       {"trailing slash of a missing file", "missing/", OpenFailure},
+#endif
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.name);

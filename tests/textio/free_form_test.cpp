@@ -113,7 +113,7 @@ int Outcome(F read, std::string* err = nullptr) {
   } catch (const RunEnded& e) {
     result = e.status;
   }
-  std::string captured = testing::internal::GetCapturedStderr();
+  std::string captured = testsupport::CapturedStderr();
   if (err != nullptr) *err = captured;
   return result;
 }

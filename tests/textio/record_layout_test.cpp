@@ -376,7 +376,7 @@ TEST(WriteRecordsTest, FileRecordsAndOverflowDiagnostic) {
     channel.CreateNew(path);
     testing::internal::CaptureStderr();
     WriteRecords(channel, c.layout, c.values);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = testsupport::CapturedStderr();
     channel.Close();
     EXPECT_EQ(ReadFile(path), c.bytes);
     std::string line = OverflowLine(
@@ -397,14 +397,18 @@ TEST(WriteRecordsTest, InterruptIsTakenBeforeAWriteNeverInsideIt) {
     FileChannel channel(30);
     channel.CreateNew(path);
     WriteRecords(channel, VertexLine, first);
+#ifdef _WIN32
+    platform::DeliverInterrupt(platform::Interrupt::ControlC);
+#else
     std::raise(SIGINT);
+#endif
     try {
       WriteRecords(channel, VertexLine, second);
     } catch (const RunEnded& e) {
       status = e.status;
     }
   }
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = testsupport::CapturedStderr();
   platform::ClearInterrupt();
   EXPECT_EQ(status, 200);
   EXPECT_EQ(err,
@@ -477,7 +481,7 @@ TEST(WriteIntoTextTest, OneRecordFromTheFirstByte) {
     std::string field(c.length, 'x');  // the old contents go
     testing::internal::CaptureStderr();
     WriteIntoText(field, c.layout, c.values);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = testsupport::CapturedStderr();
     EXPECT_EQ(field, c.field);
     EXPECT_EQ(err, c.overflow ? OverflowLine("-5", InternalWriteName) : "");
   }
@@ -514,7 +518,7 @@ TEST(WriteIntoTextTest, RecordBeyondTheFieldEndsTheRun) {
       status = e.status;
     }
     EXPECT_EQ(status, 38);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(testsupport::CapturedStderr(),
               "road2trk: severe (38): error during write, unit -5, file "
               "Internal Formatted Write\r\n");
   }

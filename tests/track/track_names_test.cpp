@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "test_support.h"
 #include "textio/diagnostics.h"
 
 namespace track {
@@ -64,7 +65,7 @@ TEST(ComposeArcTitleTest, NumberThatDoesNotFitGivesAsterisksAndAnError) {
     testing::internal::CaptureStderr();
     textio::TextField t = ComposeArcTitle(Name("R"), "f", "s", n);
     EXPECT_EQ(t.TrimmedRight(), "Rfs_********");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(testsupport::CapturedStderr(),
               "road2trk: error (63): output conversion error, unit -5, file "
               "Internal Formatted Write\r\n");
   }

@@ -1,0 +1,305 @@
+// Windows implementation of the platform module.
+//
+// Names stay in the list files' own form (backslashes, drive letters). Every
+// name is converted from code page 932 (Shift-JIS) to UTF-16 and opened with
+// the wide API, so a name whose second byte is 0x5C works whatever the
+// system's code page. Standard input and output are used through their
+// handles as bytes; the program writes its own CR LF.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "textio/platform.h"
+
+namespace textio::platform {
+namespace {
+
+constexpr UINT ShiftJis = 932;
+
+SystemError FromLastError(DWORD e) {
+  switch (e) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return SystemError::NotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION:
+      return SystemError::AccessDenied;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return SystemError::AlreadyExists;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+      return SystemError::BadName;
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_UNIT:
+      return SystemError::NoDevice;
+    case ERROR_OPERATION_ABORTED:
+      return SystemError::Interrupted;
+    default:
+      return SystemError::Other;
+  }
+}
+
+HANDLE H(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); }
+FileHandle Handle(HANDLE h) {
+  return FileHandle{reinterpret_cast<std::intptr_t>(h)};
+}
+
+bool IsShiftJisLead(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// Code page 932 bytes to UTF-16; false when the bytes are no valid name.
+bool Widen(std::string_view name, std::wstring& wide) {
+  wide.clear();
+  if (name.empty()) return true;
+  if (name.find('\0') != std::string_view::npos) return false;
+  int n = MultiByteToWideChar(ShiftJis, MB_ERR_INVALID_CHARS, name.data(),
+                              static_cast<int>(name.size()), nullptr, 0);
+  if (n <= 0) return false;
+  wide.resize(static_cast<std::size_t>(n));
+  MultiByteToWideChar(ShiftJis, MB_ERR_INVALID_CHARS, name.data(),
+                      static_cast<int>(name.size()), wide.data(), n);
+  return true;
+}
+
+std::string Narrow(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  int n = WideCharToMultiByte(ShiftJis, 0, wide.data(),
+                              static_cast<int>(wide.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) {
+    WideCharToMultiByte(ShiftJis, 0, wide.data(), static_cast<int>(wide.size()),
+                        out.data(), n, nullptr, nullptr);
+  }
+  return out;
+}
+
+OpenResult OpenNamed(std::string_view name, DWORD access, DWORD disposition,
+                     AccessMode mode) {
+  OpenResult r;
+  r.mode = mode;
+  std::wstring wide;
+  if (!Widen(name, wide)) {
+    r.error = SystemError::BadName;
+    return r;
+  }
+  HANDLE h =
+      CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    r.error = FromLastError(GetLastError());
+  } else {
+    r.file = Handle(h);
+  }
+  return r;
+}
+
+volatile LONG pendingInterrupt = 0;
+bool handlersInstalled = false;
+UINT savedOutputCodePage = 0;
+
+BOOL WINAPI OnConsoleEvent(DWORD type) {
+  LONG event;
+  switch (type) {
+    case CTRL_C_EVENT:
+      event = static_cast<LONG>(Interrupt::ControlC);
+      break;
+    case CTRL_BREAK_EVENT:
+      event = static_cast<LONG>(Interrupt::ControlBreak);
+      break;
+    default:
+      event = static_cast<LONG>(Interrupt::WindowClose);
+      break;
+  }
+  InterlockedCompareExchange(&pendingInterrupt, event, 0);
+  if (event == static_cast<LONG>(Interrupt::WindowClose)) {
+    // The system ends the process when this returns: give the main thread
+    // the time to write the diagnostic and close every file first.
+    Sleep(4000);
+  }
+  return TRUE;
+}
+
+void RestoreOutputCodePage() {
+  if (savedOutputCodePage != 0) SetConsoleOutputCP(savedOutputCodePage);
+}
+
+}  // namespace
+
+OpenResult OpenInputFile(std::string_view name) {
+  // OPEN_ALWAYS: a missing input file is created empty, then read.
+  return OpenNamed(name, GENERIC_READ, OPEN_ALWAYS, AccessMode::ReadOnly);
+}
+
+OpenResult OpenExistingFile(std::string_view name) {
+  OpenResult r = OpenNamed(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
+                           AccessMode::ReadWrite);
+  if (r.error == SystemError::AccessDenied) {
+    r = OpenNamed(name, GENERIC_READ, OPEN_EXISTING, AccessMode::ReadOnly);
+    if (r.error == SystemError::AccessDenied) {
+      r = OpenNamed(name, GENERIC_WRITE, OPEN_EXISTING, AccessMode::WriteOnly);
+    }
+  }
+  return r;
+}
+
+OpenResult CreateNewFile(std::string_view name) {
+  return OpenNamed(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
+                   AccessMode::ReadWrite);
+}
+
+TransferResult ReadSome(FileHandle file, char* buffer, std::size_t capacity) {
+  HANDLE h = H(file);
+  if (h == GetStdHandle(STD_INPUT_HANDLE) && handlersInstalled) {
+    // Wait for the console or pipe without blocking in ReadFile, so that an
+    // interrupt is acted on while the operator has not answered yet.
+    DWORD type = GetFileType(h);
+    for (;;) {
+      if (pendingInterrupt != 0) return {0, SystemError::Interrupted};
+      if (type == FILE_TYPE_PIPE) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr)) {
+          break;  // the writer has gone: ReadFile reports the end
+        }
+        if (available > 0) break;
+        Sleep(10);
+      } else if (type == FILE_TYPE_CHAR) {
+        if (WaitForSingleObject(h, 50) == WAIT_OBJECT_0) break;
+      } else {
+        break;
+      }
+    }
+  }
+  DWORD got = 0;
+  DWORD want =
+      capacity > 0x40000000 ? 0x40000000 : static_cast<DWORD>(capacity);
+  if (!ReadFile(h, buffer, want, &got, nullptr)) {
+    DWORD e = GetLastError();
+    if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF)
+      return {0, SystemError::None};
+    if (e == ERROR_OPERATION_ABORTED) return {0, SystemError::Interrupted};
+    return {0, FromLastError(e)};
+  }
+  return {got, SystemError::None};
+}
+
+TransferResult WriteAll(FileHandle file, const char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    std::size_t left = size - done;
+    DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    DWORD wrote = 0;
+    if (!WriteFile(H(file), bytes + done, chunk, &wrote, nullptr)) {
+      return {done, FromLastError(GetLastError())};
+    }
+    if (wrote == 0) return {done, SystemError::Other};
+    done += wrote;
+  }
+  return {done, SystemError::None};
+}
+
+SystemError SeekToStart(FileHandle file) {
+  LARGE_INTEGER zero{};
+  return SetFilePointerEx(H(file), zero, nullptr, FILE_BEGIN)
+             ? SystemError::None
+             : FromLastError(GetLastError());
+}
+
+SystemError SeekToEnd(FileHandle file) {
+  LARGE_INTEGER zero{};
+  return SetFilePointerEx(H(file), zero, nullptr, FILE_END)
+             ? SystemError::None
+             : FromLastError(GetLastError());
+}
+
+SystemError CloseFile(FileHandle file) {
+  return CloseHandle(H(file)) ? SystemError::None
+                              : FromLastError(GetLastError());
+}
+
+bool StampOf(FileHandle file, FileStamp& stamp) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(H(file), &info)) return false;
+  stamp.device = info.dwVolumeSerialNumber;
+  stamp.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+                info.nFileIndexLow;
+  stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
+               info.nFileSizeLow;
+  stamp.modifiedNs = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime);
+  return true;
+}
+
+FileHandle StandardInput() { return Handle(GetStdHandle(STD_INPUT_HANDLE)); }
+FileHandle StandardOutput() { return Handle(GetStdHandle(STD_OUTPUT_HANDLE)); }
+FileHandle StandardError() { return Handle(GetStdHandle(STD_ERROR_HANDLE)); }
+
+std::string NativeInputPath(std::string_view listPath) {
+  return std::string(listPath);
+}
+
+bool IsPlainFileName(std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    auto b = static_cast<unsigned char>(name[i]);
+    if (IsShiftJisLead(b)) {
+      ++i;  // a trail byte 0x5C is part of a character, no separator
+    } else if (b == '/' || b == '\\' || b == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string FullPathName(std::string_view name) {
+  // A NUL byte cuts what the system sees; the rest is shown as it is.
+  std::string_view head = name.substr(0, name.find('\0'));
+  std::string_view tail = name.substr(head.size());
+  std::wstring wide;
+  if (head.empty() || !Widen(head, wide)) return std::string(name);
+  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return std::string(name);
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  full.resize(n);
+  std::string out = Narrow(full);
+  out.append(tail);
+  return out;
+}
+
+void InstallInterruptHandlers() {
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  handlersInstalled = true;
+  // The dialogue is Shift-JIS: a console showing another code page is
+  // switched to 932 for the run and switched back at its end.
+  DWORD mode;
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (savedOutputCodePage == 0 && GetConsoleMode(out, &mode)) {
+    UINT current = GetConsoleOutputCP();
+    if (current != ShiftJis && SetConsoleOutputCP(ShiftJis)) {
+      savedOutputCodePage = current;
+      std::atexit(RestoreOutputCodePage);
+    }
+  }
+}
+
+Interrupt PendingInterrupt() {
+  return static_cast<Interrupt>(pendingInterrupt);
+}
+
+void DeliverInterrupt(Interrupt event) {
+  InterlockedCompareExchange(&pendingInterrupt, static_cast<LONG>(event), 0);
+}
+
+void ClearInterrupt() { InterlockedExchange(&pendingInterrupt, 0); }
+
+}  // namespace textio::platform
