@@ -14,4 +14,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # One self-contained executable: the C and C++ runtimes linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Debian's wine wrapper asks for the 32-bit Wine on every start: use the
+# 64-bit loader directly when it is there.
+find_program(ROAD2TRK_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CACHE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ROAD2TRK_WINE})

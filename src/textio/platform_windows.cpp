@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "textio/platform.h"
@@ -129,6 +130,55 @@ BOOL WINAPI OnConsoleEvent(DWORD type) {
   return TRUE;
 }
 
+// One read of standard input, made on a thread of its own so that the main
+// thread can act on an interrupt while the operator has not answered (a
+// console, pipe or file read cannot be interrupted from outside).
+struct InputRead {
+  HANDLE input = nullptr;
+  DWORD want = 0;
+  DWORD got = 0;
+  DWORD error = 0;
+  char bytes[64 * 1024];
+};
+
+DWORD WINAPI ReadInputThread(LPVOID param) {
+  auto* read = static_cast<InputRead*>(param);
+  if (!ReadFile(read->input, read->bytes, read->want, &read->got, nullptr)) {
+    read->error = GetLastError();
+  }
+  return 0;
+}
+
+TransferResult ReadStandardInput(HANDLE h, char* buffer, DWORD want) {
+  auto* read = new InputRead;
+  read->input = h;
+  read->want =
+      want < sizeof read->bytes ? want : static_cast<DWORD>(sizeof read->bytes);
+  HANDLE thread = CreateThread(nullptr, 0, ReadInputThread, read, 0, nullptr);
+  if (thread == nullptr) {
+    delete read;
+    return {0, SystemError::Other};
+  }
+  while (WaitForSingleObject(thread, 20) == WAIT_TIMEOUT) {
+    if (pendingInterrupt != 0) {
+      // The read stays pending on its own buffer; the run is ending.
+      CloseHandle(thread);
+      return {0, SystemError::Interrupted};
+    }
+  }
+  CloseHandle(thread);
+  TransferResult r{read->got, SystemError::None};
+  if (read->error == ERROR_BROKEN_PIPE || read->error == ERROR_HANDLE_EOF) {
+    r = {0, SystemError::None};
+  } else if (read->error != 0) {
+    r = {0, FromLastError(read->error)};
+  } else {
+    std::memcpy(buffer, read->bytes, read->got);
+  }
+  delete read;
+  return r;
+}
+
 void RestoreOutputCodePage() {
   if (savedOutputCodePage != 0) SetConsoleOutputCP(savedOutputCodePage);
 }
@@ -159,34 +209,17 @@ OpenResult CreateNewFile(std::string_view name) {
 
 TransferResult ReadSome(FileHandle file, char* buffer, std::size_t capacity) {
   HANDLE h = H(file);
-  if (h == GetStdHandle(STD_INPUT_HANDLE) && handlersInstalled) {
-    // Wait for the console or pipe without blocking in ReadFile, so that an
-    // interrupt is acted on while the operator has not answered yet.
-    DWORD type = GetFileType(h);
-    for (;;) {
-      if (pendingInterrupt != 0) return {0, SystemError::Interrupted};
-      if (type == FILE_TYPE_PIPE) {
-        DWORD available = 0;
-        if (!PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr)) {
-          break;  // the writer has gone: ReadFile reports the end
-        }
-        if (available > 0) break;
-        Sleep(10);
-      } else if (type == FILE_TYPE_CHAR) {
-        if (WaitForSingleObject(h, 50) == WAIT_OBJECT_0) break;
-      } else {
-        break;
-      }
-    }
-  }
-  DWORD got = 0;
   DWORD want =
       capacity > 0x40000000 ? 0x40000000 : static_cast<DWORD>(capacity);
+  if (h == GetStdHandle(STD_INPUT_HANDLE) && handlersInstalled) {
+    return ReadStandardInput(h, buffer, want);
+  }
+  DWORD got = 0;
   if (!ReadFile(h, buffer, want, &got, nullptr)) {
     DWORD e = GetLastError();
-    if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF)
+    if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF) {
       return {0, SystemError::None};
-    if (e == ERROR_OPERATION_ABORTED) return {0, SystemError::Interrupted};
+    }
     return {0, FromLastError(e)};
   }
   return {got, SystemError::None};

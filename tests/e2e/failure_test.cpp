@@ -39,7 +39,8 @@ std::string FirstLine(const std::string& text) {
 }
 
 // The *.trk files of a folder and their bytes.
-std::map<std::string, std::string> TrackFiles(const fs::path& dir) {
+[[maybe_unused]] std::map<std::string, std::string> TrackFiles(
+    const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::directory_iterator(dir)) {
     std::string name = e.path().filename().string();

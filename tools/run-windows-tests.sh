@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Cross-compiles road2trk and its tests for Windows in build-win/ and runs
+# them under Wine (a private Wine prefix, one wineserver kept up meanwhile).
+# Needs the packages g++-mingw-w64-x86-64-posix and wine64.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+export WINEDEBUG=-all
+export WINEPREFIX="${WINEPREFIX:-$(mktemp -d)/wine}"
+mkdir -p "$WINEPREFIX"
+# A persistent server first, so that every test starts in milliseconds.
+wineserver -p
+trap 'wineserver -k || true' EXIT
+wineboot -i >/dev/null 2>&1 || true
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DROAD2TRK_WERROR=ON >/dev/null
+cmake --build build-win -j "$jobs"
+cd build-win
+ctest --output-on-failure -j "$jobs"
