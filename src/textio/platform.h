@@ -86,7 +86,8 @@ FileHandle StandardError();
 std::string NativeInputPath(std::string_view listPath);
 
 // True when `name` names a file in the working directory and nothing else:
-// it holds no folder separator and no NUL byte.
+// it holds no folder separator and no NUL byte (on Windows also no
+// backslash outside a Shift-JIS character, and no colon).
 bool IsPlainFileName(std::string_view name);
 
 // The name as shown in diagnostics: absolute and lexically normal.

@@ -286,7 +286,9 @@ bool IsPlainFileName(std::string_view name) {
     auto b = static_cast<unsigned char>(name[i]);
     if (IsShiftJisLead(b)) {
       ++i;  // a trail byte 0x5C is part of a character, no separator
-    } else if (b == '/' || b == '\\' || b == 0) {
+    } else if (b == '/' || b == '\\' || b == ':' || b == 0) {
+      // A colon would name a drive ("c:x.trk" lands in drive C's current
+      // folder) or a stream of another file.
       return false;
     }
   }

@@ -193,6 +193,27 @@ TEST(BadInputTest, FolderNamedLikeATrackFileFailsItsScan) {
 
 #endif
 
+#ifdef _WIN32
+// Names that would leave the working folder, and names the system refuses.
+TEST(BadInputTest, RoadNamesThatAreNoPlainFileName) {
+  for (const char* name : {"c:d", "a\\b", "a*b", "a?b"}) {
+    SCOPED_TRACE(name);
+    ScratchFolder dir;
+    for (const auto& [file, bytes] : WithGoodFirst(
+             {{"f/bad/road/road.atr",
+               Header(1, 1, 9) + "x,1,1," + name + "\r\n"},
+              {"f/bad/road/roadntwk.arc", Header(1, 1, 9) + "L R 1 0\r\n"}})) {
+      WriteFile(dir.path() / file, bytes);
+    }
+    RunResult r = RunConverter(ROAD2TRK_BINARY, dir.path().string(), "0\n");
+    EXPECT_EQ(r.status, 43);
+    EXPECT_TRUE(r.err.starts_with(
+        "road2trk: severe (43): file name specification error, unit 30"));
+    EXPECT_EQ(ReadFile(dir.path() / "Good.trk"), GoodTrack);
+  }
+}
+#endif
+
 TEST(BadInputTest, TooWideValuesAreReportedAndTheRunGoesOn) {
   ScratchFolder dir;
   // A road number of nine digits, and a point far north of the zone.
