@@ -21,12 +21,11 @@ void OutputArc(const driver::RoadArc& arc, const driver::BatchContext& context,
     return;
   }
   textio::FileChannel& file = track.channel();
-  {
-    // A new file is never left without its header.
+  if (OpenTrackFile(track, fileName.TrimmedRight())) {
+    // A new file is never left without its header: a later run would
+    // append to it as it is.
     textio::InterruptHold hold;
-    if (OpenTrackFile(track, fileName.TrimmedRight())) {
-      WriteTrackFileHeader(file);
-    }
+    WriteTrackFileHeader(file);
   }
   WriteArcHeader(file, title.view());
   WriteArcVertices(&file, arc.vertexCount, converter, arcs);
