@@ -38,7 +38,9 @@ struct RunResult {
 struct RunOptions {
   // Runs in the child before exec (to set limits, say).
   std::function<void()> inChild;
-  // A signal sent to the child `signalAfter` after its start, if not 0.
+  // A signal sent to the child, if not 0, `signalAfter` after its first byte
+  // on standard output: the program is then running and has its handlers
+  // in place (a signal before that finds no program to handle it).
   int signal = 0;
   std::chrono::microseconds signalAfter{0};
   // Leaves standard input open after the input is fed, like a console whose
@@ -127,8 +129,9 @@ inline RunResult RunConverter(const std::string& binary,
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  Clock::time_point signalAt = Clock::now() + options.signalAfter;
+  Clock::time_point signalAt{};
   bool signalDue = options.signal != 0;
+  bool started = false;  // the first output byte has come
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -154,7 +157,7 @@ inline RunResult RunConverter(const std::string& binary,
     if (errOpen) fds[n++] = {err[0], POLLIN, 0};
     if (in[1] != -1) fds[n++] = {in[1], POLLOUT, 0};
     int timeoutMs = -1;
-    if (signalDue) {
+    if (signalDue && started) {
       auto left = std::chrono::duration_cast<std::chrono::microseconds>(
           signalAt - Clock::now());
       if (left.count() <= 0) {
@@ -180,6 +183,10 @@ inline RunResult RunConverter(const std::string& binary,
         (isOut ? outOpen : errOpen) = false;
       } else {
         (isOut ? r.out : r.err).append(buf, static_cast<std::size_t>(got));
+        if (isOut && !started) {
+          started = true;
+          signalAt = Clock::now() + options.signalAfter;
+        }
       }
     }
   }

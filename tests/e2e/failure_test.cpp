@@ -326,8 +326,9 @@ TEST(InterruptTest, EveryTrackFileIsAWholePrefixOfAnUninterruptedRun) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   auto span = std::chrono::duration_cast<std::chrono::microseconds>(runTime);
+  // Counted from the start-up dialogue on.
   std::uniform_int_distribution<long> moment(
-      5000, std::max(6000L, static_cast<long>(span.count())));
+      0, std::max(1000L, static_cast<long>(span.count())));
   int interrupted = 0;
   for (int run = 0; run < 24; ++run) {
     const Event& e = Events[static_cast<std::size_t>(run) % 4];
