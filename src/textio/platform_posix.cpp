@@ -228,8 +228,11 @@ void InstallInterruptHandlers() {
   sa.sa_flags = 0;  // no SA_RESTART: a console read returns EINTR
   for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM})
     sigaction(sig, &sa, nullptr);
-  // A write beyond the file size limit then fails with EFBIG.
+  // A write beyond the file size limit then fails with EFBIG, and one to a
+  // closed pipe with EPIPE, instead of ending the process without a word.
   signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+  handlersInstalled = true;
 }
 
 Interrupt PendingInterrupt() {

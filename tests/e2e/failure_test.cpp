@@ -268,6 +268,25 @@ TEST(WriteFailureTest, FileSizeLimitStopsTheRunWithTheLinesWrittenBefore) {
       big.starts_with(std::string(FileHeader) + Segment("Bigfbad_00000001")));
 }
 
+TEST(WriteFailureTest, ClosedStandardOutputIsAWriteError) {
+  ScratchFolder dir;
+  RunOptions closed;
+  closed.inChild = [] {
+    // Standard output is a pipe whose reader has gone.
+    int p[2];
+    if (pipe(p) != 0) _exit(127);
+    close(p[0]);
+    dup2(p[1], 1);
+    close(p[1]);
+  };
+  RunResult r =
+      RunConverter(ROAD2TRK_BINARY, dir.path().string(), "0\n", closed);
+  EXPECT_EQ(r.status, 38);
+  EXPECT_EQ(
+      r.err,
+      "road2trk: severe (38): error during write, unit -1, file CONOUT$\r\n");
+}
+
 // A tree large enough for an interrupt to land anywhere in it: every arc
 // goes to one of a few roads, unnamed roads included (answer 1).
 void MakeLargeTree(const fs::path& dir) {
