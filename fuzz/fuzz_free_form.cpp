@@ -314,19 +314,7 @@ void ReadFile(std::uint8_t mode, std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "road2trk-fuzz-XXXXXX")
-          .string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    fuzzsupport::Fault("mkdtemp failed");
-  }
-  inputPath = pattern + "/input";
-  // The folder goes when the process ends.
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(inputPath).parent_path(),
-                                ec);
-  });
+  inputPath = fuzzsupport::ProcessFolder() + "/input";
   return 0;
 }
 

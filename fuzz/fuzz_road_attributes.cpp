@@ -59,18 +59,7 @@ void CheckAttributes(const driver::RoadAttributes& a) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "road2trk-fuzz-XXXXXX")
-          .string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    fuzzsupport::Fault("mkdtemp failed");
-  }
-  inputPath = pattern + "/road.atr";
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(inputPath).parent_path(),
-                                ec);
-  });
+  inputPath = fuzzsupport::ProcessFolder() + "/road.atr";
   return 0;
 }
 

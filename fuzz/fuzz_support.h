@@ -82,16 +82,36 @@ inline std::string ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
+// A fresh folder under the system's temporary folder.
+inline std::string MakeTemporaryFolder() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "road2trk-fuzz-XXXXXX")
+          .string();
+  if (::mkdtemp(pattern.data()) == nullptr) Fault("mkdtemp failed");
+  return pattern;
+}
+
+// The fuzzer process's own folder for its input files, made on first use
+// and removed with everything in it when the process ends.
+inline const std::string& ProcessFolder() {
+  // Never destroyed: the removal at exit still needs the name.
+  static const std::string& folder = *new std::string([] {
+    std::string made = MakeTemporaryFolder();
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(ProcessFolder(), ec);
+    });
+    return made;
+  }());
+  return folder;
+}
+
 // A fresh folder under the system's temporary folder, made the working
 // directory while the object lives; removed with everything in it after.
 class WorkingFolder {
  public:
   WorkingFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "road2trk-fuzz-XXXXXX")
-            .string();
-    if (::mkdtemp(pattern.data()) == nullptr) Fault("mkdtemp failed");
-    path_ = pattern;
+    path_ = MakeTemporaryFolder();
     std::error_code ec;
     previous_ = std::filesystem::current_path(ec);
     if (ec || ::chdir(path_.c_str()) != 0) Fault("cannot enter the folder");

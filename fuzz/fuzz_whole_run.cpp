@@ -482,20 +482,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (reports != -1) {
     __sanitizer_set_report_fd(reinterpret_cast<void*>(std::intptr_t{reports}));
   }
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "road2trk-fuzz-XXXXXX")
-          .string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    fuzzsupport::Fault("mkdtemp failed");
-  }
-  answerPath = pattern + "/answer";
+  answerPath = fuzzsupport::ProcessFolder() + "/answer";
   dialogue = fuzzsupport::ReadWholeFile(ROAD2TRK_DIALOGUE);
   if (dialogue.empty()) fuzzsupport::Fault("cannot read the dialogue");
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(answerPath).parent_path(),
-                                ec);
-  });
   return 0;
 }
 
