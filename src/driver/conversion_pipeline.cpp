@@ -32,7 +32,6 @@ int SettingOf(std::string_view name, int most) {
 
 int ConfiguredThreads() {
   if (int n = SettingOf("ROAD2TRK_THREADS", MaxThreads); n > 0) return n;
-  if (!textio::platform::WorkerThreadsByDefault()) return 1;
   unsigned cores = std::thread::hardware_concurrency();
   return std::clamp(static_cast<int>(cores), 1, MaxThreads);
 }
@@ -44,8 +43,9 @@ int ConfiguredWindow(int threads) {
 
 ConversionPipeline::ConversionPipeline(int threads, int window)
     : window_(std::max(window, 1)),
-      maxLineBytes_(std::max(LineBudget / static_cast<std::size_t>(window_),
-                             MinLinesPerSubFolder)) {
+      maxSegmentBytes_(
+          std::max(SegmentBudget / static_cast<std::size_t>(window_),
+                   MinSegmentBytesPerSubFolder)) {
   workers_.reserve(static_cast<std::size_t>(threads));
   for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
 }
@@ -96,7 +96,7 @@ void ConversionPipeline::Work() {
       pending_.pop_front();
     }
     PreparedSubFolder prepared =
-        PrepareSubFolder(job->work, maxLineBytes_, stop_);
+        PrepareSubFolder(job->work, maxSegmentBytes_, stop_);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       job->prepared = std::move(prepared);

@@ -24,8 +24,8 @@
 namespace driver {
 
 // Threads of a run: ROAD2TRK_THREADS when it is a whole number from 1 to
-// MaxThreads, else the number of cores (1 when not known, and on systems
-// without worker threads by default). 1 is the run without worker threads.
+// MaxThreads, else the number of cores (1 when not known). 1 is the run
+// without worker threads.
 inline constexpr int MaxThreads = 64;
 int ConfiguredThreads();
 // Sub-folders in flight at most (submitted and not yet awaited):
@@ -34,11 +34,11 @@ int ConfiguredThreads();
 inline constexpr int MaxWindow = 1024;
 int ConfiguredWindow(int threads);
 
-// Vertex lines a worker keeps for one sub-folder at most: together the
-// window's sub-folders hold about LineBudget bytes; a larger sub-folder is
+// Laid-out segments a worker keeps for one sub-folder at most: together the
+// window's sub-folders hold about SegmentBudget bytes; a larger sub-folder is
 // done in the order instead.
-inline constexpr std::size_t LineBudget = std::size_t{48} << 20;
-inline constexpr std::size_t MinLinesPerSubFolder = std::size_t{1} << 20;
+inline constexpr std::size_t SegmentBudget = std::size_t{48} << 20;
+inline constexpr std::size_t MinSegmentBytesPerSubFolder = std::size_t{1} << 20;
 
 class ConversionPipeline {
  public:
@@ -62,7 +62,7 @@ class ConversionPipeline {
   void Work();
 
   int window_;
-  std::size_t maxLineBytes_;
+  std::size_t maxSegmentBytes_;
   std::mutex mutex_;
   std::condition_variable workToDo_;
   std::condition_variable jobDone_;

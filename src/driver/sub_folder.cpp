@@ -49,7 +49,7 @@ bool IsWritten(const RoadNameTable& table, std::size_t entry,
 
 // The body of PrepareSubFolder; false when the sub-folder is to be done in
 // the order. Diagnostics are captured by the caller.
-bool Prepare(const SubFolderWork& work, std::size_t maxLineBytes,
+bool Prepare(const SubFolderWork& work, std::size_t maxSegmentBytes,
              const std::atomic<bool>& stop, PreparedSubFolder& prepared) {
   textio::FileChannel roadFile(RoadFileUnit);
   prepared.attributeFile =
@@ -72,24 +72,32 @@ bool Prepare(const SubFolderWork& work, std::size_t maxLineBytes,
     std::optional<RoadArc> arc = ReadNextArc(arcs);
     if (!arc) break;
     std::size_t entry = track::FindRoadName(table, arc->roadNumber);
-    // Composed for its diagnostic only (63 for a number of more than 8
-    // digits); the commit composes it again.
-    (void)track::ComposeArcTitle(table.Name(entry), work.folderName,
-                                 work.subFolderName, arc->roadNumber);
+    // Composed for every arc: 63 for a number of more than 8 digits.
+    textio::TextField title =
+        track::ComposeArcTitle(table.Name(entry), work.folderName,
+                               work.subFolderName, arc->roadNumber);
     if (!IsWritten(table, entry, work.writesUnnamedRoads)) {
       for (std::int32_t i = 0; i < arc->vertexCount; ++i) {
         (void)ReadNextVertex(arcs);
       }
       continue;
     }
+    std::vector<std::string>& names = prepared.trackFileNames;
+    if (names.size() <= entry) names.resize(entry + 1);
+    if (names[entry].empty()) {
+      names[entry] =
+          track::ComposeTrackFileName(table.Name(entry)).TrimmedRight();
+    }
+    std::string& segments = prepared.segments;
+    track::AppendArcHeader(segments, title.view());
     for (std::int32_t i = 0; i < arc->vertexCount; ++i) {
       geodesy::GeoPoint point = ConvertVertex(converter, ReadNextVertex(arcs));
-      if (!track::AppendVertexLine(prepared.lines, point) ||
-          prepared.lines.size() > maxLineBytes) {
+      if (!track::AppendVertexLine(segments, point) ||
+          segments.size() > maxSegmentBytes) {
         return false;
       }
     }
-    prepared.arcs.push_back({entry, arc->roadNumber, prepared.lines.size()});
+    prepared.arcs.push_back({entry, segments.size()});
   }
   roadFile.Close();
   prepared.setsSelector = attributes.selectorKnown;
@@ -135,12 +143,12 @@ void ProcessSubFolder(RunState& run, std::string_view attributePath,
 }
 
 PreparedSubFolder PrepareSubFolder(const SubFolderWork& work,
-                                   std::size_t maxLineBytes,
+                                   std::size_t maxSegmentBytes,
                                    const std::atomic<bool>& stop) {
   PreparedSubFolder prepared;
   textio::DiagnosticCapture capture;
   try {
-    prepared.ready = Prepare(work, maxLineBytes, stop, prepared);
+    prepared.ready = Prepare(work, maxSegmentBytes, stop, prepared);
   } catch (const textio::RunEnded&) {
     // Only a captured diagnostic ends a worker's reading: interrupts are
     // not acted on there.
@@ -149,7 +157,8 @@ PreparedSubFolder PrepareSubFolder(const SubFolderWork& work,
   if (!prepared.ready) {
     // Nothing of a sub-folder done in the order is kept.
     prepared.arcs = {};
-    prepared.lines = {};
+    prepared.segments = {};
+    prepared.trackFileNames = {};
   }
   return prepared;
 }
@@ -157,18 +166,15 @@ PreparedSubFolder PrepareSubFolder(const SubFolderWork& work,
 void CommitSubFolder(RunState& run, const PreparedSubFolder& prepared) {
   // The attribute file was read before the arcs: its selector goes on.
   if (prepared.setsSelector) run.attributes.selector = prepared.selector;
-  const BatchContext& context = run.context;
-  std::size_t linesStart = 0;
+  const std::string_view segments = prepared.segments;
+  std::size_t segmentStart = 0;
   for (const PreparedSubFolder::Arc& arc : prepared.arcs) {
     textio::CheckInterrupt();
-    track::PreparedLines lines(
-        std::string_view(prepared.lines)
-            .substr(linesStart, arc.linesEnd - linesStart));
-    track::OutputArc(
-        {prepared.table.Name(arc.entry), true, context.folderName(),
-         context.subFolderName(), arc.roadNumber},
-        lines, run.track);
-    linesStart = arc.linesEnd;
+    track::OutputLaidOutArc(
+        prepared.trackFileNames[arc.entry],
+        segments.substr(segmentStart, arc.segmentEnd - segmentStart),
+        run.track);
+    segmentStart = arc.segmentEnd;
   }
 }
 

@@ -64,15 +64,18 @@ struct PreparedSubFolder {
   std::string attributeFile;
   std::string arcFile;
   RoadNameTable table;
-  // The written arcs, in order: the entry of the road's name, the road
-  // number, and where the arc's vertex lines end in `lines`.
+  // The track file of each entry whose road has a written arc, by entry
+  // (ComposeTrackFileName's name without its trailing blanks; empty for the
+  // others: a composed name is never empty).
+  std::vector<std::string> trackFileNames;
+  // The written arcs, in order: the entry of the road's name, and where the
+  // arc's segment (its title lines and vertex lines) ends in `segments`.
   struct Arc {
     std::size_t entry;
-    std::int32_t roadNumber;
-    std::size_t linesEnd;
+    std::size_t segmentEnd;
   };
   std::vector<Arc> arcs;
-  std::string lines;
+  std::string segments;
 };
 
 // What a worker needs to convert a sub-folder.
@@ -87,9 +90,9 @@ struct SubFolderWork {
 // Converts a sub-folder without a side effect: no file is created or
 // written, no diagnostic reported, no channel registered. Call on a thread
 // inside a textio::WorkerThreadScope. Gives up (not ready) as soon as
-// `stop` is set, or the vertex lines pass `maxLineBytes`.
+// `stop` is set, or the laid-out segments pass `maxSegmentBytes`.
 PreparedSubFolder PrepareSubFolder(const SubFolderWork& work,
-                                   std::size_t maxLineBytes,
+                                   std::size_t maxSegmentBytes,
                                    const std::atomic<bool>& stop);
 
 // Writes a ready sub-folder's arcs through the run's track files, in order,

@@ -279,4 +279,8 @@ bool FileChannel::Stamp(platform::FileStamp& stamp) const {
   return platform::StampOf(file_, stamp);
 }
 
+bool FileChannel::Size(platform::FileSize& size) const {
+  return platform::SizeOf(file_, size);
+}
+
 }  // namespace textio

@@ -99,6 +99,8 @@ class FileChannel {
   // Size and modification time of the open file, for telling whether it has
   // changed between two opens.
   [[nodiscard]] bool Stamp(platform::FileStamp& stamp) const;
+  // Its size and names alone (platform::SizeOf).
+  [[nodiscard]] bool Size(platform::FileSize& size) const;
 
  private:
   static constexpr std::size_t BlockSize = 64 * 1024;

@@ -101,6 +101,17 @@ struct FileStamp {
 };
 [[nodiscard]] bool StampOf(FileHandle file, FileStamp& stamp);
 
+// The size and the names of an open file, without its times: the look taken
+// before every append to a file held open. Cheaper than StampOf, and on
+// some systems asking for a file's times makes its next write store them at
+// full precision, which costs that write an update of the file's record.
+struct FileSize {
+  std::uint64_t size = 0;
+  // Names the file has; 0 once it was deleted while held open.
+  std::uint64_t links = 1;
+};
+[[nodiscard]] bool SizeOf(FileHandle file, FileSize& size);
+
 FileHandle StandardInput();
 FileHandle StandardOutput();
 FileHandle StandardError();
@@ -145,12 +156,6 @@ std::string FullPathName(std::string_view name);
 // The value of the process's environment variable `name`; false when it is
 // not set.
 [[nodiscard]] bool EnvironmentValue(std::string_view name, std::string& value);
-
-// True where sub-folders are converted on worker threads unless the run is
-// told otherwise (ROAD2TRK_THREADS). For now no system does: worker threads
-// are taken only when asked for, until the parallel run has proved itself
-// (on Windows its interrupts under load are not yet understood).
-bool WorkerThreadsByDefault();
 
 // Console interrupts.
 enum class Interrupt { None, ControlC, ControlBreak, WindowClose };

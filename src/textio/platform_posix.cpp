@@ -277,6 +277,27 @@ bool StampOf(FileHandle file, FileStamp& stamp) {
   return true;
 }
 
+bool SizeOf(FileHandle file, FileSize& size) {
+  struct statx sx;
+  if (::statx(Fd(file), "", AT_EMPTY_PATH, STATX_SIZE | STATX_NLINK, &sx) ==
+      0) {
+    if ((sx.stx_mask & (STATX_SIZE | STATX_NLINK)) ==
+        (STATX_SIZE | STATX_NLINK)) {
+      size.size = sx.stx_size;
+      size.links = sx.stx_nlink;
+      return true;
+    }
+  } else if (errno != ENOSYS && errno != EINVAL) {
+    return false;
+  }
+  // A system without statx, or one that did not give both.
+  FileStamp stamp;
+  if (!StampOf(file, stamp)) return false;
+  size.size = stamp.size;
+  size.links = stamp.links;
+  return true;
+}
+
 FileHandle StandardInput() { return Handle(STDIN_FILENO); }
 FileHandle StandardOutput() { return Handle(STDOUT_FILENO); }
 FileHandle StandardError() { return Handle(STDERR_FILENO); }
@@ -351,8 +372,6 @@ std::string FullPathName(std::string_view name) {
   if (ec) full = p;
   return full.lexically_normal().string();
 }
-
-bool WorkerThreadsByDefault() { return false; }
 
 bool EnvironmentValue(std::string_view name, std::string& value) {
   const char* v = std::getenv(std::string(name).c_str());

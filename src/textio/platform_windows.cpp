@@ -330,8 +330,6 @@ SystemError RemoveFile(std::string_view name) {
                                     : FromLastError(GetLastError());
 }
 
-bool WorkerThreadsByDefault() { return false; }
-
 bool EnvironmentValue(std::string_view name, std::string& value) {
   std::string z(name);
   DWORD n = GetEnvironmentVariableA(z.c_str(), nullptr, 0);
@@ -366,6 +364,18 @@ bool StampOf(FileHandle file, FileStamp& stamp) {
   stamp.modifiedNs = static_cast<std::int64_t>(
       (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
       info.ftLastWriteTime.dwLowDateTime);
+  return true;
+}
+
+bool SizeOf(FileHandle file, FileSize& size) {
+  FILE_STANDARD_INFO standard{};
+  if (!GetFileInformationByHandleEx(H(file), FileStandardInfo, &standard,
+                                    sizeof standard)) {
+    return false;
+  }
+  size.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+  // A file deleted while held open is only marked for deletion.
+  size.links = standard.DeletePending ? 0 : standard.NumberOfLinks;
   return true;
 }
 

@@ -13,6 +13,14 @@
 
 namespace track {
 
+// Hashes a name held as a string and looked up by a view.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const {
+    return std::hash<std::string_view>{}(s);
+  }
+};
+
 class NativeNames {
  public:
   // The name to open for the composed track file name `fileName`. An ASCII
@@ -22,13 +30,8 @@ class NativeNames {
   std::string_view Of(std::string_view fileName);
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const {
-      return std::hash<std::string_view>{}(s);
-    }
-  };
-  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> names_;
+  std::unordered_map<std::string, std::string, NameHash, std::equal_to<>>
+      names_;
 };
 
 }  // namespace track

@@ -5,6 +5,23 @@
 #include "track/track_writer.h"
 
 namespace track {
+namespace {
+
+// Opens or creates the road's track file, a new one with its header, and
+// leaves it ready for the arc's segment.
+textio::FileChannel& BeginSegment(std::string_view fileName, TrackFile& track) {
+  bool created = OpenTrackFile(track, fileName);
+  textio::FileChannel& file = track.channel();
+  if (created) {
+    // A new file is never left without its header: a later run would
+    // append to it as it is.
+    textio::InterruptHold hold;
+    WriteTrackFileHeader(file);
+  }
+  return file;
+}
+
+}  // namespace
 
 void OutputArc(const ArcOutput& arc, VertexLines& lines, TrackFile& track) {
   textio::TextField title = ComposeArcTitle(arc.roadName, arc.folderName,
@@ -14,16 +31,15 @@ void OutputArc(const ArcOutput& arc, VertexLines& lines, TrackFile& track) {
     lines.Write(nullptr);
     return;
   }
-  bool created = OpenTrackFile(track, fileName.TrimmedRight());
-  textio::FileChannel& file = track.channel();
-  if (created) {
-    // A new file is never left without its header: a later run would
-    // append to it as it is.
-    textio::InterruptHold hold;
-    WriteTrackFileHeader(file);
-  }
+  textio::FileChannel& file = BeginSegment(fileName.TrimmedRight(), track);
   WriteArcHeader(file, title.view());
   lines.Write(&file);
+  CloseTrackFile(track);
+}
+
+void OutputLaidOutArc(std::string_view fileName, std::string_view segment,
+                      TrackFile& track) {
+  BeginSegment(fileName, track).Write(segment);
   CloseTrackFile(track);
 }
 

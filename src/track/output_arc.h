@@ -36,24 +36,19 @@ class VertexLines {
   ~VertexLines() = default;
 };
 
-// Lines laid out beforehand (AppendVertexLine), written as one piece.
-class PreparedLines final : public VertexLines {
- public:
-  explicit PreparedLines(std::string_view bytes) : bytes_(bytes) {}
-  void Write(textio::FileChannel* file) override {
-    if (file != nullptr) file->Write(bytes_);
-  }
-
- private:
-  std::string_view bytes_;
-};
-
 // Handles one arc completely: composes the title (63 for a road number of
 // more than 8 digits, for every arc) and the file name, and, when the arc is
 // written, opens or creates the road's track file and writes the segment;
 // the file stays open for the road's next arc (track_file.h). The lines are
 // taken in every case.
 void OutputArc(const ArcOutput& arc, VertexLines& lines, TrackFile& track);
+
+// Writes an arc of a road whose segment was laid out beforehand: its title
+// lines and vertex lines (AppendArcHeader's and AppendVertexLine's bytes),
+// to the track file `fileName` (ComposeTrackFileName's name without its
+// trailing blanks), as OutputArc writes a written arc.
+void OutputLaidOutArc(std::string_view fileName, std::string_view segment,
+                      TrackFile& track);
 
 }  // namespace track
 

@@ -44,8 +44,8 @@ bool TrackFile::Resume(HeldList::iterator held) {
   held_.splice(held_.begin(), held_, held);
   textio::FileChannel& channel = held->channel;
   channel.ResetLineNumber();
-  textio::platform::FileStamp now;
-  bool stamped = channel.Stamp(now);
+  textio::platform::FileSize now;
+  bool stamped = channel.Size(now);
   if (stamped && now.links == 0) {
     Let(held);
     return false;
@@ -117,12 +117,13 @@ void TrackFile::CloseAll() {
 }
 
 bool OpenTrackFile(TrackFile& track, std::string_view fileName) {
+  // A name held open passed the check when it was opened.
+  auto held = track.byName_.find(fileName);
+  if (held != track.byName_.end() && track.Resume(held->second)) return false;
   if (!textio::platform::IsPlainFileName(fileName)) {
     textio::FailRun(textio::FileNameError,
                     textio::DiagnosticPlace{TrackUnit, fileName});
   }
-  auto held = track.byName_.find(fileName);
-  if (held != track.byName_.end() && track.Resume(held->second)) return false;
   return track.OpenAnew(fileName);
 }
 

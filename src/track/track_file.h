@@ -34,6 +34,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "textio/channel.h"
@@ -90,7 +91,8 @@ class TrackFile {
   using FileKey = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
   std::size_t capacity_;
   HeldList held_;
-  std::map<std::string, HeldList::iterator, std::less<>> byName_;
+  std::unordered_map<std::string, HeldList::iterator, NameHash, std::equal_to<>>
+      byName_;
   Held* current_ = nullptr;
   // Files this run created or scanned and let go, with their state then.
   std::map<FileKey, textio::platform::FileStamp> known_;

@@ -30,6 +30,12 @@ void WriteArcHeader(textio::FileChannel& file, std::string_view arcTitle) {
   textio::WriteRecords(file, Layout, title);
 }
 
+void AppendArcHeader(std::string& out, std::string_view arcTitle) {
+  out += "\r\nH  ";
+  out += arcTitle;
+  out += "\r\n\r\n";
+}
+
 void WriteVertexLine(textio::FileChannel& file, geodesy::GeoPoint point) {
   static constexpr textio::LayoutItem Layout[] = {
       Literal("T  N"), FixedColumns(10, 7), Literal(" E"), FixedColumns(11, 7)};

@@ -25,6 +25,9 @@ void WriteTrackFileHeader(textio::FileChannel& file);
 // An empty line, "H  " with all 80 bytes of the title, an empty line.
 void WriteArcHeader(textio::FileChannel& file, std::string_view arcTitle);
 
+// Appends to `out` the bytes WriteArcHeader writes for an 80-byte title.
+void AppendArcHeader(std::string& out, std::string_view arcTitle);
+
 // One vertex line, latitude first.
 void WriteVertexLine(textio::FileChannel& file, geodesy::GeoPoint point);
 

@@ -51,5 +51,21 @@ TEST(TrackWriterTest, AppendedVertexLineIsTheWrittenOne) {
   }
 }
 
+// The title line laid out ahead of the run is WriteArcHeader's bytes, the
+// title's bytes whatever they are.
+TEST(TrackWriterTest, AppendedArcHeaderIsTheWrittenOne) {
+  std::string title = "\x8c\xa7\x93\xb9 set02 4049001_00000012";
+  title.resize(80, ' ');
+  testsupport::ScratchFolder dir;
+  textio::FileChannel file(30);
+  file.CreateNew(dir / "title.trk");
+  WriteArcHeader(file, title);
+  file.Close();
+  std::string appended = "before";
+  AppendArcHeader(appended, title);
+  EXPECT_EQ(appended, "before" + testsupport::ReadFile(dir / "title.trk"));
+  EXPECT_EQ(appended.size(), 6 + 2 + 3 + 80 + 4);
+}
+
 }  // namespace
 }  // namespace track
