@@ -14,7 +14,7 @@ std::optional<RoadArc> ReadNextArc(ArcFile& file) {
                                 FreeFormItem::Text(file.arcText2),
                                 FreeFormItem::Integer(file.arc.roadNumber),
                                 FreeFormItem::Integer(file.arc.vertexCount)};
-  if (textio::ReadFreeForm(file.source(), items, /*endWanted=*/true) ==
+  if (textio::TryReadFreeForm(file.source(), items) ==
       textio::ReadOutcome::EndOfFile) {
     return std::nullopt;
   }
@@ -25,7 +25,7 @@ geodesy::PlaneRectPoint ReadNextVertex(ArcFile& file) {
   using textio::FreeFormItem;
   const FreeFormItem items[] = {FreeFormItem::Real(file.vertexX),
                                 FreeFormItem::Real(file.vertexY)};
-  (void)textio::ReadFreeForm(file.source(), items, /*endWanted=*/false);
+  textio::ReadFreeForm(file.source(), items);
   return geodesy::PlaneRectPoint{file.vertexX + file.originX(),
                                  file.vertexY + file.originY()};
 }

@@ -12,6 +12,7 @@
 #include "textio/platform.h"
 #include "textio/record_layout.h"
 #include "textio/record_source.h"
+#include "textio/text_record.h"
 
 namespace driver {
 namespace {
@@ -64,7 +65,7 @@ std::int32_t AskForAnswer(textio::FileChannel& console) {
   textio::RecordSource source(input);
   std::int32_t answer = 0;  // a null answer stays 0
   const textio::FreeFormItem item[] = {textio::FreeFormItem::Integer(answer)};
-  (void)textio::ReadFreeForm(source, item, /*endWanted=*/false);
+  textio::ReadFreeForm(source, item);
   input.Close();
   return answer;
 }
@@ -79,9 +80,7 @@ void WalkSubFolders(RunState& run, textio::FileChannel& console,
   textio::RecordSource source(list);
   BatchContext& context = run.context;
   for (int n = 0; n < MaxSubFolders; ++n) {
-    if (textio::ReadTextRecord(source, context.subFolderRecord.span(),
-                               /*endWanted=*/true) ==
-        textio::ReadOutcome::EndOfFile) {
+    if (!textio::TryReadTextRecord(source, context.subFolderRecord.span())) {
       return;
     }
     EchoSubFolder(console, context);
@@ -116,9 +115,7 @@ void WalkSubFoldersAhead(RunState& run, textio::FileChannel& console,
       AheadLine line;
       textio::DiagnosticCapture capture;
       try {
-        if (textio::ReadTextRecord(source, line.record.span(),
-                                   /*endWanted=*/true) ==
-            textio::ReadOutcome::EndOfFile) {
+        if (!textio::TryReadTextRecord(source, line.record.span())) {
           listEnded = true;
           return;
         }
@@ -196,9 +193,7 @@ void RunBatch() {
   // it ends.
   std::optional<ConversionPipeline> pipeline;
   for (int n = 0; n < MaxFolders; ++n) {
-    if (textio::ReadTextRecord(source, context.folderRecord.span(),
-                               /*endWanted=*/true) ==
-        textio::ReadOutcome::EndOfFile) {
+    if (!textio::TryReadTextRecord(source, context.folderRecord.span())) {
       break;
     }
     const textio::LayoutValue echo[] = {context.folderRecord.view()};
