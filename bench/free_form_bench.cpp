@@ -87,7 +87,7 @@ void BM_ReadVertexRecords(benchmark::State& state) {
     textio::FileChannel channel(20);
     channel.OpenInput(file.path());
     textio::RecordSource source(channel);
-    while (textio::ReadFreeForm(source, items, true) ==
+    while (textio::TryReadFreeForm(source, items) ==
            textio::ReadOutcome::Done) {
       sum += x - y;
       ++records;
@@ -122,7 +122,7 @@ void BM_ReadHeader(benchmark::State& state) {
       textio::FreeFormItem::Real(r[6]),    textio::FreeFormItem::Real(r[7])};
   for (auto _ : state) {
     textio::RecordSource source(Header);
-    benchmark::DoNotOptimize(textio::ReadFreeForm(source, items, false));
+    textio::ReadFreeForm(source, items);
     benchmark::DoNotOptimize(r[7]);
   }
   state.SetItemsProcessed(state.iterations());

@@ -29,6 +29,7 @@
 #include "textio/free_form.h"
 #include "textio/record_source.h"
 #include "textio/text_field.h"
+#include "textio/text_record.h"
 
 namespace {
 
@@ -40,17 +41,18 @@ using textio::RecordSource;
 // The file every input is written to, in a folder made once per process.
 std::string inputPath;
 
-// Reads `items` until the source ends. A read that is not told about the end
-// ends the run with 24 there.
+// Reads `items` until the source ends: by TryReadFreeForm when
+// `endReported`, else by ReadFreeForm, which ends the run with 24 there.
 void ReadToEnd(RecordSource& source, std::span<const FreeFormItem> items,
-               bool endWanted) {
+               bool endReported) {
   for (;;) {
-    if (textio::ReadFreeForm(source, items, endWanted) ==
-        ReadOutcome::EndOfFile) {
+    if (!endReported) {
+      textio::ReadFreeForm(source, items);
+    } else if (textio::TryReadFreeForm(source, items) ==
+               ReadOutcome::EndOfFile) {
       // The source stays at its end.
-      Require(
-          textio::ReadFreeForm(source, items, true) == ReadOutcome::EndOfFile,
-          "a source read again after its end was not at its end");
+      Require(textio::TryReadFreeForm(source, items) == ReadOutcome::EndOfFile,
+              "a source read again after its end was not at its end");
       return;
     }
   }
@@ -115,11 +117,9 @@ void FixedWidth(RecordSource& source, std::string_view bytes) {
   textio::TextField field120(120);
   for (std::size_t k = 0;; ++k) {
     textio::TextField& field = k % 2 == 0 ? field80 : field120;
-    if (textio::ReadTextRecord(source, field.span(), true) ==
-        ReadOutcome::EndOfFile) {
+    if (!textio::TryReadTextRecord(source, field.span())) {
       Require(k == records.size(), "the file ended before its last record");
-      Require(textio::ReadTextRecord(source, field.span(), true) ==
-                  ReadOutcome::EndOfFile,
+      Require(!textio::TryReadTextRecord(source, field.span()),
               "a source read again after its end was not at its end");
       return;
     }

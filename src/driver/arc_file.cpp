@@ -10,24 +10,26 @@ LayerHeader OpenArcFile(ArcFile& file) {
 
 std::optional<RoadArc> ReadNextArc(ArcFile& file) {
   using textio::FreeFormItem;
-  const FreeFormItem items[] = {FreeFormItem::Text(file.arcText1),
-                                FreeFormItem::Text(file.arcText2),
-                                FreeFormItem::Integer(file.arc.roadNumber),
-                                FreeFormItem::Integer(file.arc.vertexCount)};
-  if (textio::ReadFreeForm(file.source(), items, /*endWanted=*/true) ==
+  ArcRecordItems& record = file.items();
+  const FreeFormItem items[] = {FreeFormItem::Text(record.arcText1),
+                                FreeFormItem::Text(record.arcText2),
+                                FreeFormItem::Integer(record.arc.roadNumber),
+                                FreeFormItem::Integer(record.arc.vertexCount)};
+  if (textio::TryReadFreeForm(file.source(), items) ==
       textio::ReadOutcome::EndOfFile) {
     return std::nullopt;
   }
-  return file.arc;
+  return record.arc;
 }
 
 geodesy::PlaneRectPoint ReadNextVertex(ArcFile& file) {
   using textio::FreeFormItem;
-  const FreeFormItem items[] = {FreeFormItem::Real(file.vertexX),
-                                FreeFormItem::Real(file.vertexY)};
-  (void)textio::ReadFreeForm(file.source(), items, /*endWanted=*/false);
-  return geodesy::PlaneRectPoint{file.vertexX + file.originX(),
-                                 file.vertexY + file.originY()};
+  ArcRecordItems& record = file.items();
+  const FreeFormItem items[] = {FreeFormItem::Real(record.vertexX),
+                                FreeFormItem::Real(record.vertexY)};
+  textio::ReadFreeForm(file.source(), items);
+  return geodesy::PlaneRectPoint{record.vertexX + file.originX(),
+                                 record.vertexY + file.originY()};
 }
 
 }  // namespace driver

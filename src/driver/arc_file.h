@@ -23,9 +23,18 @@ struct RoadArc {
   std::int32_t vertexCount = 0;
 };
 
-// An arc file being read, strictly forward. The items of the arc and vertex
-// records live as long as the file: a null value keeps the previous record's
-// value.
+// The items the arc and vertex records are read into.
+struct ArcRecordItems {
+  textio::TextField arcText1{20};
+  textio::TextField arcText2{20};
+  RoadArc arc;
+  // The vertex as written, before the origin is added.
+  double vertexX = 0.0;
+  double vertexY = 0.0;
+};
+
+// An arc file being read, strictly forward. The record items live as long as
+// the file: a null value keeps the previous record's value.
 class ArcFile {
  public:
   ArcFile(textio::FileChannel& channel, double originX, double originY)
@@ -34,18 +43,13 @@ class ArcFile {
   textio::RecordSource& source() { return source_; }
   double originX() const { return originX_; }
   double originY() const { return originY_; }
-
-  // The record items.
-  textio::TextField arcText1{20};
-  textio::TextField arcText2{20};
-  RoadArc arc;
-  double vertexX = 0.0;
-  double vertexY = 0.0;
+  ArcRecordItems& items() { return items_; }
 
  private:
   textio::RecordSource source_;
   double originX_;
   double originY_;
+  ArcRecordItems items_;
 };
 
 // Reads the layer header from the first record of an arc file whose channel

@@ -25,7 +25,7 @@ LayerHeader ReadLayerHeader(textio::RecordSource& source) {
       FreeFormItem::Real(h.unusedReals[4]),
       FreeFormItem::Real(h.unusedReals[5]),
   };
-  (void)textio::ReadFreeForm(source, items, /*endWanted=*/false);
+  textio::ReadFreeForm(source, items);
   return h;
 }
 

@@ -6,6 +6,7 @@
 #include "textio/diagnostics.h"
 #include "textio/free_form.h"
 #include "textio/record_source.h"
+#include "textio/text_record.h"
 
 namespace driver {
 namespace {
@@ -93,7 +94,7 @@ bool ReadRoadAttributes(textio::FileChannel& channel,
   textio::TextField numberField(RoadNumberFieldLength);
   std::int32_t roadNumber = 0;  // lives for this file
   for (std::int32_t k = 0; k < h.recordCount; ++k) {
-    (void)textio::ReadTextRecord(source, record.span(), /*endWanted=*/false);
+    textio::ReadTextRecord(source, record.span());
     std::size_t p = textio::FindText(record.view(), ",");
     if (p == 0) continue;
     DropThrough(record, p);

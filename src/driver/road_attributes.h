@@ -43,7 +43,8 @@ class RoadNameTable {
   std::int32_t RoadNumber(std::size_t index) const {
     return numbers_[index - 1];
   }
-  // The first entry holding the road number, or count+1 when none does.
+  // The entry whose name an arc of `roadNumber` takes: the first entry
+  // holding the number, or count+1 ("UNKNOWNROAD") when none does.
   std::size_t FirstIndexOf(std::int32_t roadNumber) const;
 
   // Building: Clear, Add for each stored record, then Finish.

@@ -12,6 +12,8 @@
 #include "textio/platform.h"
 #include "textio/record_layout.h"
 #include "textio/record_source.h"
+#include "textio/text_field.h"
+#include "textio/text_record.h"
 
 namespace driver {
 namespace {
@@ -49,8 +51,7 @@ std::string ComposePath(std::initializer_list<std::string_view> parts) {
   std::string path;
   for (std::string_view part : parts) path += part;
   if (path.size() > PathLength) path.resize(PathLength);
-  std::size_t end = path.find_last_not_of(textio::Blank);
-  path.resize(end == std::string::npos ? 0 : end + 1);
+  path.resize(textio::TrimmedRight(path).size());
   return path;
 }
 
@@ -64,9 +65,21 @@ std::int32_t AskForAnswer(textio::FileChannel& console) {
   textio::RecordSource source(input);
   std::int32_t answer = 0;  // a null answer stays 0
   const textio::FreeFormItem item[] = {textio::FreeFormItem::Integer(answer)};
-  (void)textio::ReadFreeForm(source, item, /*endWanted=*/false);
+  textio::ReadFreeForm(source, item);
   input.Close();
   return answer;
+}
+
+// Reads the list open on `list` line by line into `record`, at most `limit`
+// lines, and calls `visit` after each; returns at the end of the list.
+template <typename Visit>
+void ForEachListLine(textio::FileChannel& list, textio::TextField& record,
+                     int limit, Visit&& visit) {
+  textio::RecordSource source(list);
+  for (int n = 0; n < limit; ++n) {
+    if (!textio::TryReadTextRecord(source, record.span())) return;
+    visit();
+  }
 }
 
 void EchoSubFolder(textio::FileChannel& console, const BatchContext& context) {
@@ -76,20 +89,14 @@ void EchoSubFolder(textio::FileChannel& console, const BatchContext& context) {
 
 void WalkSubFolders(RunState& run, textio::FileChannel& console,
                     textio::FileChannel& list) {
-  textio::RecordSource source(list);
   BatchContext& context = run.context;
-  for (int n = 0; n < MaxSubFolders; ++n) {
-    if (textio::ReadTextRecord(source, context.subFolderRecord.span(),
-                               /*endWanted=*/true) ==
-        textio::ReadOutcome::EndOfFile) {
-      return;
-    }
+  ForEachListLine(list, context.subFolderRecord, MaxSubFolders, [&] {
     EchoSubFolder(console, context);
     ProcessSubFolder(
         run,
         ComposeAttributePath(context.folderName(), context.subFolderName()),
         ComposeArcPath(context.folderName(), context.subFolderName()));
-  }
+  });
 }
 
 // A sub-folder list line read ahead, and its conversion.
@@ -116,9 +123,7 @@ void WalkSubFoldersAhead(RunState& run, textio::FileChannel& console,
       AheadLine line;
       textio::DiagnosticCapture capture;
       try {
-        if (textio::ReadTextRecord(source, line.record.span(),
-                                   /*endWanted=*/true) ==
-            textio::ReadOutcome::EndOfFile) {
+        if (!textio::TryReadTextRecord(source, line.record.span())) {
           listEnded = true;
           return;
         }
@@ -189,18 +194,12 @@ void RunBatch() {
 
   textio::FileChannel folders(FolderListUnit);
   folders.OpenInput("dir1.txt");
-  textio::RecordSource source(folders);
   textio::FileChannel subFolders(SubFolderListUnit);
   BatchContext& context = run->context;
   // Workers start with the first list and stop when the run ends, however
   // it ends.
   std::optional<ConversionPipeline> pipeline;
-  for (int n = 0; n < MaxFolders; ++n) {
-    if (textio::ReadTextRecord(source, context.folderRecord.span(),
-                               /*endWanted=*/true) ==
-        textio::ReadOutcome::EndOfFile) {
-      break;
-    }
+  ForEachListLine(folders, context.folderRecord, MaxFolders, [&] {
     const textio::LayoutValue echo[] = {context.folderRecord.view()};
     textio::WriteRecords(console, FolderEcho, echo);
     subFolders.OpenInput(textio::platform::NativeInputPath(
@@ -212,7 +211,7 @@ void RunBatch() {
       WalkSubFoldersAhead(*run, console, subFolders, *pipeline);
     }
     subFolders.Close();
-  }
+  });
   run->track.CloseAll();
   folders.Close();
   console.Close();

@@ -71,7 +71,7 @@ bool Prepare(const SubFolderWork& work, std::size_t maxSegmentBytes,
     if (stop.load(std::memory_order_relaxed)) return false;
     std::optional<RoadArc> arc = ReadNextArc(arcs);
     if (!arc) break;
-    std::size_t entry = track::FindRoadName(table, arc->roadNumber);
+    std::size_t entry = table.FirstIndexOf(arc->roadNumber);
     // Composed for every arc: 63 for a number of more than 8 digits.
     textio::TextField title =
         track::ComposeArcTitle(table.Name(entry), work.folderName,
@@ -112,7 +112,7 @@ void OutputRoadArc(const RoadArc& arc, const BatchContext& context,
                    const RoadNameTable& table,
                    const geodesy::ZoneConverter& converter, ArcFile& arcs,
                    track::TrackFile& track) {
-  std::size_t entry = track::FindRoadName(table, arc.roadNumber);
+  std::size_t entry = table.FirstIndexOf(arc.roadNumber);
   ArcFileVertices vertices(arcs, converter, arc.vertexCount);
   track::OutputArc(
       {table.Name(entry), IsWritten(table, entry, context.WritesUnnamedRoads()),

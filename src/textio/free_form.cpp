@@ -234,11 +234,13 @@ FreeFormNumber TruthValue(std::string_view word) {
 }
 
 // Reads one free-form list from a record source. The position p_ is always
-// in the current record [begin_, end_] (at end_ when it is used up).
+// in the current record [begin_, end_] (at end_ when it is used up). The end
+// of the source is answered with EndOfFile when `endReported`, else it ends
+// the run with 24.
 class FreeFormReader {
  public:
-  FreeFormReader(RecordSource& source, bool endWanted)
-      : source_(source), endWanted_(endWanted) {}
+  FreeFormReader(RecordSource& source, bool endReported)
+      : source_(source), endReported_(endReported) {}
 
   ReadOutcome Read(std::span<const FreeFormItem> items);
 
@@ -252,7 +254,7 @@ class FreeFormReader {
 
   [[noreturn]] void Fail(int number) { FailRun(number, source_.Place()); }
   ReadOutcome AtEnd() {
-    if (endWanted_) return ReadOutcome::EndOfFile;
+    if (endReported_) return ReadOutcome::EndOfFile;
     Fail(EndOfFileDuringRead);
   }
 
@@ -281,7 +283,7 @@ class FreeFormReader {
   void StoreNumber(const FreeFormNumber& n, const FreeFormItem& item);
 
   RecordSource& source_;
-  const bool endWanted_;
+  const bool endReported_;
   const char* begin_ = nullptr;  // the current record is [begin_, end_)
   const char* p_ = nullptr;
   const char* end_ = nullptr;
@@ -535,27 +537,21 @@ bool ParseSimpleNumber(std::string_view record, std::size_t& position,
   return true;
 }
 
-ReadOutcome ReadTextRecord(RecordSource& source, std::span<char> field,
-                           bool endWanted) {
-  std::string_view record;
-  if (!source.NextRecord(record)) {
-    if (endWanted) return ReadOutcome::EndOfFile;
-    FailRun(EndOfFileDuringRead, source.Place());
-  }
-  AssignText(field, record);
-  return ReadOutcome::Done;
+void ReadFreeForm(RecordSource& source, std::span<const FreeFormItem> items) {
+  FreeFormReader reader(source, /*endReported=*/false);
+  (void)reader.Read(items);
 }
 
-ReadOutcome ReadFreeForm(RecordSource& source,
-                         std::span<const FreeFormItem> items, bool endWanted) {
-  FreeFormReader reader(source, endWanted);
+ReadOutcome TryReadFreeForm(RecordSource& source,
+                            std::span<const FreeFormItem> items) {
+  FreeFormReader reader(source, /*endReported=*/true);
   return reader.Read(items);
 }
 
 void ReadFreeFormFromText(std::string_view field, std::int32_t& item) {
   RecordSource source(field);
   const FreeFormItem items[] = {FreeFormItem::Integer(item)};
-  (void)ReadFreeForm(source, items, false);
+  ReadFreeForm(source, items);
 }
 
 }  // namespace textio

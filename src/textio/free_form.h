@@ -1,4 +1,4 @@
-// Reading records: the fixed-width text read and the free-form read.
+// The free-form read.
 //
 // The free-form read takes a list of values in a loose, typed-by-hand layout:
 // values separated by blanks, tabs, a comma or line ends, over as many records
@@ -18,9 +18,10 @@
 
 namespace textio {
 
+// How a read that may meet the end of its source came out.
 enum class ReadOutcome {
-  Done,       // every item was dealt with
-  EndOfFile,  // the end was met, and the caller asked to be told
+  Done,       // every item was dealt with (a slash ends the list early)
+  EndOfFile,  // the end of the source was met first
 };
 
 // One place a free-form read fills: a 32-bit integer, a double, or a text
@@ -55,18 +56,16 @@ class FreeFormItem {
   std::size_t length_;
 };
 
-// Reads the next record into `field`: its first field.size() bytes, blanks
-// after a shorter record; the rest of a longer one is skipped. At the end of
-// the source: EndOfFile when `endWanted`, else the run ends with 24.
-ReadOutcome ReadTextRecord(RecordSource& source, std::span<char> field,
-                           bool endWanted);
+// One free-form read filling `items` in order. The end of the source, also
+// part-way, ends the run with 24. Malformed input ends the run with 59
+// (syntax) or 64 (a value that does not fit its item).
+void ReadFreeForm(RecordSource& source, std::span<const FreeFormItem> items);
 
-// One free-form read filling `items` in order. At the end of the source,
-// also part-way: EndOfFile when `endWanted` (items filled so far keep their
-// new values), else the run ends with 24. Malformed input ends the run with
-// 59 (syntax) or 64 (a value that does not fit its item).
-ReadOutcome ReadFreeForm(RecordSource& source,
-                         std::span<const FreeFormItem> items, bool endWanted);
+// ReadFreeForm, with the end of the source as an answer: EndOfFile there,
+// also part-way (items filled so far keep their new values). Malformed input
+// ends the run as it does for ReadFreeForm.
+[[nodiscard]] ReadOutcome TryReadFreeForm(RecordSource& source,
+                                          std::span<const FreeFormItem> items);
 
 // One free-form read of one integer from the whole of `field` (trailing
 // blanks included) as the only record. A field holding no value ends the run
@@ -91,7 +90,7 @@ struct FreeFormNumber {
 // converted by ConvertDecimal (decimal_number.h).
 FreeFormNumber ParseFreeFormNumber(std::string_view run);
 
-// The quick reading of the common numbers, which ReadFreeForm tries first
+// The quick reading of the common numbers, which a free-form read tries first
 // for every integer and real item: an optional sign, at most seven digits,
 // optionally a point and at most seven digits, no exponent. Reads the number
 // that begins at `position` in `record` and gives the same result as

@@ -18,9 +18,7 @@ std::span<char> TextField::Piece(std::size_t first, std::size_t last) {
 }
 
 std::string_view TextField::TrimmedRight() const {
-  std::string_view v = bytes_;
-  std::size_t end = v.find_last_not_of(Blank);
-  return end == std::string_view::npos ? v.substr(0, 0) : v.substr(0, end + 1);
+  return textio::TrimmedRight(bytes_);
 }
 
 std::string_view TextField::UpToFirstBlank() const {
@@ -29,6 +27,12 @@ std::string_view TextField::UpToFirstBlank() const {
 
 std::string_view UpToFirstBlank(std::string_view text) {
   return text.substr(0, std::min(text.find(Blank), text.size()));
+}
+
+std::string_view TrimmedRight(std::string_view text) {
+  std::size_t end = text.find_last_not_of(Blank);
+  return end == std::string_view::npos ? text.substr(0, 0)
+                                       : text.substr(0, end + 1);
 }
 
 void AssignText(std::span<char> target, std::string_view source) {

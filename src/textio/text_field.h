@@ -47,6 +47,9 @@ class TextField {
 // The bytes of `text` before its first blank; all of it when it holds none.
 std::string_view UpToFirstBlank(std::string_view text);
 
+// `text` without its trailing blanks.
+std::string_view TrimmedRight(std::string_view text);
+
 // Copies the first min(target, source) bytes of source into target and fills
 // the rest of target with blanks. Source and target may overlap: the result is
 // as if the source had been copied aside first.

@@ -15,8 +15,7 @@ void ScanToEnd(textio::FileChannel& channel) {
   textio::RecordSource source(channel);
   textio::TextField line(120);
   const textio::FreeFormItem item[] = {textio::FreeFormItem::Text(line)};
-  while (textio::ReadFreeForm(source, item, /*endWanted=*/true) ==
-         textio::ReadOutcome::Done) {
+  while (textio::TryReadFreeForm(source, item) == textio::ReadOutcome::Done) {
   }
 }
 

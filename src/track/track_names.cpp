@@ -6,11 +6,6 @@
 
 namespace track {
 
-std::size_t FindRoadName(const driver::RoadNameTable& table,
-                         std::int32_t roadNumber) {
-  return table.FirstIndexOf(roadNumber);
-}
-
 textio::TextField ComposeTrackFileName(std::string_view roadName) {
   std::string_view stem =
       textio::UpToFirstBlank(roadName.substr(0, TrackFileNameLength));

@@ -1,5 +1,5 @@
-// Naming the output of one arc: the road's name from the name table, the
-// track file's name and the segment's title.
+// Naming the output of one arc: the track file's name and the segment's
+// title, both made from the road's name.
 #ifndef ROAD2TRK_TRACK_TRACK_NAMES_H_
 #define ROAD2TRK_TRACK_TRACK_NAMES_H_
 
@@ -7,18 +7,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/road_attributes.h"
 #include "textio/text_field.h"
 
 namespace track {
 
 inline constexpr std::size_t TrackFileNameLength = 120;
 inline constexpr std::size_t ArcTitleLength = 80;
-
-// The entry (1 to count+1) whose name an arc of `roadNumber` takes: the first
-// entry holding the number, else count+1, "UNKNOWNROAD".
-std::size_t FindRoadName(const driver::RoadNameTable& table,
-                         std::int32_t roadNumber);
 
 // The 120-byte track file name: the name up to its first blank (all 120
 // bytes when it holds none), then ".trk", cut to the places left, then

@@ -2,6 +2,7 @@
 
 #include "textio/fixed_format.h"
 #include "textio/record_layout.h"
+#include "track/track_names.h"
 
 namespace track {
 
@@ -24,8 +25,9 @@ void WriteTrackFileHeader(textio::FileChannel& file) {
 }
 
 void WriteArcHeader(textio::FileChannel& file, std::string_view arcTitle) {
-  static constexpr textio::LayoutItem Layout[] = {RecordBreak, Literal("H  "),
-                                                  TextColumns(80), RecordBreak};
+  static constexpr textio::LayoutItem Layout[] = {
+      RecordBreak, Literal("H  "),
+      TextColumns(static_cast<int>(ArcTitleLength)), RecordBreak};
   const textio::LayoutValue title[] = {arcTitle};
   textio::WriteRecords(file, Layout, title);
 }

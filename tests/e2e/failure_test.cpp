@@ -164,6 +164,54 @@ std::vector<BadInputCase> BadInputCases() {
                        Header(1, 1, 9) + "L R '1' 1\r\n0 0\r\n"}}),
        "0\n", 64, "severe (64): input conversion error, unit 20, file ",
        "f/bad/road/roadntwk.arc"},
+      // Runs whose first sub-folder fails.
+      {"only sub-folder without road.atr",
+       {{"dir1.txt", "f\r\n"},
+        {"f/dir2.txt", "s\r\n"},
+        {"f/s/road/roadntwk.arc", arc}},
+       "0\n",
+       24,
+       "severe (24): end-of-file during read, unit 20, file ",
+       "f/s/road/road.atr"},
+      {"only sub-folder without its road folder",
+       {{"dir1.txt", "f\r\n"}, {"f/dir2.txt", "s\r\n"}},
+       "0\n",
+       29,
+       "severe (29): file not found, unit 20, file ",
+       "f/s/road/road.atr"},
+      {"only folder missing",
+       {{"dir1.txt", "nowhere\r\n"}},
+       "0\n",
+       29,
+       "severe (29): file not found, unit 11, file ",
+       "nowhere/dir2.txt"},
+      {"road name leading out of the folder",
+       {{"dir1.txt", "f\r\n"},
+        {"f/dir2.txt", "s\r\n"},
+        {"f/s/road/road.atr", Header(1, 1, 9) + "x,1,1,../evil name\r\n"},
+        {"f/s/road/roadntwk.arc", arc}},
+       "0\n",
+       43,
+       "severe (43): file name specification error, unit 30, file ",
+       "../evil.trk"},
+      {"zone 20",
+       {{"dir1.txt", "f\r\n"},
+        {"f/dir2.txt", "s\r\n"},
+        {"f/s/road/road.atr", Header(0, 1, 20)},
+        {"f/s/road/roadntwk.arc", arc}},
+       "0\n",
+       64,
+       "severe (64): input conversion error, unit 20, file ",
+       "f/s/road/road.atr"},
+      {"letter opening a coordinate",
+       {{"dir1.txt", "f\r\n"},
+        {"f/dir2.txt", "s\r\n"},
+        {"f/s/road/road.atr", Header(1, 1, 9) + "x,1,1,R\r\n"},
+        {"f/s/road/roadntwk.arc", Header(1, 1, 9) + "L R 1 1\r\n0 x1\r\n"}},
+       "0\n",
+       59,
+       "severe (59): free-form I/O syntax error, unit 20, file ",
+       "f/s/road/roadntwk.arc"},
   };
   return {std::begin(cases), std::end(cases)};
 }
@@ -180,7 +228,7 @@ TEST(BadInputTest, EachDiagnosticOfBadInput) {
                            ? c.file.substr(1)
                            : (dir.path() / c.file).lexically_normal().string();
     EXPECT_EQ(FirstLine(r.err), "road2trk: " + c.line + file + "\r\n");
-    if (!c.files.empty() && c.files[1].second.starts_with("ok")) {
+    if (c.files.size() > 1 && c.files[1].second.starts_with("ok")) {
       EXPECT_EQ(ReadFile(dir.path() / "Good.trk"), GoodTrack);
       EXPECT_FALSE(fs::exists(dir.path() / "Late.trk"));
     }

@@ -13,6 +13,7 @@
 #include "test_support.h"
 #include "textio/channel.h"
 #include "textio/diagnostics.h"
+#include "textio/text_record.h"
 
 namespace textio {
 namespace {
@@ -20,8 +21,8 @@ namespace {
 using testsupport::ScratchFolder;
 using testsupport::WriteFile;
 
-// What a read does: returns Done, returns EndOfFile (asked for), or ends
-// the run with a diagnostic number.
+// What a read does: returns Done, returns EndOfFile (TryReadFreeForm), or
+// ends the run with a diagnostic number.
 constexpr int Done = 0;
 constexpr int End = -1;
 
@@ -118,7 +119,9 @@ struct ReadCase {
   const char* name;
   std::string input;  // the bytes of the file
   const char* kinds;
-  int ends;  // Done, End (the read asks to be told), or a diagnostic
+  // Done, End or EndOfFileDuringRead (the end of the file met: TryReadFreeForm
+  // answers End, ReadFreeForm ends the run with 24), or another diagnostic.
+  int ends;
   std::vector<std::string> values;  // after the read, also a failed one
 };
 
@@ -358,29 +361,39 @@ const ReadCase ReadCases[] = {
     {"ctrl-z record ends the file", "1\n\x1a\n2\n", "ii", End, {"1", Keep}},
 };
 
+// Every case is read by both reads: they differ at the end of the file alone.
 TEST(ReadFreeFormTest, Rules) {
   ScratchFolder dir;
   const std::string path = dir / "in.txt";
   for (const ReadCase& c : ReadCases) {
     SCOPED_TRACE(c.name);
     WriteFile(path, c.input);
-    FileChannel channel(20);
-    channel.OpenInput(path);
-    RecordSource source(channel);
-    Items items(c.kinds);
-    EXPECT_EQ(Outcome([&] {
-                return ReadFreeForm(source, items.list(), c.ends == End);
-              }),
-              c.ends);
-    items.ExpectValues(c.values);
-    channel.Close();
+    for (const bool endReported : {false, true}) {
+      SCOPED_TRACE(endReported ? "TryReadFreeForm" : "ReadFreeForm");
+      int expected = c.ends;
+      if (c.ends == End || c.ends == EndOfFileDuringRead) {
+        expected = endReported ? End : EndOfFileDuringRead;
+      }
+      FileChannel channel(20);
+      channel.OpenInput(path);
+      RecordSource source(channel);
+      Items items(c.kinds);
+      EXPECT_EQ(Outcome([&] {
+                  if (endReported) return TryReadFreeForm(source, items.list());
+                  ReadFreeForm(source, items.list());
+                  return ReadOutcome::Done;
+                }),
+                expected);
+      items.ExpectValues(c.values);
+      channel.Close();
+    }
   }
 }
 
 TEST(ReadFreeFormTest, TextIsBlankFilled) {
   RecordSource source(std::string_view("12abc"));
   Items items("t");
-  ASSERT_EQ(ReadFreeForm(source, items.list(), false), ReadOutcome::Done);
+  ReadFreeForm(source, items.list());
   EXPECT_EQ(items.text(0), "12abc" + std::string(15, ' '));
 }
 
@@ -394,9 +407,15 @@ TEST(ReadFreeFormTest, DiagnosticNamesTheFileAndLine) {
   double x = 0;
   double y = 0;
   const FreeFormItem items[] = {FreeFormItem::Real(x), FreeFormItem::Real(y)};
-  ASSERT_EQ(ReadFreeForm(source, items, false), ReadOutcome::Done);
+  ReadFreeForm(source, items);
+  EXPECT_EQ(x, 1.0);
   std::string err;
-  EXPECT_EQ(Outcome([&] { return ReadFreeForm(source, items, false); }, &err),
+  EXPECT_EQ(Outcome(
+                [&] {
+                  ReadFreeForm(source, items);
+                  return ReadOutcome::Done;
+                },
+                &err),
             SyntaxError);
   EXPECT_EQ(err,
             "road2trk: severe (59): free-form I/O syntax error, unit 20, "
@@ -427,53 +446,28 @@ TEST(ReadFreeFormTest, EachReadBeginsWithANewRecord) {
   const FreeFormItem one[] = {FreeFormItem::Integer(a)};
   const FreeFormItem two[] = {FreeFormItem::Integer(a),
                               FreeFormItem::Integer(b)};
-  ASSERT_EQ(ReadFreeForm(source, one, true), ReadOutcome::Done);
+  ASSERT_EQ(TryReadFreeForm(source, one), ReadOutcome::Done);
   EXPECT_EQ(a, 1);
-  ASSERT_EQ(ReadFreeForm(source, one, true), ReadOutcome::Done);
+  ASSERT_EQ(TryReadFreeForm(source, one), ReadOutcome::Done);
   EXPECT_EQ(a, 4);
-  ASSERT_EQ(ReadFreeForm(source, one, true), ReadOutcome::Done);
+  ASSERT_EQ(TryReadFreeForm(source, one), ReadOutcome::Done);
   EXPECT_EQ(a, 5);
-  ASSERT_EQ(ReadFreeForm(source, two, true), ReadOutcome::Done);
+  ASSERT_EQ(TryReadFreeForm(source, two), ReadOutcome::Done);
   EXPECT_EQ(a, 7);
   EXPECT_EQ(b, 7);
-  ASSERT_EQ(ReadFreeForm(source, one, true), ReadOutcome::Done);
+  ASSERT_EQ(TryReadFreeForm(source, one), ReadOutcome::Done);
   EXPECT_EQ(a, 8);
   TextField name(20);
   const FreeFormItem text[] = {FreeFormItem::Text(name)};
-  ASSERT_EQ(ReadFreeForm(source, text, true), ReadOutcome::Done);
+  ASSERT_EQ(TryReadFreeForm(source, text), ReadOutcome::Done);
   EXPECT_EQ(name.TrimmedRight(), "ABCD");
   TextField line(80);
-  ASSERT_EQ(ReadTextRecord(source, line.span(), true), ReadOutcome::Done);
+  ASSERT_TRUE(TryReadTextRecord(source, line.span()));
   EXPECT_EQ(line.TrimmedRight(), "next");
   // The end stays.
-  EXPECT_EQ(ReadFreeForm(source, one, true), ReadOutcome::EndOfFile);
-  EXPECT_EQ(ReadFreeForm(source, one, true), ReadOutcome::EndOfFile);
+  EXPECT_EQ(TryReadFreeForm(source, one), ReadOutcome::EndOfFile);
+  EXPECT_EQ(TryReadFreeForm(source, one), ReadOutcome::EndOfFile);
   channel.Close();
-}
-
-TEST(ReadTextRecordTest, CutsFillsAndCopiesBytesAsTheyAre) {
-  ScratchFolder dir;
-  const std::string path = dir / "dir1.txt";
-  const std::string longLine = Repeated('a', 79) + "b" + Repeated('c', 20);
-  WriteFile(path,
-            longLine + "\r\n" + "0123456789\n" + "\t'x\" ,/\r\n" + "last");
-  FileChannel channel(10);
-  channel.OpenInput(path);
-  RecordSource source(channel);
-  TextField field(80);
-  ASSERT_EQ(ReadTextRecord(source, field.span(), true), ReadOutcome::Done);
-  EXPECT_EQ(field.view(), longLine.substr(0, 80));
-  ASSERT_EQ(ReadTextRecord(source, field.span(), true), ReadOutcome::Done);
-  EXPECT_EQ(field.view(), "0123456789" + Repeated(' ', 70));
-  ASSERT_EQ(ReadTextRecord(source, field.span(), true), ReadOutcome::Done);
-  EXPECT_EQ(field.view(), "\t'x\" ,/" + Repeated(' ', 73));
-  ASSERT_EQ(ReadTextRecord(source, field.span(), true), ReadOutcome::Done);
-  EXPECT_EQ(field.TrimmedRight(), "last");
-  EXPECT_EQ(ReadTextRecord(source, field.span(), true), ReadOutcome::EndOfFile);
-  EXPECT_EQ(field.TrimmedRight(), "last");
-  EXPECT_EQ(
-      Outcome([&] { return ReadTextRecord(source, field.span(), false); }),
-      EndOfFileDuringRead);
 }
 
 struct FromTextCase {

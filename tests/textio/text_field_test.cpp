@@ -22,6 +22,9 @@ TEST(TextFieldTest, TrimmedAndUpToFirstBlank) {
   // The same rule for text outside a field.
   EXPECT_EQ(UpToFirstBlank("AB CD"), "AB");
   EXPECT_EQ(UpToFirstBlank(""), "");
+  EXPECT_EQ(TrimmedRight(" A B  "), " A B");
+  EXPECT_EQ(TrimmedRight("  "), "");
+  EXPECT_EQ(TrimmedRight(""), "");
 }
 
 TEST(AssignTextTest, ShortLongAndOverlapping) {
