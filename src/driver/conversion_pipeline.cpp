@@ -38,16 +38,16 @@ int ConfiguredThreads() {
 
 int ConfiguredWindow(int threads) {
   if (int n = SettingOf("ROAD2TRK_WINDOW", MaxWindow); n > 0) return n;
-  return 2 * threads;
+  return std::min(2 * threads, MaxWindow);
 }
 
 ConversionPipeline::ConversionPipeline(int threads, int window)
     : window_(std::max(window, 1)),
-      maxSegmentBytes_(
-          std::max(SegmentBudget / static_cast<std::size_t>(window_),
-                   MinSegmentBytesPerSubFolder)) {
-  workers_.reserve(static_cast<std::size_t>(threads));
-  for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+      maxSegmentBytes_(std::max(
+          SegmentBudget / static_cast<std::size_t>(window_), MinSegmentBytes)) {
+  const int workers = std::min(threads, window_);
+  workers_.reserve(static_cast<std::size_t>(workers));
+  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
 }
 
 ConversionPipeline::~ConversionPipeline() {
@@ -83,20 +83,32 @@ const PreparedSubFolder& ConversionPipeline::Await(Job& job) {
   }
 }
 
+void ConversionPipeline::Recycle(Job& job) {
+  std::string& buffer = job.prepared.segments;
+  buffer.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  spareBuffers_.push_back(std::move(buffer));
+}
+
 void ConversionPipeline::Work() {
   textio::WorkerThreadScope worker;
   textio::ThreadLayoutBuffer layout;
   for (;;) {
     std::shared_ptr<Job> job;
+    std::string buffer;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       workToDo_.wait(lock, [&] { return stop_.load() || !pending_.empty(); });
       if (stop_.load()) return;
       job = std::move(pending_.front());
       pending_.pop_front();
+      if (!spareBuffers_.empty()) {
+        buffer = std::move(spareBuffers_.back());
+        spareBuffers_.pop_back();
+      }
     }
     PreparedSubFolder prepared =
-        PrepareSubFolder(job->work, maxSegmentBytes_, stop_);
+        PrepareSubFolder(job->work, maxSegmentBytes_, stop_, std::move(buffer));
     {
       std::lock_guard<std::mutex> lock(mutex_);
       job->prepared = std::move(prepared);

@@ -16,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,23 +29,26 @@ namespace driver {
 // without worker threads.
 inline constexpr int MaxThreads = 64;
 int ConfiguredThreads();
+// Laid-out segments held for sub-folders converted ahead, all together:
+// each sub-folder in flight may hold SegmentBudget / window bytes, at least
+// MinSegmentBytes; a larger sub-folder is done in the order instead.
+inline constexpr std::size_t SegmentBudget = std::size_t{32} << 20;
+inline constexpr std::size_t MinSegmentBytes = std::size_t{1} << 20;
+
 // Sub-folders in flight at most (submitted and not yet awaited):
 // ROAD2TRK_WINDOW when it is a whole number from 1 to MaxWindow, else twice
-// the threads.
-inline constexpr int MaxWindow = 1024;
+// the threads, at most MaxWindow. Together with the budget this bounds the
+// memory of a run whatever the number of threads.
+inline constexpr int MaxWindow =
+    static_cast<int>(SegmentBudget / MinSegmentBytes);
 int ConfiguredWindow(int threads);
-
-// Laid-out segments a worker keeps for one sub-folder at most: together the
-// window's sub-folders hold about SegmentBudget bytes; a larger sub-folder is
-// done in the order instead.
-inline constexpr std::size_t SegmentBudget = std::size_t{48} << 20;
-inline constexpr std::size_t MinSegmentBytesPerSubFolder = std::size_t{1} << 20;
 
 class ConversionPipeline {
  public:
   // A sub-folder submitted and its outcome.
   struct Job;
 
+  // Starts `threads` workers, no more than the window can keep busy.
   ConversionPipeline(int threads, int window);
   // Stops the workers (a conversion in progress is given up at its next
   // arc) and waits for them.
@@ -57,6 +61,10 @@ class ConversionPipeline {
   std::shared_ptr<Job> Submit(SubFolderWork work);
   // The job's outcome once a worker has it; acts on interrupts meanwhile.
   const PreparedSubFolder& Await(Job& job);
+  // Takes back an awaited job's segment buffer for a later job: buffers are
+  // reused, never given back to the heap while the run lasts, so that the
+  // memory of a run is the budget's and not its threads'.
+  void Recycle(Job& job);
 
  private:
   void Work();
@@ -67,6 +75,7 @@ class ConversionPipeline {
   std::condition_variable workToDo_;
   std::condition_variable jobDone_;
   std::deque<std::shared_ptr<Job>> pending_;
+  std::vector<std::string> spareBuffers_;
   std::atomic<bool> stop_{false};
   std::vector<std::thread> workers_;
 };

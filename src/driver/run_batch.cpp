@@ -159,6 +159,7 @@ void WalkSubFoldersAhead(RunState& run, textio::FileChannel& console,
     } else {
       ProcessSubFolder(run, job.work.attributePath, job.work.arcPath);
     }
+    pipeline.Recycle(*ahead.front().job);
     ahead.pop_front();
     readAhead();
   }

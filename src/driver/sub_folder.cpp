@@ -12,6 +12,10 @@
 namespace driver {
 namespace {
 
+// Room past a sub-folder's limit in its segment buffer: one arc header and
+// one vertex line.
+constexpr std::size_t SegmentSlack = 256;
+
 geodesy::GeoPoint ConvertVertex(const geodesy::ZoneConverter& converter,
                                 geodesy::PlaneRectPoint p) {
   geodesy::GeographicDms g = converter.Convert(p);
@@ -144,8 +148,14 @@ void ProcessSubFolder(RunState& run, std::string_view attributePath,
 
 PreparedSubFolder PrepareSubFolder(const SubFolderWork& work,
                                    std::size_t maxSegmentBytes,
-                                   const std::atomic<bool>& stop) {
+                                   const std::atomic<bool>& stop,
+                                   std::string buffer) {
   PreparedSubFolder prepared;
+  // Never grown while in use: the last arc header and vertex line may pass
+  // the limit before it is noticed.
+  buffer.clear();
+  buffer.reserve(maxSegmentBytes + SegmentSlack);
+  prepared.segments = std::move(buffer);
   textio::DiagnosticCapture capture;
   try {
     prepared.ready = Prepare(work, maxSegmentBytes, stop, prepared);
@@ -157,7 +167,7 @@ PreparedSubFolder PrepareSubFolder(const SubFolderWork& work,
   if (!prepared.ready) {
     // Nothing of a sub-folder done in the order is kept.
     prepared.arcs = {};
-    prepared.segments = {};
+    prepared.segments.clear();
     prepared.trackFileNames = {};
   }
   return prepared;

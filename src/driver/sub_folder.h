@@ -90,10 +90,14 @@ struct SubFolderWork {
 // Converts a sub-folder without a side effect: no file is created or
 // written, no diagnostic reported, no channel registered. Call on a thread
 // inside a textio::WorkerThreadScope. Gives up (not ready) as soon as
-// `stop` is set, or the laid-out segments pass `maxSegmentBytes`.
+// `stop` is set, or the laid-out segments pass `maxSegmentBytes`. The
+// segments go to `buffer`, which keeps its capacity for a later sub-folder
+// (reserved once for the most a sub-folder may hold: only what is written
+// into it takes memory).
 PreparedSubFolder PrepareSubFolder(const SubFolderWork& work,
                                    std::size_t maxSegmentBytes,
-                                   const std::atomic<bool>& stop);
+                                   const std::atomic<bool>& stop,
+                                   std::string buffer);
 
 // Writes a ready sub-folder's arcs through the run's track files, in order,
 // as ProcessSubFolder would have; the run's context holds the sub-folder's

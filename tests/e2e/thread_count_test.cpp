@@ -120,7 +120,7 @@ TEST(ThreadCountTest, EveryKindOfSubFolderGivesTheRunOfOneThread) {
     };
     // A window of one sub-folder; many sub-folders ahead, and so a worker's
     // share of lines too small for the large sub-folder.
-    for (Setting s : {Setting{"4", ""}, Setting{"4", "1"}, Setting{"2", "1024"},
+    for (Setting s : {Setting{"4", ""}, Setting{"4", "1"}, Setting{"2", "32"},
                       Setting{"8", "3"}}) {
       SCOPED_TRACE(std::string(s.threads) + " threads, window " + s.window);
       ExpectSameRun(one, RunWith(tree, answer, s.threads, s.window));
