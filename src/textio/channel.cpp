@@ -125,8 +125,17 @@ void FileChannel::BeginUnit(std::uint64_t length, bool created) {
   unitBytes_ = 0;
 }
 
-std::uint64_t FileChannel::EndUnit() {
-  Flush();
+std::uint64_t FileChannel::EndUnit(std::string_view last) {
+  if (!last.empty() && out_.empty()) {
+    if (mode_ == platform::AccessMode::ReadOnly) RefuseWrite();
+    if (!Hand(last.data(), last.size())) {
+      RepairUnit();
+      FailRun(WriteError, Place());
+    }
+  } else {
+    if (!last.empty()) Write(last);
+    Flush();
+  }
   inUnit_ = false;
   return unitBytes_;
 }

@@ -93,8 +93,9 @@ class FileChannel {
   // stays the same, also when that repair fails.
   void BeginUnit(std::uint64_t length, bool created);
   // Writes the unit out (38 when refused, after the repair above) and
-  // returns the number of its bytes.
-  std::uint64_t EndUnit();
+  // returns the number of its bytes. `last`, the unit's final bytes, goes in
+  // the same write as what is buffered, and is not copied when nothing is.
+  std::uint64_t EndUnit(std::string_view last = {});
 
   // Size and modification time of the open file, for telling whether it has
   // changed between two opens.

@@ -39,8 +39,8 @@ void OutputArc(const ArcOutput& arc, VertexLines& lines, TrackFile& track) {
 
 void OutputLaidOutArc(std::string_view fileName, std::string_view segment,
                       TrackFile& track) {
-  BeginSegment(fileName, track).Write(segment);
-  CloseTrackFile(track);
+  BeginSegment(fileName, track);
+  CloseTrackFile(track, segment);
 }
 
 }  // namespace track

@@ -126,9 +126,9 @@ bool OpenTrackFile(TrackFile& track, std::string_view fileName) {
   return track.OpenAnew(fileName);
 }
 
-void CloseTrackFile(TrackFile& track) {
+void CloseTrackFile(TrackFile& track, std::string_view last) {
   TrackFile::Held& held = *track.current_;
-  std::uint64_t bytes = held.channel.EndUnit();
+  std::uint64_t bytes = held.channel.EndUnit(last);
   held.size += bytes;
 }
 

@@ -73,7 +73,7 @@ class TrackFile {
 
  private:
   friend bool OpenTrackFile(TrackFile& track, std::string_view fileName);
-  friend void CloseTrackFile(TrackFile& track);
+  friend void CloseTrackFile(TrackFile& track, std::string_view last);
 
   struct Held {
     explicit Held(std::string_view n) : name(n) {}
@@ -109,9 +109,10 @@ class TrackFile {
 // Failures of the scan, the creation or the positioning end the run.
 [[nodiscard]] bool OpenTrackFile(TrackFile& track, std::string_view fileName);
 
-// Ends the arc: its segment is written out (38 when refused, the file
-// repaired as above); the file stays open for the road's next arc.
-void CloseTrackFile(TrackFile& track);
+// Ends the arc: its segment, `last` its final bytes, is written out in one
+// write (38 when refused, the file repaired as above); the file stays open
+// for the road's next arc.
+void CloseTrackFile(TrackFile& track, std::string_view last = {});
 
 }  // namespace track
 
