@@ -5,20 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e/tree_support.h"
-#include "run_converter.h"
-#include "test_support.h"
+#include "e2e/whole_run.h"
 
+namespace e2e {
 namespace {
-
-using testsupport::FileHeader;
-using testsupport::Header;
-using testsupport::ReadFile;
-using testsupport::RunConverter;
-using testsupport::RunResult;
-using testsupport::ScratchFolder;
-using testsupport::Segment;
-using testsupport::WriteFile;
 
 const std::string Dialogue =
     ReadFile(std::string(ROAD2TRK_TEST_DATA) + "/dialogue.sjis");
@@ -213,3 +203,4 @@ TEST_F(ConversionTest, EmptyFolderListEndsAfterTheDialogue) {
 }
 
 }  // namespace
+}  // namespace e2e

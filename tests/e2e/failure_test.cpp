@@ -20,23 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e/same_run.h"
-#include "e2e/tree_support.h"
-#include "run_converter.h"
-#include "test_support.h"
+#include "e2e/whole_run.h"
 
+namespace e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using testsupport::FileHeader;
-using testsupport::Header;
-using testsupport::ReadFile;
-using testsupport::RunConverter;
-using testsupport::RunOptions;
-using testsupport::RunResult;
-using testsupport::ScratchFolder;
-using testsupport::Segment;
-using testsupport::WriteFile;
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
@@ -709,3 +696,4 @@ INSTANTIATE_TEST_SUITE_P(Threads, InterruptTest, ::testing::Values("1", "4"),
 #endif
 
 }  // namespace
+}  // namespace e2e

@@ -6,22 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "e2e/tree_support.h"
-#include "run_converter.h"
-#include "test_support.h"
+#include "e2e/whole_run.h"
 
+namespace e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using testsupport::FileHeader;
-using testsupport::Header;
-using testsupport::ReadFile;
-using testsupport::RunConverter;
-using testsupport::RunOptions;
-using testsupport::RunResult;
-using testsupport::ScratchFolder;
-using testsupport::Segment;
-using testsupport::WriteFile;
 
 // Names in code page 932, as the list files and name records hold them.
 const std::string Tokyo = "\x93\x8C\x8B\x9E";  // 東京
@@ -203,3 +191,4 @@ TEST(JapaneseTrackNameTest, NamesThatAreNoTextAreRefused) {
 }
 
 }  // namespace
+}  // namespace e2e

@@ -4,16 +4,10 @@
 
 #include <string>
 
-#include "e2e/same_run.h"
-#include "e2e/tree_support.h"
+#include "e2e/whole_run.h"
 
+namespace e2e {
 namespace {
-
-using testsupport::ExpectSameRun;
-using testsupport::Header;
-using testsupport::RunSnapshot;
-using testsupport::RunWith;
-using testsupport::TreeFiles;
 
 // Sub-folder `s` of a tree: a few roads of a shared pool, in one of several
 // zones and both datums; `names` are its name records.
@@ -129,3 +123,4 @@ TEST(ThreadCountTest, EveryKindOfSubFolderGivesTheRunOfOneThread) {
 }
 
 }  // namespace
+}  // namespace e2e

@@ -23,22 +23,10 @@
 #include <thread>
 #endif
 
-#include "e2e/tree_support.h"
-#include "run_converter.h"
-#include "test_support.h"
+#include "e2e/whole_run.h"
 
+namespace e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using testsupport::FileHeader;
-using testsupport::Header;
-using testsupport::ReadFile;
-using testsupport::RunConverter;
-using testsupport::RunOptions;
-using testsupport::RunResult;
-using testsupport::ScratchFolder;
-using testsupport::Segment;
-using testsupport::WriteFile;
 
 using TrackFiles = std::map<std::string, std::string>;
 
@@ -278,3 +266,4 @@ TEST(TrackCacheTest, InterruptBetweenSubFoldersKeepsEveryArcBefore) {
 #endif
 
 }  // namespace
+}  // namespace e2e
