@@ -86,6 +86,8 @@ TEST(RunExportTest, BadInputLeavesTheOutputAsItWas) {
       {"malformed vertex", GoodTrack + "T  N35.000000 E139.0000000\r\n",
        ":10: malformed vertex line\n"},
       {"empty file", "", ": empty file, not a track file\n"},
+      {"last line cut", GoodTrack + "T  N35.0000000 E139.00",
+       ": the last line is cut short (the file ends without CR LF)\n"},
   };
   for (const char* format : {"gpx", "geojson", "svg"}) {
     for (const BadInput& c : cases) {
