@@ -74,8 +74,8 @@ std::pair<std::int64_t, std::int64_t> MiddleRange(
   return {first, last};
 }
 
-void AppendTenths(std::string& out, double pixels) {
-  long tenths = std::lround(pixels * 10);
+// A number of tenths, as "12.3", "-0.4" or "7".
+void AppendTenthsOf(std::string& out, long tenths) {
   if (tenths < 0) {
     out += '-';
     tenths = -tenths;
@@ -87,6 +87,10 @@ void AppendTenths(std::string& out, double pixels) {
     out += '.';
     out += static_cast<char>('0' + tenths % 10);
   }
+}
+
+void AppendTenths(std::string& out, double pixels) {
+  AppendTenthsOf(out, std::lround(pixels * 10));
 }
 
 std::string Number(double value, int decimals) {
@@ -530,6 +534,7 @@ void SvgMapWriter::BeginTrack(std::string_view name) {
   b += "</title><path vector-effect=\"non-scaling-stroke\" d=\"";
   penDown_ = false;
   runPoints_ = 0;
+  command_ = 0;
 }
 
 void SvgMapWriter::BeginSegment(std::string_view) { segmentBegins_ = true; }
@@ -577,10 +582,32 @@ void SvgMapWriter::AddVertex(const VertexText& vertex) {
     if (dx * dx + dy * dy < 0.25) return;
     if (begins) EndRun();
   }
-  b += penDown_ ? ' ' : 'M';
-  AppendTenths(b, x);
-  b += ',';
-  AppendTenths(b, y);
+  // The path's first point is absolute, every later one relative to the
+  // point before, in whole tenths of a pixel: short numbers, no drift.
+  long tx = std::lround(x * 10);
+  long ty = std::lround(y * 10);
+  if (command_ == 0) {
+    b += 'M';
+    command_ = 'M';
+    AppendTenthsOf(b, tx);
+    b += ',';
+    AppendTenthsOf(b, ty);
+  } else {
+    if (!penDown_) {
+      b += 'm';  // the points after it are lines, relative too
+      command_ = 'm';
+    } else if (command_ == 'M') {
+      b += 'l';
+      command_ = 'l';
+    } else {
+      b += ' ';
+    }
+    AppendTenthsOf(b, tx - penX_);
+    b += ',';
+    AppendTenthsOf(b, ty - penY_);
+  }
+  penX_ = tx;
+  penY_ = ty;
   penDown_ = true;
   ++runPoints_;
   lastX_ = x;
@@ -590,7 +617,10 @@ void SvgMapWriter::AddVertex(const VertexText& vertex) {
 
 void SvgMapWriter::EndRun() {
   // A lone point is drawn as a dot: a line of no length with round caps.
-  if (penDown_ && runPoints_ == 1) out_.Buffer() += "l0,0";
+  if (penDown_ && runPoints_ == 1) {
+    out_.Buffer() += "h0";
+    command_ = 'h';
+  }
   penDown_ = false;
   runPoints_ = 0;
 }

@@ -14,7 +14,9 @@
 // non-scaling-stroke). A vertex closer than half a pixel to the last point
 // drawn of its road is left out: the picture looks the same and a map of
 // millions of vertices stays small. A segment that begins within half a
-// pixel of where the road's line stands goes on from there.
+// pixel of where the road's line stands goes on from there. After its
+// first point a road's path is written in relative steps of tenths of a
+// pixel; a lone point is a dot (a line of no length, "h0", round caps).
 //
 // The view holds where most vertices are. Vertices are counted in cells of
 // 0.1 degree; the core is the box of the middle 90 % of the vertices by
@@ -151,6 +153,9 @@ class SvgMapWriter final : public TrackExporter {
   int runPoints_ = 0;           // points drawn in the current run
   double lastX_ = 0;            // the last point drawn, in pixels
   double lastY_ = 0;
+  long penX_ = 0;  // the path's current point, in tenths of a pixel
+  long penY_ = 0;
+  char command_ = 0;  // the path's last command letter; 0 before the first
   // Places of outlying vertices, in road order.
   std::vector<Outlier> outliers_;
 };

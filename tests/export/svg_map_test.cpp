@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -287,26 +289,54 @@ TEST(SvgMapTest, TheTitleOfATallMapIsWrappedWhole) {
   EXPECT_EQ(view.pictureHeight, std::ceil(view.top + view.height + 40));
 }
 
-// The points of the road path of `name`, in pixels, and the number of runs
-// ('M') they are drawn in.
+// The points of the road path of `name` in pixels, read as a viewer reads
+// its data (M, m, L, l, h with their implicit repeats), and the number of
+// runs (moves) they are drawn in. A line of no length, a dot, adds no point.
 Points PathPoints(const std::string& svg, const std::string& name, int& runs) {
   Points points;
   runs = 0;
   std::size_t at = svg.find("<title>" + name + "</title><path");
   std::size_t d = svg.find(" d=\"", at) + 4;
   std::string path = svg.substr(d, svg.find('"', d) - d);
-  for (std::size_t i = 0; i < path.size();) {
-    if (path[i] == 'M') ++runs;
-    if (path[i] == 'M' || path[i] == ' ') {
-      std::size_t used = 0;
-      double x = std::stod(path.substr(i + 1), &used);
-      std::size_t comma = i + 1 + used;
-      double y = std::stod(path.substr(comma + 1), &used);
+  const char* p = path.c_str();
+  auto number = [&] {
+    while (*p == ' ' || *p == ',') ++p;
+    char* end = nullptr;
+    double v = std::strtod(p, &end);
+    EXPECT_NE(end, p) << path;
+    p = end;
+    return v;
+  };
+  char command = 0;
+  double x = 0, y = 0;
+  while (*p != 0) {
+    while (*p == ' ' || *p == ',') ++p;
+    if (std::isalpha(static_cast<unsigned char>(*p))) command = *p++;
+    double dx = 0, dy = 0;
+    switch (command) {
+      case 'M':
+      case 'm':
+      case 'L':
+      case 'l':
+        dx = number();
+        dy = number();
+        break;
+      case 'h':
+        dx = number();
+        break;
+      default:
+        ADD_FAILURE() << "command " << command << " in " << path;
+        return points;
+    }
+    bool relative = command == 'm' || command == 'l' || command == 'h';
+    x = relative ? x + dx : dx;
+    y = relative ? y + dy : dy;
+    if (command == 'M' || command == 'm') {
+      ++runs;
       points.emplace_back(x, y);
-      i = comma + 1 + used;
-    } else {
-      ++i;  // "l0,0", a lone point's dot
-      while (i < path.size() && path[i] != 'M' && path[i] != ' ') ++i;
+      command = command == 'M' ? 'L' : 'l';
+    } else if (dx != 0 || dy != 0 || !relative) {
+      points.emplace_back(x, y);
     }
   }
   return points;
@@ -314,8 +344,7 @@ Points PathPoints(const std::string& svg, const std::string& name, int& runs) {
 
 TEST(SvgMapTest, VerticesWithinHalfAPixelOfTheLastPointDrawnAreLeftOut) {
   // A wandering road of small steps, up to 0.7 pixels each way, in two
-  // segments the
-  // second beginning where the first ends, and a third one far off.
+  // segments, the second beginning where the first ends; a lone point.
   std::mt19937 random(3);
   std::uniform_real_distribution<double> step(-0.0003, 0.0003);
   Points first, second, third;
@@ -363,7 +392,7 @@ TEST(SvgMapTest, VerticesWithinHalfAPixelOfTheLastPointDrawnAreLeftOut) {
   // A lone vertex is a dot.
   Points dot = PathPoints(svg, "D", runs);
   ASSERT_EQ(dot.size(), 1u);
-  EXPECT_NE(svg.find("l0,0\"/></g>", svg.find("<title>D</title>")),
+  EXPECT_NE(svg.find("h0\"/></g>", svg.find("<title>D</title>")),
             std::string::npos);
 }
 
