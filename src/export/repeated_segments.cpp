@@ -3,7 +3,7 @@
 namespace trkexport {
 
 void RepeatCounter::BeginSegment(std::string_view title) {
-  open_.emplace(title);
+  open_.emplace(kind_, title);
   if (next_ != nullptr) next_->BeginSegment(title);
 }
 

@@ -7,7 +7,8 @@
 // Memory stays bounded whatever the file: for each segment read, its digest
 // (SegmentDigest: 16 bytes in a hash table) and one bit saying whether it
 // repeats, never the segment itself. A segment is a repeat when its digest
-// equals an earlier one's, which is safe to act on: see segment_digest.h.
+// equals an earlier one's: a Fast digest where repeats are only counted, a
+// Strong one where they are dropped (segment_digest.h says why).
 #ifndef ROAD2TRK_EXPORT_REPEATED_SEGMENTS_H_
 #define ROAD2TRK_EXPORT_REPEATED_SEGMENTS_H_
 
@@ -26,7 +27,8 @@ namespace trkexport {
 // and notes which repeat an earlier one.
 class RepeatCounter final : public TrackVisitor {
  public:
-  explicit RepeatCounter(TrackVisitor* next) : next_(next) {}
+  RepeatCounter(DigestKind kind, TrackVisitor* next)
+      : kind_(kind), next_(next) {}
   void BeginSegment(std::string_view title) override;
   void AddVertex(const VertexText& vertex) override;
   void EndSegment() override;
@@ -39,10 +41,11 @@ class RepeatCounter final : public TrackVisitor {
  private:
   struct DigestHash {
     // The digest's bits are already evenly spread.
-    std::size_t operator()(const Digest128& d) const {
+    std::size_t operator()(const Digest128& d) const noexcept {
       return static_cast<std::size_t>(d.low);
     }
   };
+  DigestKind kind_;
   TrackVisitor* next_;
   std::optional<SegmentDigest> open_;
   std::unordered_set<Digest128, DigestHash> seen_;

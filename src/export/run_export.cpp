@@ -136,7 +136,11 @@ class InputReader {
     const std::string& path = inputs_[index].path;
     Reading& reading = read_[index];
     if (!reading.counted) {
-      RepeatCounter counter(dropRepeats_ ? nullptr : &visitor);
+      // Repeats that are only counted are told by a fast digest; those
+      // that are dropped by a strong one.
+      RepeatCounter counter(
+          dropRepeats_ ? DigestKind::Strong : DigestKind::Fast,
+          dropRepeats_ ? nullptr : &visitor);
       if (std::optional<ReadFailure> failure = ReadTrackFile(path, counter)) {
         return failure;
       }

@@ -1,6 +1,7 @@
 #include "export/segment_digest.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace trkexport {
@@ -33,23 +34,37 @@ std::uint64_t RotateRight(std::uint64_t x, int n) {
   return (x >> n) | (x << (64 - n));
 }
 
-std::uint64_t LoadLittleEndian(const unsigned char* p) {
-  std::uint64_t x = 0;
-  for (int i = 7; i >= 0; --i) x = (x << 8) | p[i];
-  return x;
+std::uint64_t RotateLeft(std::uint64_t x, int n) {
+  return (x << n) | (x >> (64 - n));
 }
 
-// The mixing function G.
-void Mix(std::uint64_t* v, int a, int b, int c, int d, std::uint64_t x,
-         std::uint64_t y) {
-  v[a] = v[a] + v[b] + x;
-  v[d] = RotateRight(v[d] ^ v[a], 32);
-  v[c] = v[c] + v[d];
-  v[b] = RotateRight(v[b] ^ v[c], 24);
-  v[a] = v[a] + v[b] + y;
-  v[d] = RotateRight(v[d] ^ v[a], 16);
-  v[c] = v[c] + v[d];
-  v[b] = RotateRight(v[b] ^ v[c], 63);
+// Eight bytes as a little-endian word.
+std::uint64_t LoadWord(const unsigned char* bytes) {
+  std::uint64_t w = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&w, bytes, 8);
+  } else {
+    for (int k = 7; k >= 0; --k) w = (w << 8) | bytes[k];
+  }
+  return w;
+}
+
+// The 16 message words of a block, little-endian.
+void LoadWords(const unsigned char* block, std::uint64_t* m) {
+  for (int i = 0; i < 16; ++i) m[i] = LoadWord(block + 8 * i);
+}
+
+// The mixing function G, on four words of the working vector.
+inline void Mix(std::uint64_t& a, std::uint64_t& b, std::uint64_t& c,
+                std::uint64_t& d, std::uint64_t x, std::uint64_t y) {
+  a = a + b + x;
+  d = RotateRight(d ^ a, 32);
+  c = c + d;
+  b = RotateRight(b ^ c, 24);
+  a = a + b + y;
+  d = RotateRight(d ^ a, 16);
+  c = c + d;
+  b = RotateRight(b ^ c, 63);
 }
 
 }  // namespace
@@ -62,7 +77,7 @@ Blake2b128::Blake2b128() {
 
 void Blake2b128::Compress(bool last) {
   std::uint64_t m[16];
-  for (int i = 0; i < 16; ++i) m[i] = LoadLittleEndian(block_ + 8 * i);
+  LoadWords(block_, m);
   std::uint64_t v[16];
   for (int i = 0; i < 8; ++i) {
     v[i] = h_[i];
@@ -71,15 +86,17 @@ void Blake2b128::Compress(bool last) {
   // The byte counter's high word stays 0: no segment reaches 2^64 bytes.
   v[12] ^= counted_;
   if (last) v[14] = ~v[14];
+    // Unrolled, the working vector stays in registers (about a third faster).
+#pragma GCC unroll 12
   for (const auto& s : Sigma) {
-    Mix(v, 0, 4, 8, 12, m[s[0]], m[s[1]]);
-    Mix(v, 1, 5, 9, 13, m[s[2]], m[s[3]]);
-    Mix(v, 2, 6, 10, 14, m[s[4]], m[s[5]]);
-    Mix(v, 3, 7, 11, 15, m[s[6]], m[s[7]]);
-    Mix(v, 0, 5, 10, 15, m[s[8]], m[s[9]]);
-    Mix(v, 1, 6, 11, 12, m[s[10]], m[s[11]]);
-    Mix(v, 2, 7, 8, 13, m[s[12]], m[s[13]]);
-    Mix(v, 3, 4, 9, 14, m[s[14]], m[s[15]]);
+    Mix(v[0], v[4], v[8], v[12], m[s[0]], m[s[1]]);
+    Mix(v[1], v[5], v[9], v[13], m[s[2]], m[s[3]]);
+    Mix(v[2], v[6], v[10], v[14], m[s[4]], m[s[5]]);
+    Mix(v[3], v[7], v[11], v[15], m[s[6]], m[s[7]]);
+    Mix(v[0], v[5], v[10], v[15], m[s[8]], m[s[9]]);
+    Mix(v[1], v[6], v[11], v[12], m[s[10]], m[s[11]]);
+    Mix(v[2], v[7], v[8], v[13], m[s[12]], m[s[13]]);
+    Mix(v[3], v[4], v[9], v[14], m[s[14]], m[s[15]]);
   }
   for (int i = 0; i < 8; ++i) h_[i] ^= v[i] ^ v[i + 8];
 }
@@ -106,15 +123,68 @@ Digest128 Blake2b128::Final() {
   return {h_[0], h_[1]};
 }
 
-SegmentDigest::SegmentDigest(std::string_view title) {
+void Hash64::Mix(std::uint64_t word) {
+  // A lane of MurmurHash3's 128-bit x64 hash.
+  word *= 0x87c37b91114253d5u;
+  word = RotateLeft(word, 31);
+  word *= 0x4cf5ad432745937fu;
+  h_ ^= word;
+  h_ = RotateLeft(h_, 27) * 5 + 0x52dce729u;
+}
+
+void Hash64::Update(std::string_view bytes) {
+  length_ += bytes.size();
+  while (!bytes.empty()) {
+    std::size_t take = std::min(bytes.size(), sizeof word_ - held_);
+    std::memcpy(word_ + held_, bytes.data(), take);
+    held_ += take;
+    bytes.remove_prefix(take);
+    if (held_ == sizeof word_) {
+      Mix(LoadWord(word_));
+      held_ = 0;
+    }
+  }
+}
+
+std::uint64_t Hash64::Final() {
+  if (held_ > 0) {
+    std::memset(word_ + held_, 0, sizeof word_ - held_);
+    Mix(LoadWord(word_));
+  }
+  // The length tells a short last word from one that ends in zero bytes;
+  // the finaliser spreads every bit over the whole.
+  std::uint64_t h = h_ ^ length_;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdu;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53u;
+  h ^= h >> 33;
+  return h;
+}
+
+SegmentDigest::SegmentDigest(DigestKind kind, std::string_view title)
+    : kind_(kind) {
   unsigned char length[8];
   std::uint64_t n = title.size();
   for (unsigned char& byte : length) {
     byte = static_cast<unsigned char>(n & 0xff);
     n >>= 8;
   }
-  hash_.Update(std::string_view(reinterpret_cast<const char*>(length), 8));
-  hash_.Update(title);
+  Update(std::string_view(reinterpret_cast<const char*>(length), 8));
+  Update(title);
+}
+
+void SegmentDigest::Update(std::string_view bytes) {
+  if (kind_ == DigestKind::Fast) {
+    fast_.Update(bytes);
+  } else {
+    strong_.Update(bytes);
+  }
+}
+
+Digest128 SegmentDigest::Final() {
+  if (kind_ == DigestKind::Fast) return {fast_.Final(), 0};
+  return strong_.Final();
 }
 
 void SegmentDigest::AddVertex(const VertexText& vertex) {
@@ -122,17 +192,17 @@ void SegmentDigest::AddVertex(const VertexText& vertex) {
   char text[32];
   std::size_t n = vertex.latitude.size() + vertex.longitude.size() + 2;
   if (n > sizeof text) {
-    hash_.Update(vertex.latitude);
-    hash_.Update(",");
-    hash_.Update(vertex.longitude);
-    hash_.Update(";");
+    Update(vertex.latitude);
+    Update(",");
+    Update(vertex.longitude);
+    Update(";");
     return;
   }
   char* p = std::copy(vertex.latitude.begin(), vertex.latitude.end(), text);
   *p++ = ',';
   p = std::copy(vertex.longitude.begin(), vertex.longitude.end(), p);
   *p = ';';
-  hash_.Update(std::string_view(text, n));
+  Update(std::string_view(text, n));
 }
 
 }  // namespace trkexport

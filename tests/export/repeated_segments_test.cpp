@@ -47,13 +47,14 @@ const std::pair<std::string, std::vector<std::string>> AMoved = {
 const std::pair<std::string, std::vector<std::string>> ARenamed = {"ROUTE_9",
                                                                    A.second};
 
-TEST(RepeatCounterTest, CountsSegmentsThatRepeatEarlierOnesOfTheFile) {
+// A file written twice, read through a counter with digests of `kind`.
+void CountsRepeats(DigestKind kind) {
   std::string once = TrackText({A, B, AMoved, ARenamed});
   // A second run appends the same segments after the first's.
   std::string twice =
       once + once.substr(std::string(testsupport::TrackHeader).size());
   Recorder plain;
-  RepeatCounter counter(&plain);
+  RepeatCounter counter(kind, &plain);
   ASSERT_EQ(Read(twice, counter), std::nullopt);
   EXPECT_EQ(counter.Segments(), 8u);
   EXPECT_EQ(counter.Repeats(), 4u);
@@ -74,9 +75,16 @@ TEST(RepeatCounterTest, CountsSegmentsThatRepeatEarlierOnesOfTheFile) {
   EXPECT_EQ(filtered.log, first.log);
 }
 
+TEST(RepeatCounterTest, CountsSegmentsThatRepeatEarlierOnesOfTheFile) {
+  for (DigestKind kind : {DigestKind::Fast, DigestKind::Strong}) {
+    SCOPED_TRACE(kind == DigestKind::Fast ? "fast" : "strong");
+    CountsRepeats(kind);
+  }
+}
+
 TEST(RepeatCounterTest, RepeatsInsideOneRunCountToo) {
   // The same arc twice in a row, then once more after another.
-  RepeatCounter counter(nullptr);
+  RepeatCounter counter(DigestKind::Strong, nullptr);
   ASSERT_EQ(Read(TrackText({B, B, A, B}), counter), std::nullopt);
   EXPECT_EQ(counter.Repeats(), 2u);
   EXPECT_EQ(counter.RepeatFlags(),

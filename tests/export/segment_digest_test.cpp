@@ -57,13 +57,39 @@ TEST(Blake2b128Test, MatchesTheReferenceWhateverThePieces) {
   }
 }
 
+TEST(Hash64Test, PiecesDoNotMatterButEveryByteDoes) {
+  // Lengths on both sides of a word's end; zero bytes at the end count.
+  const std::string messages[] = {
+      "",          std::string(1, '\0'),         "abcdefg",     "abcdefgh",
+      "abcdefghi", std::string("abcdefgh\0", 9), Bytes(1000, 7)};
+  std::vector<std::uint64_t> digests;
+  for (const std::string& m : messages) {
+    SCOPED_TRACE(m.size());
+    Hash64 whole;
+    whole.Update(m);
+    digests.push_back(whole.Final());
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{8}}) {
+      Hash64 hash;
+      for (std::size_t at = 0; at < m.size(); at += piece) {
+        hash.Update(std::string_view(m).substr(at, piece));
+      }
+      EXPECT_EQ(hash.Final(), digests.back()) << "pieces of " << piece;
+    }
+  }
+  for (std::size_t i = 0; i < digests.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      EXPECT_NE(digests[i], digests[j]) << i << " " << j;
+    }
+  }
+}
+
 struct Segment {
   std::string title;
   std::vector<std::pair<std::string, std::string>> vertices;
 };
 
-Digest128 DigestOf(const Segment& s) {
-  SegmentDigest d(s.title);
+Digest128 DigestOf(DigestKind kind, const Segment& s) {
+  SegmentDigest d(kind, s.title);
   for (const auto& [lat, lon] : s.vertices) d.AddVertex({lat, lon});
   return d.Final();
 }
@@ -81,10 +107,12 @@ TEST(SegmentDigestTest, SegmentsThatDifferAnywhereDiffer) {
       {{"R_135.1", {}}, {"R_1", {{"35.1", ""}}}},
       {{"", {{"35.1", "139.1"}}}, {"35.1,139.1;", {}}},
   };
-  for (const auto& [a, b] : cases) {
-    SCOPED_TRACE(a.title + " / " + b.title);
-    EXPECT_EQ(DigestOf(a), DigestOf(a));
-    EXPECT_NE(DigestOf(a), DigestOf(b));
+  for (DigestKind kind : {DigestKind::Fast, DigestKind::Strong}) {
+    for (const auto& [a, b] : cases) {
+      SCOPED_TRACE(a.title + " / " + b.title);
+      EXPECT_EQ(DigestOf(kind, a), DigestOf(kind, a));
+      EXPECT_NE(DigestOf(kind, a), DigestOf(kind, b));
+    }
   }
 }
 
