@@ -1,7 +1,7 @@
 // trkexport: reads track files and writes them as GPX, GeoJSON or an SVG
 // map, to standard output or to a file written whole.
 //
-//   trkexport --to gpx|geojson|svg [-o FILE] PATH...
+//   trkexport --to gpx|geojson|svg [-o FILE] [--drop-repeats] PATH...
 //
 // A PATH is a track file or a folder (its *.trk files in name order). With
 // -o the output goes to a new file beside FILE that is renamed to FILE at
