@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "geodesy/datum_shift.h"
 #include "geodesy/ellipsoid.h"
@@ -15,14 +16,6 @@ constexpr double RowsPerDegree = 120.0;
 constexpr double ColumnsPerDegree = 80.0;
 constexpr double FirstLongitude = 100.0;
 constexpr double SecondsPerDegree = 3600.0;
-
-constexpr std::size_t SmallestTable = 16;
-
-std::uint32_t KeyOf(MeshIndex mesh) {
-  return static_cast<std::uint32_t>(mesh.i) *
-             static_cast<std::uint32_t>(MeshLimit) +
-         static_cast<std::uint32_t>(mesh.j);
-}
 
 bool InRange(MeshIndex mesh) {
   return mesh.i >= 0 && mesh.i < MeshLimit && mesh.j >= 0 && mesh.j < MeshLimit;
@@ -54,55 +47,51 @@ std::uint32_t CodeOfMesh(MeshIndex mesh) {
 }
 
 void DatumGrid::Reserve(std::size_t count) {
-  shifts_.reserve(count);
-  std::size_t wanted = SmallestTable;
-  while (wanted < count * 2) wanted *= 2;
-  if (wanted > slots_.size()) Rehash(wanted);
+  // Coastal blocks are partly empty: about 60 meshes a block in the
+  // national grid.
+  shifts_.reserve(count / 60 * BlockSize + BlockSize);
 }
 
-// Fibonacci hashing: the key times 2⁶⁴ / φ, its high bits as the slot, so
-// that the keys of one row, which differ in their low digits, spread out.
-std::size_t DatumGrid::SlotOf(std::uint32_t key) const {
-  const std::uint64_t mixed =
-      static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15u;
-  return static_cast<std::size_t>(mixed >> 32) & (slots_.size() - 1);
-}
-
-void DatumGrid::Rehash(std::size_t slotCount) {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(slotCount, Slot{EmptyKey, 0});
-  for (const Slot& s : old) {
-    if (s.key == EmptyKey) continue;
-    std::size_t k = SlotOf(s.key);
-    while (slots_[k].key != EmptyKey) k = (k + 1) & (slots_.size() - 1);
-    slots_[k] = s;
-  }
+std::optional<std::size_t> DatumGrid::PlaceOf(MeshIndex mesh) const {
+  const std::uint32_t block = directory_[static_cast<std::size_t>(
+      mesh.i / BlockSide * BlocksPerSide + mesh.j / BlockSide)];
+  if (block == 0) return std::nullopt;
+  return std::size_t{block - 1} * BlockSize +
+         static_cast<std::size_t>(mesh.i % BlockSide * BlockSide +
+                                  mesh.j % BlockSide);
 }
 
 bool DatumGrid::Insert(MeshIndex mesh, GridShift shift) {
   assert(InRange(mesh));
-  if ((shifts_.size() + 1) * 2 > slots_.size()) {
-    Rehash(slots_.empty() ? SmallestTable : slots_.size() * 2);
+  assert(std::isfinite(shift.latitudeSeconds) &&
+         std::isfinite(shift.longitudeSeconds));
+  if (directory_.empty()) {
+    directory_.assign(static_cast<std::size_t>(BlocksPerSide) * BlocksPerSide,
+                      0);
   }
-  const std::uint32_t key = KeyOf(mesh);
-  std::size_t k = SlotOf(key);
-  while (slots_[k].key != EmptyKey) {
-    if (slots_[k].key == key) return false;
-    k = (k + 1) & (slots_.size() - 1);
+  std::optional<std::size_t> place = PlaceOf(mesh);
+  if (!place) {
+    const std::size_t block = shifts_.size() / BlockSize;
+    directory_[static_cast<std::size_t>(mesh.i / BlockSide * BlocksPerSide +
+                                        mesh.j / BlockSide)] =
+        static_cast<std::uint32_t>(block + 1);
+    constexpr double None = std::numeric_limits<double>::quiet_NaN();
+    shifts_.resize(shifts_.size() + BlockSize, GridShift{None, None});
+    place = PlaceOf(mesh);
   }
-  slots_[k] = Slot{key, static_cast<std::uint32_t>(shifts_.size())};
-  shifts_.push_back(shift);
+  GridShift& slot = shifts_[*place];
+  if (!std::isnan(slot.latitudeSeconds)) return false;
+  slot = shift;
+  ++count_;
   return true;
 }
 
 const GridShift* DatumGrid::Find(MeshIndex mesh) const {
-  if (!InRange(mesh) || slots_.empty()) return nullptr;
-  const std::uint32_t key = KeyOf(mesh);
-  // At most half the slots are used: the probe meets a free one.
-  for (std::size_t k = SlotOf(key);; k = (k + 1) & (slots_.size() - 1)) {
-    if (slots_[k].key == key) return &shifts_[slots_[k].index];
-    if (slots_[k].key == EmptyKey) return nullptr;
-  }
+  if (!InRange(mesh) || directory_.empty()) return nullptr;
+  const std::optional<std::size_t> place = PlaceOf(mesh);
+  if (!place) return nullptr;
+  const GridShift* shift = &shifts_[*place];
+  return std::isnan(shift->latitudeSeconds) ? nullptr : shift;
 }
 
 // With y = latitude · 120 and x = (longitude − 100) · 80, the point lies in

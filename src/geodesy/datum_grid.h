@@ -51,34 +51,40 @@ std::uint32_t CodeOfMesh(MeshIndex mesh);
 
 // The shifts of a grid, by mesh. Lookups are safe from several threads once
 // the grid is filled.
+//
+// Meshes are kept in blocks of 10 by 10 (a second-level mesh), found through
+// a directory of all 800 by 800 blocks: a lookup is two array accesses, and
+// the four corners of a cell lie in one block or its neighbours, so the
+// meshes a data set touches stay in the processor's caches. The national
+// grid takes about 10 MB, the directory 2.5 MB of it.
 class DatumGrid {
  public:
   DatumGrid() = default;
 
-  // Makes room for `count` meshes.
+  // Makes room for `count` meshes, in blocks as full as the national grid's.
   void Reserve(std::size_t count);
-  // Adds the shift of a mesh of the range above. False, with the grid
-  // unchanged, when that mesh has a shift already.
+  // Adds the finite shift of a mesh of the range above. False, with the
+  // grid unchanged, when that mesh has a shift already.
   [[nodiscard]] bool Insert(MeshIndex mesh, GridShift shift);
   // The shift of a mesh, or null when the grid has none (any i or j outside
   // 0 to MeshLimit − 1 included). Valid until the next Insert.
   const GridShift* Find(MeshIndex mesh) const;
-  std::size_t size() const { return shifts_.size(); }
+  std::size_t size() const { return count_; }
 
  private:
-  // Open addressing with linear probing: each slot holds a mesh key
-  // (i · MeshLimit + j, EmptyKey when free) and the index of its shift.
-  struct Slot {
-    std::uint32_t key;
-    std::uint32_t index;
-  };
-  static constexpr std::uint32_t EmptyKey = 0xFFFFFFFFu;
+  static constexpr std::int32_t BlockSide = 10;
+  static constexpr std::int32_t BlocksPerSide = MeshLimit / BlockSide;
+  static constexpr std::size_t BlockSize = BlockSide * BlockSide;
 
-  std::size_t SlotOf(std::uint32_t key) const;
-  void Rehash(std::size_t slotCount);
+  // Where the shift of a mesh in range lies in shifts_, or none when its
+  // block has none.
+  std::optional<std::size_t> PlaceOf(MeshIndex mesh) const;
 
-  std::vector<Slot> slots_;  // a power of two of them, at most half used
+  // Per block, 0 when it holds no mesh, else 1 + its number in shifts_.
+  std::vector<std::uint32_t> directory_;
+  // BlockSize shifts per block, row by row; a mesh without one holds NaN.
   std::vector<GridShift> shifts_;
+  std::size_t count_ = 0;
 };
 
 // The shift at a point given in Tokyo-datum degrees: bilinear interpolation

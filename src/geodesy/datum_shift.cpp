@@ -12,6 +12,25 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 
+// The angle of (x, y) for a small y / x, x positive: the arc tangent's
+// series t − t³/3 + t⁵/5, whose next term is below t · 2⁻⁶⁰ for |t| up to
+// 2⁻¹⁰, so it is exact to the rounding of the result, and costs a fraction
+// of a library call. Any other (x, y), NaN included, goes to std::atan2.
+// A datum shift turns a point by some 10⁻⁴ radian at most.
+constexpr double SmallAngleLimit = 1.0 / 1024.0;
+
+double AngleOf(double y, double x) {
+  if (x > 0.0) {
+    const double t = y / x;
+    if (std::fabs(t) <= SmallAngleLimit) {
+      const double t2 = t * t;
+      const double t3 = t2 * t;
+      return t - (t3 / 3.0 - (t3 * t2) / 5.0);
+    }
+  }
+  return std::atan2(y, x);
+}
+
 }  // namespace
 
 // Geodetic to geocentric: with N = a / √(1 − e² sin²φ), the radius of
@@ -22,7 +41,9 @@ constexpr double Pi = std::numbers::pi;
 // about the polar axis by −λ it has X = N cos φ and Y = 0, and the
 // translation turned alike is (dX cos λ + dY sin λ, dY cos λ − dX sin λ).
 // The translated point's angle in that plane is the change of longitude, and
-// its distance from the axis is p.
+// its distance from the axis is p. Both angles that come out are changes,
+// added to the input's degrees: small angles, which AngleOf takes without a
+// library call.
 //
 // Geocentric to geodetic: Bowring, B. R. (1976), "Transformation from
 // spatial to geographical coordinates", Survey Review 23(181): 323–327.
@@ -34,7 +55,9 @@ constexpr double Pi = std::numbers::pi;
 // exact to about 1e-15 degree (the largest difference from a converged
 // iteration in extended precision, over 100,000 points of Japan shifted from
 // the Tokyo datum, was 1.5e-15 degree, below the spacing of doubles near 36).
-// So the inverse is closed: a fixed sequence of operations, no loop.
+// So the inverse is closed: a fixed sequence of operations, no loop. The
+// change of latitude is the angle between the directions (cos φ, sin φ) and
+// (p − e² a cos³u, Z + e′² b sin³u), both in the meridian plane.
 GeoPoint TranslateGeocentric(GeoPoint point, const Ellipsoid& from,
                              const GeocentricTranslation& translation,
                              const Ellipsoid& to) {
@@ -53,7 +76,7 @@ GeoPoint TranslateGeocentric(GeoPoint point, const Ellipsoid& from,
   const double z = (n * (1.0 - fromE2)) * sinPhi + translation.dz;
 
   const double p = std::sqrt(radial * radial + east * east);
-  const double deltaLambda = std::atan2(east, radial);
+  const double deltaLambda = AngleOf(east, radial);
 
   const double toE2 = to.e * to.e;
   const double toEp2 = to.ep * to.ep;
@@ -65,9 +88,11 @@ GeoPoint TranslateGeocentric(GeoPoint point, const Ellipsoid& from,
   const double cosU = uDenominator / r;
   const double phiNumerator = z + ((toEp2 * to.b) * sinU) * (sinU * sinU);
   const double phiDenominator = p - ((toE2 * to.a) * cosU) * (cosU * cosU);
-  const double phiOut = std::atan2(phiNumerator, phiDenominator);
+  const double deltaPhi =
+      AngleOf(phiNumerator * cosPhi - phiDenominator * sinPhi,
+              phiDenominator * cosPhi + phiNumerator * sinPhi);
 
-  return GeoPoint{(phiOut * 180.0) / Pi,
+  return GeoPoint{point.latitude + (deltaPhi * 180.0) / Pi,
                   point.longitude + (deltaLambda * 180.0) / Pi};
 }
 

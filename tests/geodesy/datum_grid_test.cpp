@@ -95,8 +95,8 @@ TEST(DatumGridTest, InsertFindAndRefuseASecondShift) {
   }
 }
 
-// Enough meshes to grow the table many times over, with and without room
-// made ahead: every one is found with its own shift, none twice.
+// Enough meshes to fill many blocks, and the meshes around them, with and
+// without room made ahead: every one is found with its own shift, none twice.
 TEST(DatumGridTest, ManyMeshesAllFound) {
   for (bool reserve : {false, true}) {
     SCOPED_TRACE(reserve ? "reserved" : "grown");
