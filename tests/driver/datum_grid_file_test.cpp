@@ -123,13 +123,22 @@ TEST(ReadDatumGridTest, FilesThatCannotBeOpened) {
                        textio::platform::FullPathName(missing) + "\r\n");
   EXPECT_FALSE(std::filesystem::exists(missing));  // never created
 
+  // A folder is refused: Windows denies access to it, POSIX systems
+  // refuse anything but a regular file as an open failure.
+#ifdef _WIN32
+  const int status = 9;
+  const std::string message = "permission to access file denied";
+#else
+  const int status = 30;
+  const std::string message = "open failure";
+#endif
   const std::string folder = dir / "folder.par";
   std::filesystem::create_directory(folder);
   r = CatchRunEnd([&] { ReadDatumGrid(folder); });
-  EXPECT_EQ(r.status, 30);
-  EXPECT_EQ(r.err.rfind("road2trk: severe (30): open failure, unit 12, ", 0),
-            0u)
-      << r.err;
+  EXPECT_EQ(r.status, status);
+  EXPECT_EQ(r.err, "road2trk: severe (" + std::to_string(status) +
+                       "): " + message + ", unit 12, file " +
+                       textio::platform::FullPathName(folder) + "\r\n");
 }
 
 #ifndef _WIN32
