@@ -25,7 +25,10 @@ double AngleOf(double y, double x) {
     if (std::fabs(t) <= SmallAngleLimit) {
       const double t2 = t * t;
       const double t3 = t2 * t;
-      return t - (t3 / 3.0 - (t3 * t2) / 5.0);
+      // The two corrections are 10⁻⁶ of t or less: multiplying by rounded
+      // reciprocals instead of dividing changes no bit of the result that
+      // matters and saves two divisions.
+      return t - (t3 * (1.0 / 3.0) - (t3 * t2) * 0.2);
     }
   }
   return std::atan2(y, x);
@@ -82,10 +85,10 @@ GeoPoint TranslateGeocentric(GeoPoint point, const Ellipsoid& from,
   const double toEp2 = to.ep * to.ep;
   const double uNumerator = to.a * z;
   const double uDenominator = to.b * p;
-  const double r =
-      std::sqrt(uNumerator * uNumerator + uDenominator * uDenominator);
-  const double sinU = uNumerator / r;
-  const double cosU = uDenominator / r;
+  const double inverseR =
+      1.0 / std::sqrt(uNumerator * uNumerator + uDenominator * uDenominator);
+  const double sinU = uNumerator * inverseR;
+  const double cosU = uDenominator * inverseR;
   const double phiNumerator = z + ((toEp2 * to.b) * sinU) * (sinU * sinU);
   const double phiDenominator = p - ((toE2 * to.a) * cosU) * (cosU * cosU);
   const double deltaPhi =
