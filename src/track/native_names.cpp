@@ -10,7 +10,8 @@
 
 namespace track {
 
-std::string_view NativeNames::Of(std::string_view fileName) {
+std::string_view NativeNames::Of(std::string_view fileName,
+                                  textio::NameSource nameSource) {
   if (textio::cp932::IsAscii(fileName)) return fileName;
   auto known = names_.find(fileName);
   if (known != names_.end()) return known->second;
@@ -18,7 +19,8 @@ std::string_view NativeNames::Of(std::string_view fileName) {
       textio::platform::NativeTrackFileName(fileName);
   if (!native) {
     textio::FailRun(textio::FileNameError,
-                    textio::DiagnosticPlace{TrackUnit, fileName});
+                    textio::DiagnosticPlace{TrackUnit, fileName, true, 0, {},
+                                            nameSource});
   }
   return names_.emplace(fileName, std::move(*native)).first->second;
 }
