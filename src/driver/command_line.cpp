@@ -22,8 +22,7 @@ struct OptionRow {
   std::string_view name;
   std::string_view valueName;  // empty: the option takes no value
   std::string_view help;       // its description in HelpText; '\n' breaks it
-  std::optional<std::string> (*take)(std::string_view value,
-                                     CommandLine& line);
+  std::optional<std::string> (*take)(std::string_view value, CommandLine& line);
 };
 
 std::string Quoted(std::string_view text);
@@ -171,7 +170,7 @@ std::string HelpText() {
     options += "  " + option;
     for (char c : row.help) {
       options += c == '\n' ? std::string("\r\n") + std::string(16, ' ')
-                            : std::string(1, c);
+                           : std::string(1, c);
     }
     options += "\r\n";
   }
@@ -184,7 +183,8 @@ std::string HelpText() {
          "It first asks on the console whether roads without a name go to\r\n"
          "UNKNOWNROAD.trk: answer 1 for yes, 0 for no.\r\n"
          "\r\n"
-         "  FOLDER        the folder that holds dir1.txt (default: the working\r\n"
+         "  FOLDER        the folder that holds dir1.txt (default: the "
+         "working\r\n"
          "                folder)\r\n" +
          options +
          "\r\n"

@@ -183,8 +183,8 @@ void CommitSubFolder(RunState& run, const PreparedSubFolder& prepared) {
     textio::CheckInterrupt();
     track::OutputLaidOutArc(
         prepared.trackFileNames[arc.entry],
-        segments.substr(segmentStart, arc.segmentEnd - segmentStart),
-        run.track, prepared.table.SourceOf(arc.entry));
+        segments.substr(segmentStart, arc.segmentEnd - segmentStart), run.track,
+        prepared.table.SourceOf(arc.entry));
     segmentStart = arc.segmentEnd;
   }
 }

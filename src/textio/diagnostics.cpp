@@ -183,15 +183,15 @@ int OpenDiagnostic(platform::SystemError error) {
 void ReportDiagnostic(int number, const DiagnosticPlace& place) {
   if (DiagnosticCapture* capture = activeCapture; capture != nullptr) {
     capture->hasCaptured_ = true;
-    capture->captured_ = CapturedDiagnostic{
-        number,
-        place.unit,
-        std::string(place.fileName),
-        place.isFile,
-        place.lineNumber,
-        place.cause,
-        std::string(place.nameSource.fileName),
-        place.nameSource.lineNumber};
+    capture->captured_ =
+        CapturedDiagnostic{number,
+                           place.unit,
+                           std::string(place.fileName),
+                           place.isFile,
+                           place.lineNumber,
+                           place.cause,
+                           std::string(place.nameSource.fileName),
+                           place.nameSource.lineNumber};
     throw RunEnded{number};
   }
   const std::string line = DiagnosticLines(number, place);

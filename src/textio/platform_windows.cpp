@@ -209,11 +209,11 @@ void RestoreOutputCodePage() {
 std::string ErrorMessage(SystemError error) {
   if (error.code == 0) return {};
   wchar_t* text = nullptr;
-  DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(error.code), 0,
-      reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                               FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, static_cast<DWORD>(error.code), 0,
+                           reinterpret_cast<LPWSTR>(&text), 0, nullptr);
   if (n == 0 || text == nullptr) {
     return "system error " + std::to_string(error.code);
   }

@@ -11,16 +11,16 @@
 namespace track {
 
 std::string_view NativeNames::Of(std::string_view fileName,
-                                  textio::NameSource nameSource) {
+                                 textio::NameSource nameSource) {
   if (textio::cp932::IsAscii(fileName)) return fileName;
   auto known = names_.find(fileName);
   if (known != names_.end()) return known->second;
   std::optional<std::string> native =
       textio::platform::NativeTrackFileName(fileName);
   if (!native) {
-    textio::FailRun(textio::FileNameError,
-                    textio::DiagnosticPlace{TrackUnit, fileName, true, 0, {},
-                                            nameSource});
+    textio::FailRun(
+        textio::FileNameError,
+        textio::DiagnosticPlace{TrackUnit, fileName, true, 0, {}, nameSource});
   }
   return names_.emplace(fileName, std::move(*native)).first->second;
 }

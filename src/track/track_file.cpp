@@ -122,9 +122,9 @@ bool OpenTrackFile(TrackFile& track, std::string_view fileName,
   auto held = track.byName_.find(fileName);
   if (held != track.byName_.end() && track.Resume(held->second)) return false;
   if (!textio::platform::IsPlainFileName(fileName)) {
-    textio::FailRun(textio::FileNameError,
-                    textio::DiagnosticPlace{TrackUnit, fileName, true, 0, {},
-                                            nameSource});
+    textio::FailRun(
+        textio::FileNameError,
+        textio::DiagnosticPlace{TrackUnit, fileName, true, 0, {}, nameSource});
   }
   return track.OpenAnew(fileName, nameSource);
 }

@@ -184,7 +184,9 @@ TEST(JapaneseTrackNameTest, NamesThatAreNoTextAreRefused) {
 #ifdef _WIN32
     EXPECT_TRUE(r.err.starts_with(line)) << r.err;
 #else
-    EXPECT_EQ(r.err, line + dir.path().string() + "/" + road + ".trk\r\n");
+    EXPECT_EQ(r.err, line + dir.path().string() + "/" + road +
+                         ".trk\r\nroad2trk: the road name is on line 2 of " +
+                         dir.path().string() + "/f/s/road/road.atr\r\n");
 #endif
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);
   }
