@@ -112,7 +112,16 @@ void CloseAllChannels() {
 // Why a severe diagnostic happened, as far as it is known; empty when
 // nothing is to be said.
 std::string Cause(int number, const DiagnosticPlace& place) {
-  std::string cause = platform::ErrorMessage(place.cause);
+  std::string cause;
+  // A name read from a file is mended there, whoever refused it.
+  if (number == FileNameError && place.nameSource.lineNumber > 0) {
+    cause = "the road name is on line ";
+    AppendNumber(cause, place.nameSource.lineNumber);
+    cause += " of ";
+    cause += platform::FullPathName(place.nameSource.fileName);
+    return cause;
+  }
+  cause = platform::ErrorMessage(place.cause);
   if (!cause.empty()) return cause;
   switch (number) {
     case EndOfFileDuringRead:
@@ -121,14 +130,6 @@ std::string Cause(int number, const DiagnosticPlace& place) {
       if (place.lineNumber > 0) {
         cause = "the failing record is line ";
         AppendNumber(cause, place.lineNumber);
-      }
-      break;
-    case FileNameError:
-      if (place.nameSource.lineNumber > 0) {
-        cause = "the road name is on line ";
-        AppendNumber(cause, place.nameSource.lineNumber);
-        cause += " of ";
-        cause += platform::FullPathName(place.nameSource.fileName);
       }
       break;
     default:

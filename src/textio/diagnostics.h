@@ -9,14 +9,15 @@
 // error-level diagnostic (63, a value too wide for its field) is written and
 // the run goes on.
 //
-// One more line may follow a severe diagnostic, saying why, in this order:
+// One more line may follow a severe diagnostic, saying why, the first of:
+//   road2trk: the road name is on line 3 of /data/a/road/road.atr
+// for a road name that names no file (43), whether the program or the
+// system refused it;
 //   road2trk: No space left on device
 // the system's own message, when a call the system refused (an open, read,
 // write, close, cutting back, the console) led to it;
 //   road2trk: the failing record is line 3
-// for a record that is malformed or does not convert (24, 59, 64);
-//   road2trk: the road name is on line 3 of /data/a/road/road.atr
-// for a road name that names no file (43).
+// for a record that is malformed or does not convert (24, 59, 64).
 #ifndef ROAD2TRK_TEXTIO_DIAGNOSTICS_H_
 #define ROAD2TRK_TEXTIO_DIAGNOSTICS_H_
 

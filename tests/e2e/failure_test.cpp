@@ -361,7 +361,9 @@ TEST(BadInputTest, RoadNamesThatAreNoPlainFileName) {
     EXPECT_EQ(r.err,
               "road2trk: severe (43): file name specification error, unit 30, "
               "file " +
-                  dir.path().string() + "\\" + c.file + "\r\n");
+                  dir.path().string() + "\\" + c.file +
+                  "\r\nroad2trk: the road name is on line 2 of " +
+                  dir.path().string() + "\\f\\bad\\road\\road.atr\r\n");
     EXPECT_EQ(ReadFile(dir.path() / "Good.trk"), GoodTrack);
   }
 }
@@ -382,7 +384,9 @@ TEST(BadInputTest, DeviceNameAfterARoadEndsTheRunWithItsFileWhole) {
   EXPECT_EQ(r.err,
             "road2trk: severe (43): file name specification error, unit 30, "
             "file " +
-                dir.path().string() + "\\NUL.trk\r\n");
+                dir.path().string() +
+                "\\NUL.trk\r\nroad2trk: the road name is on line 3 of " +
+                dir.path().string() + "\\f\\s\\road\\road.atr\r\n");
   EXPECT_EQ(ReadFile(dir.path() / "ROUTE.trk"),
             std::string(FileHeader) + Segment("ROUTEfs_00000001") +
                 "T  N36.0000000 E139.8333333\r\n");

@@ -70,10 +70,10 @@ TEST(DiagnosticsTest, SevereClosesEveryChannelWithItsRecords) {
   EXPECT_EQ(EndRun(), 0);
 }
 
-// At most one second line says why: the system's message for the code of a
-// refused call, whatever else is known; the failing record's line for a
-// record that is malformed or does not convert (24, 59, 64) and for nothing
-// else; where the name was read for a name that names no file (43).
+// At most one second line says why: where the name was read for a road name
+// that names no file (43); else the system's message for the code of a
+// refused call; else the failing record's line for a record that is
+// malformed or does not convert (24, 59, 64), and for nothing else.
 TEST(DiagnosticsTest, SecondLineSaysWhy) {
 #ifdef _WIN32
   const std::uint32_t diskFull = 112;  // ERROR_DISK_FULL
@@ -116,6 +116,10 @@ TEST(DiagnosticsTest, SecondLineSaysWhy) {
       {"road name",
        43,
        {30, "a/b.trk", true, 0, {}, {"a//road.atr", 3}},
+       "the road name is on line 3 of " + atr},
+      {"road name the system refused",
+       43,
+       {30, "a*b.trk", true, 0, full, {"a//road.atr", 3}},
        "the road name is on line 3 of " + atr},
       {"name refused before the system",
        43,
