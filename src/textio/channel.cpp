@@ -36,8 +36,10 @@ void FileChannel::Adopt(const platform::OpenResult& r, std::string_view name,
   RegisterChannel(this);
 }
 
-void FileChannel::FailOpen(platform::SystemError error, std::string_view name) {
-  FailRun(OpenDiagnostic(error), DiagnosticPlace{unit_, name, true, 0, error});
+void FileChannel::FailOpen(platform::SystemError error, std::string_view name,
+                           NameSource nameSource) {
+  FailRun(OpenDiagnostic(error),
+          DiagnosticPlace{unit_, name, true, 0, error, nameSource});
 }
 
 void FileChannel::OpenInput(std::string_view name) {
@@ -60,9 +62,11 @@ bool FileChannel::OpenExisting(std::string_view name) {
   return true;
 }
 
-void FileChannel::CreateNew(std::string_view name) {
+void FileChannel::CreateNew(std::string_view name, NameSource nameSource) {
   platform::OpenResult r = platform::CreateNewFile(name);
-  if (r.error != platform::SystemError::None) FailOpen(r.error, name);
+  if (r.error != platform::SystemError::None) {
+    FailOpen(r.error, name, nameSource);
+  }
   Adopt(r, name, true);
 }
 

@@ -41,8 +41,9 @@ class FileChannel {
   // Opens an existing file for reading and writing, else reading only, else
   // writing only. False, with nothing reported, when it cannot be opened.
   [[nodiscard]] bool OpenExisting(std::string_view name);
-  // Creates a new file; a refusal (the name exists, say) ends the run.
-  void CreateNew(std::string_view name);
+  // Creates a new file; a refusal (the name exists, say) ends the run, its
+  // diagnostic naming `nameSource`, where the name was read, if known.
+  void CreateNew(std::string_view name, NameSource nameSource = {});
   // The process's standard input (unit -4) or output (unit -1). Closing such
   // a channel only flushes it. Console output is code page 932 text, shown
   // in UTF-8 when the console takes UTF-8 (platform::ConsoleTakesUtf8), each
@@ -119,8 +120,8 @@ class FileChannel {
   void RepairUnit();
   void Release();
   [[noreturn]] void RefuseWrite();
-  [[noreturn]] void FailOpen(platform::SystemError error,
-                             std::string_view name);
+  [[noreturn]] void FailOpen(platform::SystemError error, std::string_view name,
+                             NameSource nameSource = {});
   bool Refill();
   void ResetInput();
 

@@ -68,7 +68,7 @@ bool TrackFile::OpenAnew(std::string_view fileName,
   current_ = &*held;
   textio::FileChannel& channel = held->channel;
   if (!channel.OpenExisting(native)) {
-    channel.CreateNew(native);
+    channel.CreateNew(native, nameSource);
     held->sizeKnown = true;
     held->size = 0;
     channel.BeginUnit(0, /*created=*/true);
