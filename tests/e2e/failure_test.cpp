@@ -311,21 +311,34 @@ TEST(BadInputTest, SameRunAtOneAndFourThreads) {
 }
 
 #ifndef _WIN32
-// A folder opens for reading on POSIX systems and fails at its first read.
-TEST(BadInputTest, FolderNamedLikeATrackFileFailsItsScan) {
-  ScratchFolder dir;
-  for (const auto& [name, bytes] : WithGoodFirst(
-           {{"f/bad/road/road.atr", Header(1, 1, 9) + "x,1,1,Road\r\n"},
-            {"f/bad/road/roadntwk.arc", Header(1, 1, 9) + "L R 1 0\r\n"}})) {
-    WriteFile(dir.path() / name, bytes);
+// A folder opens for reading on POSIX systems and fails at its first read,
+// where a track file or a road file should be.
+TEST(BadInputTest, FolderWhereAFileShouldBeFailsItsFirstRead) {
+  struct Case {
+    const char* folder;
+    int unit;
+  };
+  for (const Case& c :
+       {Case{"Road.trk", 30}, Case{"f/bad/road/road.atr", 20}}) {
+    SCOPED_TRACE(c.folder);
+    ScratchFolder dir;
+    for (const auto& [name, bytes] : WithGoodFirst(
+             {{"f/bad/road/roadntwk.arc", Header(1, 1, 9) + "L R 1 0\r\n"}})) {
+      WriteFile(dir.path() / name, bytes);
+    }
+    if (c.unit == 30) {
+      WriteFile(dir.path() / "f/bad/road/road.atr",
+                Header(1, 1, 9) + "x,1,1,Road\r\n");
+    }
+    fs::create_directory(dir.path() / c.folder);
+    RunResult r = RunConverter(ROAD2TRK_BINARY, dir.path().string(), "0\n");
+    EXPECT_EQ(r.status, 39);
+    EXPECT_EQ(r.err, "road2trk: severe (39): error during read, unit " +
+                         std::to_string(c.unit) + ", file " +
+                         (dir.path() / c.folder).string() +
+                         "\r\nroad2trk: " + std::strerror(EISDIR) + "\r\n");
+    EXPECT_EQ(ReadFile(dir.path() / "Good.trk"), GoodTrack);
   }
-  fs::create_directory(dir.path() / "Road.trk");
-  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.path().string(), "0\n");
-  EXPECT_EQ(r.status, 39);
-  EXPECT_EQ(FirstLine(r.err),
-            "road2trk: severe (39): error during read, unit 30, file " +
-                (dir.path() / "Road.trk").string() + "\r\n");
-  EXPECT_EQ(ReadFile(dir.path() / "Good.trk"), GoodTrack);
 }
 
 #endif
