@@ -188,8 +188,8 @@ std::string HelpText() {
          "                folder)\r\n" +
          options +
          "\r\n"
-         "Exit status: 0 done, 3 a bad command line, else the number of the\r\n"
-         "diagnostic that ended the run (see README.md).\r\n";
+         "Exit status: 0 done, 3 a bad command line, else the diagnostic (see "
+         "README).\r\n";
 }
 
 std::string VersionText() {
