@@ -21,23 +21,6 @@ constexpr int MeshCodeDigits = 8;
 constexpr std::uint64_t TypicalLineBytes = 30;
 constexpr std::uint64_t MostLinesReserved = 1u << 20;
 
-// The one place the parameter file is opened: an existing file, for reading,
-// never created. A refusal ends the run with the diagnostic of its reason.
-void OpenGridFile(textio::FileChannel& channel, std::string_view fileName) {
-  if (channel.OpenInputIfExists(fileName)) return;
-  // The channel reports no reason: ask the system once more for it.
-  textio::platform::OpenResult again =
-      textio::platform::OpenExistingInputFile(fileName);
-  textio::platform::SystemError error = again.error;
-  if (error == textio::platform::SystemError::None) {
-    // Opened now, though refused a moment ago: still a failed open.
-    (void)textio::platform::CloseFile(again.file);
-    error = textio::platform::SystemError::Other;
-  }
-  textio::FailRun(textio::OpenDiagnostic(error),
-                  textio::DiagnosticPlace{channel.unit(), fileName});
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -132,7 +115,9 @@ bool ParseGridLine(std::string_view record, geodesy::MeshIndex& mesh,
 
 geodesy::DatumGrid ReadDatumGrid(std::string_view fileName) {
   textio::FileChannel channel(DatumGridUnit);
-  OpenGridFile(channel, fileName);
+  // An existing file, for reading, never created; a refusal ends the run
+  // with the diagnostic of its reason and the system's words for it.
+  channel.OpenInput(fileName);
   geodesy::DatumGrid grid;
   textio::platform::FileSize size;
   if (channel.Size(size)) {

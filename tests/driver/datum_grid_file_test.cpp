@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "run_ended.h"
@@ -114,31 +116,52 @@ TEST(ReadDatumGridTest, MalformedLinesEndTheRun) {
   }
 }
 
+// The first diagnostic line exactly; the second, the system's words for its
+// error, exactly where the system's text is known (POSIX), else only that it
+// is there.
+void ExpectRefusal(const testsupport::EndedRun& r, int status,
+                   const std::string& firstLine, int systemError) {
+  EXPECT_EQ(r.status, status);
+  ASSERT_EQ(r.err.substr(0, firstLine.size()), firstLine);
+  const std::string second = r.err.substr(firstLine.size());
+#ifdef _WIN32
+  (void)systemError;
+  EXPECT_EQ(second.rfind("road2trk: ", 0), 0u) << second;
+  EXPECT_GT(second.size(), std::string("road2trk: \r\n").size()) << second;
+  EXPECT_EQ(second.substr(second.size() - 2), "\r\n");
+#else
+  EXPECT_EQ(second,
+            "road2trk: " + std::string(std::strerror(systemError)) + "\r\n");
+#endif
+}
+
 TEST(ReadDatumGridTest, FilesThatCannotBeOpened) {
   ScratchFolder dir;
   const std::string missing = dir / "missing.par";
   testsupport::EndedRun r = CatchRunEnd([&] { ReadDatumGrid(missing); });
-  EXPECT_EQ(r.status, 29);
-  EXPECT_EQ(r.err, "road2trk: severe (29): file not found, unit 12, file " +
-                       textio::platform::FullPathName(missing) + "\r\n");
+  ExpectRefusal(r, 29,
+                "road2trk: severe (29): file not found, unit 12, file " +
+                    textio::platform::FullPathName(missing) + "\r\n",
+                ENOENT);
   EXPECT_FALSE(std::filesystem::exists(missing));  // never created
 
-  // A folder is refused: Windows denies access to it, POSIX systems
-  // refuse anything but a regular file as an open failure.
+  // A folder: Windows denies access to it; POSIX opens it, and its first
+  // read is refused.
 #ifdef _WIN32
   const int status = 9;
   const std::string message = "permission to access file denied";
 #else
-  const int status = 30;
-  const std::string message = "open failure";
+  const int status = 39;
+  const std::string message = "error during read";
 #endif
   const std::string folder = dir / "folder.par";
   std::filesystem::create_directory(folder);
   r = CatchRunEnd([&] { ReadDatumGrid(folder); });
-  EXPECT_EQ(r.status, status);
-  EXPECT_EQ(r.err, "road2trk: severe (" + std::to_string(status) +
-                       "): " + message + ", unit 12, file " +
-                       textio::platform::FullPathName(folder) + "\r\n");
+  ExpectRefusal(r, status,
+                "road2trk: severe (" + std::to_string(status) +
+                    "): " + message + ", unit 12, file " +
+                    textio::platform::FullPathName(folder) + "\r\n",
+                EISDIR);
 }
 
 #ifndef _WIN32
