@@ -41,6 +41,30 @@ std::optional<std::string> TakeThreads(std::string_view value,
   return std::nullopt;
 }
 
+// The one shift --datum-shift names.
+std::optional<std::string> TakeDatumShift(std::string_view value,
+                                          CommandLine& line) {
+  if (value != "helmert") {
+    return "--datum-shift takes 'helmert', not " + Quoted(value);
+  }
+  if (line.settings.datumShift == geodesy::DatumShiftMethod::Grid) {
+    return "--datum-shift and --datum-grid exclude each other";
+  }
+  line.settings.datumShift = geodesy::DatumShiftMethod::Helmert;
+  return std::nullopt;
+}
+
+std::optional<std::string> TakeDatumGrid(std::string_view value,
+                                         CommandLine& line) {
+  if (value.empty()) return std::string("--datum-grid needs a file name");
+  if (line.settings.datumShift == geodesy::DatumShiftMethod::Helmert) {
+    return "--datum-shift and --datum-grid exclude each other";
+  }
+  line.settings.datumShift = geodesy::DatumShiftMethod::Grid;
+  line.settings.datumGridFile = std::string(value);
+  return std::nullopt;
+}
+
 std::optional<std::string> TakeHelp(std::string_view, CommandLine& line) {
   line.action = CommandLine::Action::ShowHelp;
   return std::nullopt;
@@ -56,6 +80,15 @@ constexpr OptionRow Options[] = {
      "convert sub-folders on N threads, 1 to 64 (default:\n"
      "ROAD2TRK_THREADS, else one per core)",
      TakeThreads},
+    {"--datum-shift", "helmert",
+     "move the vertices of Tokyo-datum data sets to WGS 84\n"
+     "by the three-parameter shift (about 9 m; see README.md,\n"
+     "Datums); without it they are not moved",
+     TakeDatumShift},
+    {"--datum-grid", "FILE",
+     "move them by the Tokyo to JGD2000 mesh grid in its\n"
+     "parameter file FILE (about 0.2 m)",
+     TakeDatumGrid},
     {"--help", "", "show this text", TakeHelp},
     {"--version", "", "show the version", TakeVersion},
 };
@@ -157,16 +190,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string HelpText() {
-  std::string usage = "Usage: road2trk";
+  // The two datum options exclude each other.
+  std::string usage =
+      "Usage: road2trk [--threads N]\r\n"
+      "                [--datum-shift helmert | --datum-grid FILE] "
+      "[FOLDER]\r\n";
   std::string options;
   for (const OptionRow& row : Options) {
     std::string option(row.name);
     if (!row.valueName.empty()) {
       option += ' ';
       option += row.valueName;
-      usage += " [" + option + "]";
     }
-    option.resize(std::max<std::size_t>(option.size() + 2, 14), ' ');
+    // Descriptions start in column 17; a longer option has its own line.
+    if (option.size() + 2 > 14) {
+      option += "\r\n" + std::string(16, ' ');
+    } else {
+      option.resize(14, ' ');
+    }
     options += "  " + option;
     for (char c : row.help) {
       options += c == '\n' ? std::string("\r\n") + std::string(16, ' ')
@@ -174,7 +215,6 @@ std::string HelpText() {
     }
     options += "\r\n";
   }
-  usage += " [FOLDER]\r\n";
   return usage +
          "Converts the road-map data sets that FOLDER's dir1.txt lists (by\r\n"
          "default the working folder's) into GPS track files, one per road\r\n"
@@ -211,6 +251,11 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
       break;
   }
   if (line.folder) {
+    // The grid file is named from where the program was started.
+    if (!line.settings.datumGridFile.empty()) {
+      line.settings.datumGridFile =
+          textio::platform::FullPathName(line.settings.datumGridFile);
+    }
     if (std::optional<std::string> wrong = EnterRunFolder(*line.folder)) {
       return textio::ReportUsageError(*wrong);
     }

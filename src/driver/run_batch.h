@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "driver/sub_folder.h"
+#include "geodesy/datum_grid.h"
 
 namespace driver {
 
@@ -24,6 +25,12 @@ inline constexpr std::size_t PathLength = 160;
 struct RunSettings {
   // Threads that convert sub-folders; 0: ConfiguredThreads().
   int threads = 0;
+  // How vertices of Tokyo-datum sub-folders are moved to WGS 84: not at all
+  // (the default), by the three-parameter shift, or by the mesh grid read
+  // from `datumGridFile` (a name the system takes as it is, absolute once
+  // the run's folder is entered).
+  geodesy::DatumShiftMethod datumShift = geodesy::DatumShiftMethod::None;
+  std::string datumGridFile;
 };
 
 // The whole run, in the working folder: returns when the folder list is

@@ -61,9 +61,14 @@ TEST(CommandLineTest, OptionsAndTheFolder) {
 // console's width that end in CR LF.
 TEST(CommandLineTest, HelpListsEveryOption) {
   const std::string help = HelpText();
-  for (const char* option : {"--threads N", "--help", "--version", "FOLDER"}) {
-    EXPECT_NE(help.find("\r\n  " + std::string(option) + " "),
-              std::string::npos)
+  for (const char* option :
+       {"--threads N", "--datum-shift helmert", "--datum-grid FILE", "--help",
+        "--version", "FOLDER"}) {
+    // The option begins a line; its description follows on that line or
+    // the next.
+    const std::string start = "\r\n  " + std::string(option);
+    EXPECT_TRUE(help.find(start + " ") != std::string::npos ||
+                help.find(start + "\r\n") != std::string::npos)
         << option;
   }
   std::size_t start = 0;
@@ -75,6 +80,63 @@ TEST(CommandLineTest, HelpListsEveryOption) {
     EXPECT_LE(line.size(), 80u);
   }
   EXPECT_EQ(start, help.size());
+}
+
+// The datum options: one of the two at most, each in both spellings; any
+// other shift is a usage error that names the value.
+TEST(CommandLineTest, DatumOptions) {
+  using geodesy::DatumShiftMethod;
+  struct DatumCase {
+    std::vector<std::string> arguments;
+    DatumShiftMethod method;  // for a run
+    const char* gridFile;
+    const char* error;  // nullptr: the line runs
+  };
+  const DatumCase cases[] = {
+      {{}, DatumShiftMethod::None, "", nullptr},
+      {{"--datum-shift", "helmert"}, DatumShiftMethod::Helmert, "", nullptr},
+      {{"--datum-shift=helmert", "d"}, DatumShiftMethod::Helmert, "", nullptr},
+      {{"--datum-grid", "g.par"}, DatumShiftMethod::Grid, "g.par", nullptr},
+      {{"--datum-grid=a b.par"}, DatumShiftMethod::Grid, "a b.par", nullptr},
+      {{"--datum-shift", "Helmert"},
+       DatumShiftMethod::None,
+       "",
+       "--datum-shift takes 'helmert', not 'Helmert'"},
+      {{"--datum-shift="},
+       DatumShiftMethod::None,
+       "",
+       "--datum-shift takes 'helmert', not ''"},
+      {{"--datum-shift"},
+       DatumShiftMethod::None,
+       "",
+       "option --datum-shift needs a value (helmert)"},
+      {{"--datum-grid="},
+       DatumShiftMethod::None,
+       "",
+       "--datum-grid needs a file name"},
+      {{"--datum-shift", "helmert", "--datum-grid", "g.par"},
+       DatumShiftMethod::None,
+       "",
+       "--datum-shift and --datum-grid exclude each other"},
+      {{"--datum-grid", "g.par", "--datum-shift=helmert"},
+       DatumShiftMethod::None,
+       "",
+       "--datum-shift and --datum-grid exclude each other"},
+  };
+  for (const DatumCase& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += "[" + a + "]";
+    SCOPED_TRACE(shown);
+    CommandLine line = ParseCommandLine(c.arguments);
+    if (c.error != nullptr) {
+      EXPECT_EQ(line.action, Action::UsageError);
+      EXPECT_EQ(line.error, c.error);
+      continue;
+    }
+    EXPECT_EQ(line.action, Action::Run) << line.error;
+    EXPECT_EQ(line.settings.datumShift, c.method);
+    EXPECT_EQ(line.settings.datumGridFile, c.gridFile);
+  }
 }
 
 }  // namespace
