@@ -123,6 +123,7 @@ void FileChannel::BeginUnit(std::uint64_t length, bool created) {
   unitCreated_ = created;
   unitStart_ = length;
   unitBytes_ = 0;
+  flushAt_ = UnitPieceBytes;
 }
 
 std::uint64_t FileChannel::EndUnit(std::string_view last) {
@@ -137,14 +138,19 @@ std::uint64_t FileChannel::EndUnit(std::string_view last) {
     Flush();
   }
   inUnit_ = false;
+  flushAt_ = FlushThreshold;
   return unitBytes_;
 }
 
 void FileChannel::RepairUnit() {
   if (!inUnit_) return;
   inUnit_ = false;
+  flushAt_ = FlushThreshold;
+  std::string().swap(out_);
   if (!unitCreated_) {
-    (void)platform::TruncateFile(file_, unitStart_);
+    // Nothing to undo when no byte of the unit reached the file: a line
+    // another program appended meanwhile stays.
+    if (unitBytes_ > 0) (void)platform::TruncateFile(file_, unitStart_);
     return;
   }
   // A file created for the unit goes entirely: left without its whole
@@ -174,13 +180,13 @@ void FileChannel::Close() {
 
 void FileChannel::Abandon() {
   if (!open_) return;
-  if (!out_.empty()) {
-    bool taken = Hand(out_.data(), out_.size());
+  if (inUnit_) {
+    // A unit the run ends inside is left out.
+    RepairUnit();
+    if (!open_) return;  // the file was removed
+  } else if (!out_.empty()) {
+    (void)Hand(out_.data(), out_.size());
     out_.clear();
-    if (!taken) {
-      RepairUnit();
-      if (!open_) return;  // the file was removed
-    }
   }
   Release();
   if (!console_) (void)platform::CloseFile(file_);

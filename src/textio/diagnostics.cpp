@@ -42,9 +42,6 @@ bool IsErrorLevel(int number) {
   return number == OutputConversionError || number == Aborting;
 }
 
-// Interrupts are held back while this is above 0 (the writing thread's).
-int holdDepth = 0;
-
 // The innermost capture of this thread, if any.
 thread_local DiagnosticCapture* activeCapture = nullptr;
 // This thread converts ahead of the run (WorkerThreadScope).
@@ -190,11 +187,8 @@ DiagnosticCapture::~DiagnosticCapture() { activeCapture = outer_; }
 WorkerThreadScope::WorkerThreadScope() { workerThread = true; }
 WorkerThreadScope::~WorkerThreadScope() { workerThread = false; }
 
-InterruptHold::InterruptHold() { ++holdDepth; }
-InterruptHold::~InterruptHold() { --holdDepth; }
-
 void CheckInterrupt() {
-  if (workerThread || holdDepth > 0) return;
+  if (workerThread) return;
   platform::Interrupt event = platform::PendingInterrupt();
   if (event == platform::Interrupt::None) return;
   std::string_view name;

@@ -84,17 +84,6 @@ void ReportDiagnostic(int number, const DiagnosticPlace& place);
 // between records, never inside one.
 void CheckInterrupt();
 
-// Holds interrupts back while it lives: a file this run creates is given its
-// header before an interrupt can end the run, so that no later run appends
-// to a track file without one.
-class InterruptHold {
- public:
-  InterruptHold();
-  ~InterruptHold();
-  InterruptHold(const InterruptHold&) = delete;
-  InterruptHold& operator=(const InterruptHold&) = delete;
-};
-
 // A diagnostic taken down instead of reported, with its place.
 struct CapturedDiagnostic {
   int number = 0;

@@ -7,17 +7,13 @@
 namespace track {
 namespace {
 
-// Opens or creates the road's track file, a new one with its header, and
-// leaves it ready for the arc's segment.
+// Opens or creates the road's track file and leaves it ready for the arc's
+// segment, after the header for a new or empty file: the header goes in the
+// arc's write, so that a file is never left with half of it.
 textio::FileChannel& BeginSegment(std::string_view fileName, TrackFile& track) {
-  bool created = OpenTrackFile(track, fileName);
+  bool needsHeader = OpenTrackFile(track, fileName);
   textio::FileChannel& file = track.channel();
-  if (created) {
-    // A new file is never left without its header: a later run would
-    // append to it as it is.
-    textio::InterruptHold hold;
-    WriteTrackFileHeader(file);
-  }
+  if (needsHeader) WriteTrackFileHeader(file);
   return file;
 }
 

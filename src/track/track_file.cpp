@@ -39,7 +39,7 @@ std::size_t TrackFile::DefaultCapacity(std::size_t otherFiles) {
 
 // The file held for an earlier arc, taken up for this one. False when it was
 // deleted meanwhile and has been let go.
-bool TrackFile::Resume(HeldList::iterator held) {
+bool TrackFile::Resume(HeldList::iterator held, bool& needsHeader) {
   held_.splice(held_.begin(), held_, held);
   textio::FileChannel& channel = held->channel;
   channel.ResetLineNumber();
@@ -52,6 +52,8 @@ bool TrackFile::Resume(HeldList::iterator held) {
   if (!stamped || !held->sizeKnown || now.size != held->size) Rescan(channel);
   held->sizeKnown = stamped;
   held->size = now.size;
+  // Found cut to nothing since the last arc: mended as a new file.
+  needsHeader = stamped && now.size == 0;
   if (stamped) channel.BeginUnit(now.size, /*created=*/false);
   current_ = &*held;
   return true;
@@ -84,7 +86,9 @@ bool TrackFile::OpenAnew(std::string_view fileName) {
   held->sizeKnown = stamped;
   held->size = now.size;
   if (stamped) channel.BeginUnit(now.size, /*created=*/false);
-  return false;
+  // An empty file is what a crash between a file's creation and its first
+  // write leaves (or a truncation): it gets the header as a new file does.
+  return stamped && now.size == 0;
 }
 
 // Closes a held file (28 when refused), noting its state for the scan-once
@@ -118,7 +122,10 @@ void TrackFile::CloseAll() {
 bool OpenTrackFile(TrackFile& track, std::string_view fileName) {
   // A name held open passed the check when it was opened.
   auto held = track.byName_.find(fileName);
-  if (held != track.byName_.end() && track.Resume(held->second)) return false;
+  bool needsHeader = false;
+  if (held != track.byName_.end() && track.Resume(held->second, needsHeader)) {
+    return needsHeader;
+  }
   if (!textio::platform::IsPlainFileName(fileName)) {
     textio::FailRun(textio::FileNameError,
                     textio::DiagnosticPlace{TrackUnit, fileName});

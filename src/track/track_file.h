@@ -5,11 +5,22 @@
 // bounded cache holds the most recently written ones, each on its own
 // channel (unit 30), so that the next arc of a road costs one look at the
 // file's state and one write. Everything else is as if every arc opened its
-// file, appended its segment and closed it again: each arc's segment is
-// handed to the system in one write at the arc's end (a kill loses at most
-// the arc in progress), writes go to the file's end as it is then (a line
-// another program appended is never overwritten), and a severe diagnostic, an
-// interrupt or the run's end closes every file through the channel registry.
+// file, appended its segment and closed it again. Writes go to the file's
+// end as it is then (a line another program appended is never overwritten),
+// and a severe diagnostic, an interrupt or the run's end closes every file
+// through the channel registry.
+//
+// An arc is the unit of a track file: it is written whole or not at all.
+// Its segment (with the five header lines when the file is new) is handed to
+// the system in one write at the arc's end, so that a line another program
+// appends lands between two segments. A segment of more than
+// textio::FileChannel::UnitPieceBytes (4 MiB, some 150,000 vertices) goes in
+// pieces of whole lines as it is laid out. A run that ends inside an arc
+// (an interrupt, a severe diagnostic while its vertices are read, a write
+// the system refuses) leaves the arc out: a file created for it is removed,
+// any other is cut back to its length before the arc when a piece had
+// reached it. Only a crash can still cut a segment: a kill while the system
+// is part-way through the arc's write.
 //
 // An existing file is scanned record by record to its end before the first
 // append, so that a file this system cannot read is refused before anything
@@ -17,13 +28,10 @@
 // this run created or scanned is appended to directly while its size and
 // modification time are those this run left it with (for a file held open,
 // its size is the one this run's writes made). A file deleted while held open
-// is let go and its name opened anew, as a fresh open would. The bytes
-// written are the same either way; a road met in many arcs costs no more per
-// arc than one met once.
-//
-// A write the system refuses (disk full, file size limit) ends the run with
-// 38, and the file keeps only whole segments: a file created for the arc is
-// removed, any other is cut back to its length before the arc's segment.
+// is let go and its name opened anew, as a fresh open would. An existing file
+// that is empty gets the header before its first segment, as a new one does.
+// The bytes written are the same either way; a road met in many arcs costs
+// no more per arc than one met once.
 #ifndef ROAD2TRK_TRACK_TRACK_FILE_H_
 #define ROAD2TRK_TRACK_TRACK_FILE_H_
 
@@ -84,7 +92,7 @@ class TrackFile {
   };
   using HeldList = std::list<Held>;  // the most recently used first
 
-  bool Resume(HeldList::iterator held);
+  bool Resume(HeldList::iterator held, bool& needsHeader);
   bool OpenAnew(std::string_view fileName);
   void Let(HeldList::iterator held);
 
@@ -99,18 +107,20 @@ class TrackFile {
   NativeNames names_;
 };
 
-// Opens `fileName` in the working directory for one arc: a file held open is
-// taken up again (scanned anew first when another program changed it); an
-// existing file (read-write, else read-only, else write-only) is positioned
-// after its last byte; a file that cannot be opened is created. True when it
-// was created. A name holding a folder separator or a NUL byte, or one that
-// is not code page 932 text, ends the run with 43 before any open; a lead
-// byte left alone at the end of the stem is left out (native_names.h).
-// Failures of the scan, the creation or the positioning end the run.
+// Opens `fileName` in the working directory for one arc, whose segment then
+// goes to channel(): a file held open is taken up again (scanned anew first
+// when another program changed it); an existing file (read-write, else
+// read-only, else write-only) is positioned after its last byte; a file that
+// cannot be opened is created. True when the file needs its header first: it
+// was created, or it is empty. A name holding a folder separator or a NUL
+// byte, or one that is not code page 932 text, ends the run with 43 before
+// any open; a lead byte left alone at the end of the stem is left out
+// (native_names.h). Failures of the scan, the creation or the positioning
+// end the run.
 [[nodiscard]] bool OpenTrackFile(TrackFile& track, std::string_view fileName);
 
 // Ends the arc: its segment, `last` its final bytes, is written out in one
-// write (38 when refused, the file repaired as above); the file stays open
+// write (38 when refused, the arc left out as above); the file stays open
 // for the road's next arc.
 void CloseTrackFile(TrackFile& track, std::string_view last = {});
 
