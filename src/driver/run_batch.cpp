@@ -189,7 +189,7 @@ void RunBatch() {
   const int threads = ConfiguredThreads();
   // The run state holds the name table and its storage for the whole run.
   // Each worker holds one road file open at a time.
-  auto run = std::make_unique<RunState>(track::TrackFile::DefaultCapacity(
+  auto run = std::make_unique<RunState>(track::TrackFiles::DefaultCapacity(
       threads == 1 ? 0 : static_cast<std::size_t>(threads)));
   run->context.answer = AskForAnswer(console);
 
@@ -213,7 +213,7 @@ void RunBatch() {
     }
     subFolders.Close();
   });
-  run->track.CloseAll();
+  run->files.CloseAll();
   folders.Close();
   console.Close();
 }

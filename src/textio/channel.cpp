@@ -126,17 +126,21 @@ void FileChannel::BeginUnit(std::uint64_t length, bool created) {
   flushAt_ = UnitPieceBytes;
 }
 
-std::uint64_t FileChannel::EndUnit(std::string_view last) {
-  if (!last.empty() && out_.empty()) {
-    if (mode_ == platform::AccessMode::ReadOnly) RefuseWrite();
-    if (!Hand(last.data(), last.size())) {
+void FileChannel::WriteThrough(std::string_view bytes) {
+  if (!bytes.empty() && out_.empty()) {
+    CheckWritable();
+    if (!Hand(bytes.data(), bytes.size())) {
       RepairUnit();
       FailRun(WriteError, Place());
     }
   } else {
-    if (!last.empty()) Write(last);
+    if (!bytes.empty()) Write(bytes);
     Flush();
   }
+}
+
+std::uint64_t FileChannel::EndUnit(std::string_view last) {
+  WriteThrough(last);
   inUnit_ = false;
   flushAt_ = FlushThreshold;
   return unitBytes_;

@@ -84,6 +84,15 @@ class FileChannel {
   }
   // Hands what is buffered to the system; a refusal ends the run with 38.
   void Flush();
+  // Hands what is buffered and then `bytes` to the system now, in one write
+  // (`bytes` not copied when nothing is buffered); as Write and Flush
+  // otherwise.
+  void WriteThrough(std::string_view bytes);
+  // Ends the run with 47 when the channel could only be opened for reading:
+  // a write to it is refused before anything is laid out for it.
+  void CheckWritable() {
+    if (mode_ == platform::AccessMode::ReadOnly) RefuseWrite();
+  }
 
   // Output in units (a track segment) that reach the file whole or not at
   // all. BeginUnit marks where a unit starts in a file of `length` bytes,
@@ -99,8 +108,7 @@ class FileChannel {
   static constexpr std::size_t UnitPieceBytes = std::size_t{4} << 20;
   void BeginUnit(std::uint64_t length, bool created);
   // Writes the unit out (38 when refused, after the repair above) and
-  // returns the number of its bytes. `last`, the unit's final bytes, goes in
-  // the same write as what is held back, and is not copied when nothing is.
+  // returns the number of its bytes: WriteThrough(last), then the unit ends.
   std::uint64_t EndUnit(std::string_view last = {});
 
   // Size and modification time of the open file, for telling whether it has

@@ -60,19 +60,20 @@ inline constexpr std::size_t ReservedFiles = 32;
 
 // The track files of a run: those held open, and what the run knows of the
 // files it has written.
-class TrackFile {
+class TrackFiles {
  public:
   // Holds at most `capacity` files open (at least one).
-  explicit TrackFile(std::size_t capacity = DefaultCapacity(0));
-  TrackFile(const TrackFile&) = delete;
-  TrackFile& operator=(const TrackFile&) = delete;
+  explicit TrackFiles(std::size_t capacity = DefaultCapacity(0));
+  TrackFiles(const TrackFiles&) = delete;
+  TrackFiles& operator=(const TrackFiles&) = delete;
 
   // MaxOpenTrackFiles, or the open-file limit less ReservedFiles and
   // `otherFiles` (those the run's worker threads may hold) when that is
   // lower, at least one.
   static std::size_t DefaultCapacity(std::size_t otherFiles = 0);
 
-  // The channel of the file opened last (OpenTrackFile).
+  // The channel of the file opened last (OpenTrackFile); what is reported
+  // about the arc's lines names its Place().
   textio::FileChannel& channel() { return current_->channel; }
   // Files held open now.
   std::size_t OpenCount() const;
@@ -80,8 +81,9 @@ class TrackFile {
   void CloseAll();
 
  private:
-  friend bool OpenTrackFile(TrackFile& track, std::string_view fileName);
-  friend void CloseTrackFile(TrackFile& track, std::string_view last);
+  friend void OpenTrackFile(TrackFiles& files, std::string_view fileName);
+  friend void WriteSegmentPiece(TrackFiles& files, std::string_view piece);
+  friend void EndSegment(TrackFiles& files, std::string_view last);
 
   struct Held {
     explicit Held(std::string_view n) : name(n) {}
@@ -89,11 +91,13 @@ class TrackFile {
     textio::FileChannel channel{TrackUnit};
     bool sizeKnown = false;
     std::uint64_t size = 0;  // what this run's writes made it
+    // The arc in progress goes after the header (a new or empty file).
+    bool needsHeader = false;
   };
   using HeldList = std::list<Held>;  // the most recently used first
 
-  bool Resume(HeldList::iterator held, bool& needsHeader);
-  bool OpenAnew(std::string_view fileName);
+  bool Resume(HeldList::iterator held);
+  void OpenAnew(std::string_view fileName);
   void Let(HeldList::iterator held);
 
   using FileKey = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
@@ -111,18 +115,26 @@ class TrackFile {
 // goes to channel(): a file held open is taken up again (scanned anew first
 // when another program changed it); an existing file (read-write, else
 // read-only, else write-only) is positioned after its last byte; a file that
-// cannot be opened is created. True when the file needs its header first: it
-// was created, or it is empty. A name holding a folder separator or a NUL
-// byte, or one that is not code page 932 text, ends the run with 43 before
-// any open; a lead byte left alone at the end of the stem is left out
-// (native_names.h). Failures of the scan, the creation or the positioning
-// end the run.
-[[nodiscard]] bool OpenTrackFile(TrackFile& track, std::string_view fileName);
+// cannot be opened is created. A new or empty file gets the header in the
+// arc's write. A name holding a folder separator or a NUL byte, or one that
+// is not code page 932 text, ends the run with 43 before any open; a lead
+// byte left alone at the end of the stem is left out (native_names.h).
+// Failures of the scan, the creation or the positioning end the run, and so
+// does a file that can only be read (47), before the arc's vertices are read.
+void OpenTrackFile(TrackFiles& files, std::string_view fileName);
 
-// Ends the arc: its segment, `last` its final bytes, is written out in one
-// write (38 when refused, the arc left out as above); the file stays open
-// for the road's next arc.
-void CloseTrackFile(TrackFile& track, std::string_view last = {});
+// A segment handed over in one write at most: a longer one goes in pieces.
+inline constexpr std::size_t MaxSegmentWrite =
+    textio::FileChannel::UnitPieceBytes;
+
+// Hands a piece of the arc's segment (whole lines, MaxSegmentWrite bytes or
+// so) to the system now: the arc passes MaxSegmentWrite.
+void WriteSegmentPiece(TrackFiles& files, std::string_view piece);
+
+// Ends the arc: the rest of its segment, `last`, is written out in one write
+// (38 when refused, the arc left out as above); the file stays open for the
+// road's next arc.
+void EndSegment(TrackFiles& files, std::string_view last);
 
 }  // namespace track
 
