@@ -121,17 +121,10 @@ void WalkSubFoldersAhead(RunState& run, textio::FileChannel& console,
     while (!listEnded && !listFailure && taken < MaxSubFolders &&
            ahead.size() < static_cast<std::size_t>(pipeline.window())) {
       AheadLine line;
-      textio::DiagnosticCapture capture;
-      try {
-        if (!textio::TryReadTextRecord(source, line.record.span())) {
-          listEnded = true;
-          return;
-        }
-      } catch (const textio::RunEnded&) {
-        if (!capture.HasCaptured()) throw;  // an interrupt
-        listFailure = capture.captured();
-        return;
-      }
+      listFailure = textio::CaptureDiagnostic([&] {
+        listEnded = !textio::TryReadTextRecord(source, line.record.span());
+      });
+      if (listEnded || listFailure) return;
       ++taken;
       std::string_view sub = line.record.UpToFirstBlank();
       line.job =

@@ -202,12 +202,11 @@ PreparedSubFolder PrepareSubFolder(const SubFolderWork& work,
   buffer.clear();
   buffer.reserve(maxSegmentBytes + SegmentSlack);
   prepared.segments = std::move(buffer);
-  textio::DiagnosticCapture capture;
-  try {
-    prepared.ready = Prepare(work, maxSegmentBytes, stop, prepared);
-  } catch (const textio::RunEnded&) {
-    // Only a captured diagnostic ends a worker's reading: interrupts are
-    // not acted on there.
+  // A diagnostic ends the worker's conversion (interrupts are not acted on
+  // there): the sub-folder is done in the order, and reports it then.
+  if (textio::CaptureDiagnostic([&] {
+        prepared.ready = Prepare(work, maxSegmentBytes, stop, prepared);
+      })) {
     prepared.ready = false;
   }
   if (!prepared.ready) {

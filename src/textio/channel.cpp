@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "textio/cp932.h"
 
@@ -17,6 +18,40 @@ namespace {
 // An output buffer larger than this is given back once written out, so that
 // many open channels hold little memory between their writes.
 constexpr std::size_t KeptOutputCapacity = 4 * 1024;
+
+// The open channels of the run's own thread, in the order they were opened;
+// a worker's channels are its own (WorkerThreadScope).
+std::vector<FileChannel*>& OpenChannels() {
+  static std::vector<FileChannel*> channels;
+  return channels;
+}
+
+// The run's end, from the diagnostics: take from the back until none is left
+// (closing unregisters).
+void CloseAllChannels(bool failing) {
+  std::vector<FileChannel*>& open = OpenChannels();
+  while (!open.empty()) {
+    if (failing) {
+      open.back()->Abandon();
+    } else {
+      open.back()->Close();
+    }
+  }
+}
+
+void RegisterChannel(FileChannel* channel) {
+  if (OnWorkerThread()) return;
+  std::vector<FileChannel*>& open = OpenChannels();
+  if (open.empty()) SetCloseAllHook(&CloseAllChannels);
+  open.push_back(channel);
+}
+
+void UnregisterChannel(FileChannel* channel) {
+  if (OnWorkerThread()) return;
+  std::vector<FileChannel*>& open = OpenChannels();
+  auto it = std::find(open.rbegin(), open.rend(), channel);
+  if (it != open.rend()) open.erase(std::next(it).base());
+}
 
 }  // namespace
 

@@ -2,8 +2,9 @@
 //
 // Input is read in large blocks and split into records at line feeds; output
 // is collected and handed to the system in large blocks, at the latest when
-// the channel is closed. A channel registers itself while it is open, so that
-// a severe diagnostic can close every channel of the run (diagnostics.h).
+// the channel is closed. The channels keep the registry of those open on the
+// run's own thread, so that the run's end, by a severe diagnostic, an
+// interrupt or normally, closes every one (diagnostics.h's close-all hook).
 //
 // Records: the bytes up to the next line feed, which is not included; a
 // carriage return directly before the line feed is dropped too. A last line

@@ -1,12 +1,8 @@
 #include "textio/diagnostics.h"
 
-#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <string>
-#include <vector>
-
-#include "textio/channel.h"
 
 namespace textio {
 namespace {
@@ -47,10 +43,11 @@ thread_local DiagnosticCapture* activeCapture = nullptr;
 // This thread converts ahead of the run (WorkerThreadScope).
 thread_local bool workerThread = false;
 
-// The open channels, in the order they were opened.
-std::vector<FileChannel*>& OpenChannels() {
-  static std::vector<FileChannel*> channels;
-  return channels;
+// Set by the channels when the first one opens.
+CloseAllHook closeAllHook = nullptr;
+
+void CloseAllChannels(bool failing) {
+  if (closeAllHook != nullptr) closeAllHook(failing);
 }
 
 void AppendNumber(std::string& out, std::int64_t v) {
@@ -59,15 +56,9 @@ void AppendNumber(std::string& out, std::int64_t v) {
   out.append(digits, r.ptr);
 }
 
-// Standard error is written unbuffered, after whatever the console output
-// holds, so that the diagnostic follows the last echo line.
+// Standard error is written unbuffered. The console output is handed over
+// after every write, so the diagnostic follows the last echo line.
 void WriteToStandardError(const std::string& line) {
-  for (FileChannel* c : OpenChannels()) {
-    if (c->unit() == ConsoleOutputUnit) {
-      c->Abandon();
-      break;
-    }
-  }
   (void)platform::WriteAll(platform::StandardError(), line.data(), line.size());
 }
 
@@ -92,17 +83,11 @@ std::string FormatLine(int number, std::string_view fill1,
   return line;
 }
 
-void CloseAllChannels() {
-  // Abandon unregisters: take from the back until none is left.
-  std::vector<FileChannel*>& open = OpenChannels();
-  while (!open.empty()) open.back()->Abandon();
-}
-
 // The end of a run by a severe diagnostic or an interrupt: the line, every
 // channel closed, the exit status carried to the program's entry.
 [[noreturn]] void EndRunWith(const std::string& line, int status) {
   WriteToStandardError(line);
-  CloseAllChannels();
+  CloseAllChannels(/*failing=*/true);
   throw RunEnded{status};
 }
 
@@ -159,11 +144,7 @@ void ReportDiagnostic(int number, const DiagnosticPlace& place) {
   }
   const std::string line = DiagnosticLines(number, place);
   if (!IsErrorLevel(number)) EndRunWith(line, number);
-  // The console's earlier lines come first; the console stays open.
-  for (FileChannel* c : OpenChannels()) {
-    if (c->unit() == ConsoleOutputUnit) c->Flush();
-  }
-  (void)platform::WriteAll(platform::StandardError(), line.data(), line.size());
+  WriteToStandardError(line);
 }
 
 void FailRun(int number, const DiagnosticPlace& place) {
@@ -211,21 +192,12 @@ void CheckInterrupt() {
 }
 
 int EndRun() {
-  std::vector<FileChannel*>& open = OpenChannels();
-  while (!open.empty()) open.back()->Close();
+  CloseAllChannels(/*failing=*/false);
   return 0;
 }
 
-void RegisterChannel(FileChannel* channel) {
-  if (workerThread) return;
-  OpenChannels().push_back(channel);
-}
+bool OnWorkerThread() { return workerThread; }
 
-void UnregisterChannel(FileChannel* channel) {
-  if (workerThread) return;
-  std::vector<FileChannel*>& open = OpenChannels();
-  auto it = std::find(open.rbegin(), open.rend(), channel);
-  if (it != open.rend()) open.erase(std::next(it).base());
-}
+void SetCloseAllHook(CloseAllHook hook) { closeAllHook = hook; }
 
 }  // namespace textio
