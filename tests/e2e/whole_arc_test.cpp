@@ -26,15 +26,6 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-Files TrackFilesIn(const fs::path& dir) {
-  Files files;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    std::string name = e.path().filename().string();
-    if (name.ends_with(".trk")) files[name] = ReadFile(e.path());
-  }
-  return files;
-}
-
 // Folder "f", sub-folder "s": road 1 is "A", road 2 is "B".
 void MakeSubFolder(const fs::path& dir, const std::string& arcFile) {
   WriteFile(dir / "dir1.txt", "f\r\n");
@@ -81,6 +72,16 @@ TEST(WholeArcTest, EmptyTrackFileGetsTheHeader) {
   }
 }
 
+#ifndef _WIN32
+Files TrackFilesIn(const fs::path& dir) {
+  Files files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    if (name.ends_with(".trk")) files[name] = ReadFile(e.path());
+  }
+  return files;
+}
+
 // True when `bytes` is `full` up to the end of its header or of one of its
 // segments: what follows in `full` is the next segment, or nothing. (Whole
 // lines alone do not make whole segments: a segment has no count of its
@@ -92,7 +93,6 @@ bool IsWholePrefix(const std::string& bytes, const std::string& full) {
           full.compare(bytes.size(), 5, "\r\nH  ") == 0);
 }
 
-#ifndef _WIN32
 // The converter run in `dir` whose arc file is a named pipe. `first` is fed;
 // once the run has taken it and waits for more, `between` is called with the
 // run's process id; then `rest` is fed and the pipe closed, unless `between`
