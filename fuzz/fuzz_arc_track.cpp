@@ -2,20 +2,17 @@
 // zone (1 to 19) and the datum; the rest is the arc file. A fixed name table
 // names road numbers 1 to 5 (two of them share a file, one has an empty
 // stem, one a stem of all 120 bytes, one is Shift-JIS); every other road is
-// UNKNOWNROAD, written too (the answer is 1). Every arc goes through
-// OutputRoadArc into a fresh working folder, whose track files must then hold
-// the header and whole segments, however the run ended.
+// UNKNOWNROAD, written too (the answer is 1). The arcs go through WriteArcs
+// into a fresh working folder, whose track files must then hold the header
+// and whole segments, however the run ended.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "driver/arc_file.h"
 #include "driver/batch_context.h"
 #include "driver/road_attributes.h"
 #include "driver/sub_folder.h"
 #include "fuzz_support.h"
-#include "geodesy/plane_to_geographic.h"
 #include "textio/channel.h"
 #include "textio/diagnostics.h"
 #include "track/track_file.h"
@@ -24,42 +21,38 @@ namespace {
 
 using fuzzsupport::Require;
 
-const driver::RoadNameTable& Names() {
-  static const driver::RoadNameTable table = [] {
-    driver::RoadNameTable t;
-    t.Clear();
-    t.Add(1, "Road One");
-    t.Add(2, "Road Two, north");
-    t.Add(3, "  leading blanks");
-    t.Add(4, std::string(120, 'L'));
-    t.Add(5, "\x8d\x91\x93\xb9\x82\x50\x8d\x86 \x90\xfc");
-    t.Finish();
-    return t;
-  }();
-  return table;
+// Road numbers 1 to 5 named, the origin (30000, -10000).
+driver::RoadAttributes Attributes(int zone, std::string_view datum) {
+  driver::RoadAttributes a;
+  driver::RoadNameTable& t = a.table;
+  t.Clear();
+  t.Add(1, "Road One");
+  t.Add(2, "Road Two, north");
+  t.Add(3, "  leading blanks");
+  t.Add(4, std::string(120, 'L'));
+  t.Add(5, "\x8d\x91\x93\xb9\x82\x50\x8d\x86 \x90\xfc");
+  t.Finish();
+  a.header.zone = zone;
+  a.header.originX = 30000.0;
+  a.header.originY = -10000.0;
+  a.datumText = textio::TextField(driver::DatumTextLength, datum);
+  return a;
 }
 
 void ConvertArcs(const driver::BatchContext& context, int zone,
                  std::string_view datum) {
+  const driver::RoadAttributes attributes = Attributes(zone, datum);
   textio::FileChannel channel(20);
   // Two files held open at most: the arcs of three roads take turns.
-  track::TrackFile track(2);
+  track::TrackFiles files(2);
   try {
     channel.OpenInput("roadntwk.arc");
-    driver::ArcFile arcs(channel, 30000.0, -10000.0);
-    const driver::LayerHeader header = driver::OpenArcFile(arcs);
-    const geodesy::ZoneConverter converter(
-        zone, textio::TextField(driver::DatumTextLength, datum).view());
-    for (std::int32_t k = 0; k < header.recordCount; ++k) {
-      std::optional<driver::RoadArc> arc = driver::ReadNextArc(arcs);
-      if (!arc) break;
-      driver::OutputRoadArc(*arc, context, Names(), converter, arcs, track);
-      Require(track.OpenCount() <= 2, "more track files open than allowed");
-    }
-    track.CloseAll();
+    driver::WriteArcs(channel, attributes, context, files);
+    Require(files.OpenCount() <= 2, "more track files open than allowed");
+    files.CloseAll();
     channel.Close();
   } catch (const textio::RunEnded&) {
-    Require(!channel.IsOpen() && track.OpenCount() == 0,
+    Require(!channel.IsOpen() && files.OpenCount() == 0,
             "a severe diagnostic left a channel open");
   }
 }

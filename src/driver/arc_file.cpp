@@ -4,7 +4,7 @@
 
 namespace driver {
 
-LayerHeader OpenArcFile(ArcFile& file) {
+LayerHeader ReadArcFileHeader(ArcFile& file) {
   return ReadLayerHeader(file.source());
 }
 

@@ -55,7 +55,7 @@ class ArcFile {
 // Reads the layer header from the first record of an arc file whose channel
 // is already open (ArcFile's source); opens nothing. Returns the header, whose
 // recordCount bounds the number of arcs.
-LayerHeader OpenArcFile(ArcFile& file);
+LayerHeader ReadArcFileHeader(ArcFile& file);
 
 // The next arc record, or nothing when the file ends before the record is
 // complete (the normal end of the arcs).

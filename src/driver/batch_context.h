@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "geodesy/datum_grid.h"
 #include "textio/text_field.h"
 
 namespace driver {
@@ -25,6 +26,10 @@ struct BatchContext {
     return subFolderRecord.UpToFirstBlank();
   }
   bool WritesUnnamedRoads() const { return answer == 1; }
+
+  // How the vertices of Tokyo-datum data sets are moved to WGS 84 (none by
+  // default); the grid it may point to lives as long as the run.
+  geodesy::DatumShift datumShift;
 };
 
 }  // namespace driver

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/conversion_pipeline.h"
+#include "driver/datum_grid_file.h"
 #include "textio/channel.h"
 #include "textio/free_form.h"
 #include "textio/platform.h"
@@ -121,24 +122,17 @@ void WalkSubFoldersAhead(RunState& run, textio::FileChannel& console,
     while (!listEnded && !listFailure && taken < MaxSubFolders &&
            ahead.size() < static_cast<std::size_t>(pipeline.window())) {
       AheadLine line;
-      textio::DiagnosticCapture capture;
-      try {
-        if (!textio::TryReadTextRecord(source, line.record.span())) {
-          listEnded = true;
-          return;
-        }
-      } catch (const textio::RunEnded&) {
-        if (!capture.HasCaptured()) throw;  // an interrupt
-        listFailure = capture.captured();
-        return;
-      }
+      listFailure = textio::CaptureDiagnostic([&] {
+        listEnded = !textio::TryReadTextRecord(source, line.record.span());
+      });
+      if (listEnded || listFailure) return;
       ++taken;
       std::string_view sub = line.record.UpToFirstBlank();
       line.job =
           pipeline.Submit({ComposeAttributePath(context.folderName(), sub),
                            ComposeArcPath(context.folderName(), sub),
                            std::string(context.folderName()), std::string(sub),
-                           context.WritesUnnamedRoads()});
+                           context.WritesUnnamedRoads(), context.datumShift});
       ahead.push_back(std::move(line));
     }
   };
@@ -190,9 +184,18 @@ void RunBatch(const RunSettings& settings) {
       settings.threads > 0 ? settings.threads : ConfiguredThreads();
   // The run state holds the name table and its storage for the whole run.
   // Each worker holds one road file open at a time.
-  auto run = std::make_unique<RunState>(track::TrackFile::DefaultCapacity(
+  auto run = std::make_unique<RunState>(track::TrackFiles::DefaultCapacity(
       threads == 1 ? 0 : static_cast<std::size_t>(threads)));
   run->context.answer = AskForAnswer(console);
+  // The grid is read once, after the answer and before the lists; it lives
+  // until every worker has stopped.
+  geodesy::DatumGrid grid;
+  if (settings.datumShift == geodesy::DatumShiftMethod::Grid) {
+    grid = ReadDatumGrid(settings.datumGridFile);
+    run->context.datumShift = {geodesy::DatumShiftMethod::Grid, &grid};
+  } else {
+    run->context.datumShift = {settings.datumShift, nullptr};
+  }
 
   textio::FileChannel folders(FolderListUnit);
   folders.OpenInput("dir1.txt");
@@ -214,7 +217,7 @@ void RunBatch(const RunSettings& settings) {
     }
     subFolders.Close();
   });
-  run->track.CloseAll();
+  run->files.CloseAll();
   folders.Close();
   console.Close();
 }

@@ -1,11 +1,12 @@
 #include "driver/sub_folder.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "geodesy/angles.h"
-#include "textio/diagnostics.h"
+#include "geodesy/plane_to_geographic.h"
 #include "textio/platform.h"
-#include "track/output_arc.h"
 #include "track/track_names.h"
 #include "track/track_writer.h"
 
@@ -16,40 +17,94 @@ namespace {
 // one vertex line.
 constexpr std::size_t SegmentSlack = 256;
 
+// A vertex of the arc file as the track file gives it: latitude and longitude
+// in decimal degrees on the data set's ellipsoid, then moved by `shift`
+// (none for a data set that is not shifted).
 geodesy::GeoPoint ConvertVertex(const geodesy::ZoneConverter& converter,
+                                const geodesy::DatumShift& shift,
                                 geodesy::PlaneRectPoint p) {
   geodesy::GeographicDms g = converter.Convert(p);
-  return geodesy::GeoPoint{geodesy::DmsToDegrees(g.latitude),
-                           geodesy::DmsToDegrees(g.longitude)};
+  const geodesy::GeoPoint point{geodesy::DmsToDegrees(g.latitude),
+                                geodesy::DmsToDegrees(g.longitude)};
+  if (shift.method == geodesy::DatumShiftMethod::None) return point;
+  return geodesy::ApplyDatumShift(shift, point);
 }
-
-// The vertices of an arc, read from its arc file and converted as they are
-// written.
-class ArcFileVertices final : public track::VertexLines {
- public:
-  ArcFileVertices(ArcFile& arcs, const geodesy::ZoneConverter& converter,
-                  std::int32_t count)
-      : arcs_(arcs), converter_(converter), count_(count) {}
-
-  // Vertices of an arc that is not written are converted all the same.
-  void Write(textio::FileChannel* file) override {
-    for (std::int32_t i = 0; i < count_; ++i) {
-      geodesy::GeoPoint point =
-          ConvertVertex(converter_, ReadNextVertex(arcs_));
-      if (file != nullptr) track::WriteVertexLine(*file, point);
-    }
-  }
-
- private:
-  ArcFile& arcs_;
-  const geodesy::ZoneConverter& converter_;
-  std::int32_t count_;
-};
 
 bool IsWritten(const RoadNameTable& table, std::size_t entry,
                bool writesUnnamedRoads) {
   return entry <= table.count() || writesUnnamedRoads;
 }
+
+// The run's order: each arc goes to its track file at once, in pieces when
+// it passes what one write takes.
+class WriteNow final : public ArcSink {
+ public:
+  explicit WriteNow(track::TrackFiles& files) : files_(files) {}
+
+  textio::DiagnosticPlace BeginArc(std::size_t, std::string_view roadName,
+                                   textio::NameSource nameSource) override {
+    textio::TextField fileName = track::ComposeTrackFileName(roadName);
+    track::OpenTrackFile(files_, fileName.TrimmedRight(), nameSource);
+    return files_.channel().Place();
+  }
+  bool Piece(std::string& out, std::size_t start) override {
+    track::WriteSegmentPiece(files_, std::string_view(out).substr(start));
+    out.resize(start);
+    return true;
+  }
+  void EndArc(std::string& out, std::size_t start) override {
+    track::EndSegment(files_, std::string_view(out).substr(start));
+    out.resize(start);
+  }
+  std::size_t Limit(std::size_t start) const override {
+    return start + track::MaxSegmentWrite;
+  }
+
+ private:
+  track::TrackFiles& files_;
+};
+
+// Ahead of the run's order: the arcs are kept, one after another, for
+// CommitSubFolder; the sub-folder is given up when they pass the memory
+// allowed, or when one passes what one write takes.
+class KeepForLater final : public ArcSink {
+ public:
+  KeepForLater(PreparedSubFolder& prepared, std::size_t maxSegmentBytes,
+               const std::atomic<bool>& stop)
+      : prepared_(prepared), maxSegmentBytes_(maxSegmentBytes), stop_(stop) {}
+
+  textio::DiagnosticPlace BeginArc(std::size_t entry, std::string_view roadName,
+                                   textio::NameSource nameSource) override {
+    std::vector<std::string>& names = prepared_.trackFileNames;
+    if (names.size() <= entry) {
+      names.resize(entry + 1);
+      prepared_.nameLines.resize(entry + 1);
+    }
+    if (names[entry].empty()) {
+      names[entry] = track::ComposeTrackFileName(roadName).TrimmedRight();
+      prepared_.nameLines[entry] = nameSource.lineNumber;
+    }
+    entry_ = entry;
+    // A diagnostic on a worker is captured and gives the sub-folder up.
+    return textio::DiagnosticPlace{track::TrackUnit, names[entry]};
+  }
+  bool Piece(std::string&, std::size_t) override { return false; }
+  void EndArc(std::string& out, std::size_t) override {
+    prepared_.arcs.push_back({entry_, out.size()});
+  }
+  std::size_t Limit(std::size_t start) const override {
+    return std::min(maxSegmentBytes_, start + track::MaxSegmentWrite);
+  }
+  bool Continues() const override {
+    return !stop_.load(std::memory_order_relaxed);
+  }
+
+ private:
+  PreparedSubFolder& prepared_;
+  std::size_t maxSegmentBytes_;
+  const std::atomic<bool>& stop_;
+  std::size_t entry_ = 0;
+};
 
 // The body of PrepareSubFolder; false when the sub-folder is to be done in
 // the order. Diagnostics are captured by the caller.
@@ -65,64 +120,75 @@ bool Prepare(const SubFolderWork& work, std::size_t maxSegmentBytes,
   if (!ReadRoadAttributes(roadFile, attributes)) return false;
   roadFile.Close();
 
-  const LayerHeader& atr = attributes.header;
   if (!roadFile.OpenInputIfExists(prepared.arcFile)) return false;
-  ArcFile arcs(roadFile, atr.originX, atr.originY);
-  LayerHeader arcHeader = OpenArcFile(arcs);
-  geodesy::ZoneConverter converter(atr.zone, attributes.datumText.view());
-  const RoadNameTable& table = attributes.table;
-  for (std::int32_t k = 0; k < arcHeader.recordCount; ++k) {
-    if (stop.load(std::memory_order_relaxed)) return false;
-    std::optional<RoadArc> arc = ReadNextArc(arcs);
-    if (!arc) break;
-    std::size_t entry = table.FirstIndexOf(arc->roadNumber);
-    // Composed for every arc: 63 for a number of more than 8 digits.
-    textio::TextField title =
-        track::ComposeArcTitle(table.Name(entry), work.folderName,
-                               work.subFolderName, arc->roadNumber);
-    if (!IsWritten(table, entry, work.writesUnnamedRoads)) {
-      for (std::int32_t i = 0; i < arc->vertexCount; ++i) {
-        (void)ReadNextVertex(arcs);
-      }
-      continue;
-    }
-    std::vector<std::string>& names = prepared.trackFileNames;
-    if (names.size() <= entry) names.resize(entry + 1);
-    if (names[entry].empty()) {
-      names[entry] =
-          track::ComposeTrackFileName(table.Name(entry)).TrimmedRight();
-    }
-    std::string& segments = prepared.segments;
-    track::AppendArcHeader(segments, title.view());
-    for (std::int32_t i = 0; i < arc->vertexCount; ++i) {
-      geodesy::GeoPoint point = ConvertVertex(converter, ReadNextVertex(arcs));
-      if (!track::AppendVertexLine(segments, point) ||
-          segments.size() > maxSegmentBytes) {
-        return false;
-      }
-    }
-    prepared.arcs.push_back({entry, segments.size()});
+  KeepForLater sink(prepared, maxSegmentBytes, stop);
+  if (!ConvertArcs(roadFile, attributes, work.folderName, work.subFolderName,
+                   work.writesUnnamedRoads, work.datumShift, sink,
+                   prepared.segments)) {
+    return false;
   }
   roadFile.Close();
   prepared.setsSelector = attributes.selectorKnown;
   prepared.selector = attributes.selector;
-  prepared.table = std::move(attributes.table);
   return true;
 }
 
 }  // namespace
 
-void OutputRoadArc(const RoadArc& arc, const BatchContext& context,
-                   const RoadNameTable& table,
-                   const geodesy::ZoneConverter& converter, ArcFile& arcs,
-                   track::TrackFile& track) {
-  std::size_t entry = table.FirstIndexOf(arc.roadNumber);
-  ArcFileVertices vertices(arcs, converter, arc.vertexCount);
-  track::OutputArc(
-      {table.Name(entry), IsWritten(table, entry, context.WritesUnnamedRoads()),
-       context.folderName(), context.subFolderName(), arc.roadNumber,
-       table.SourceOf(entry)},
-      vertices, track);
+bool ConvertArcs(textio::FileChannel& roadFile,
+                 const RoadAttributes& attributes, std::string_view folderName,
+                 std::string_view subFolderName, bool writesUnnamedRoads,
+                 geodesy::DatumShift runShift, ArcSink& sink,
+                 std::string& out) {
+  const LayerHeader& atr = attributes.header;
+  ArcFile arcs(roadFile, atr.originX, atr.originY);
+  const LayerHeader arcHeader = ReadArcFileHeader(arcs);
+  const geodesy::ZoneConverter converter(atr.zone, attributes.datumText.view());
+  const geodesy::DatumShift shift =
+      geodesy::ShiftForDatum(runShift, attributes.datumText.view());
+  const RoadNameTable& table = attributes.table;
+  for (std::int32_t k = 0; k < arcHeader.recordCount; ++k) {
+    if (!sink.Continues()) return false;
+    std::optional<RoadArc> arc = ReadNextArc(arcs);
+    if (!arc) break;
+    const std::size_t entry = table.FirstIndexOf(arc->roadNumber);
+    // Composed for every arc: 63 for a number of more than 8 digits.
+    const textio::TextField title = track::ComposeArcTitle(
+        table.Name(entry), folderName, subFolderName, arc->roadNumber);
+    if (!IsWritten(table, entry, writesUnnamedRoads)) {
+      for (std::int32_t i = 0; i < arc->vertexCount; ++i) {
+        (void)ReadNextVertex(arcs);
+      }
+      continue;
+    }
+    const textio::DiagnosticPlace place =
+        sink.BeginArc(entry, table.Name(entry), table.SourceOf(entry));
+    std::size_t start = out.size();
+    std::size_t limit = sink.Limit(start);
+    track::AppendArcHeader(out, title.view());
+    for (std::int32_t i = 0; i < arc->vertexCount; ++i) {
+      const geodesy::PlaneRectPoint p = ReadNextVertex(arcs);
+      textio::CheckInterrupt();
+      track::AppendVertexLine(out, ConvertVertex(converter, shift, p), place);
+      if (out.size() >= limit) {
+        if (!sink.Piece(out, start)) return false;
+        start = out.size();
+        limit = sink.Limit(start);
+      }
+    }
+    sink.EndArc(out, start);
+  }
+  return true;
+}
+
+void WriteArcs(textio::FileChannel& roadFile, const RoadAttributes& attributes,
+               const BatchContext& context, track::TrackFiles& files) {
+  WriteNow sink(files);
+  // One arc at a time: the buffer holds at most one write's bytes.
+  std::string out;
+  (void)ConvertArcs(roadFile, attributes, context.folderName(),
+                    context.subFolderName(), context.WritesUnnamedRoads(),
+                    context.datumShift, sink, out);
 }
 
 void ProcessSubFolder(RunState& run, std::string_view attributePath,
@@ -133,17 +199,8 @@ void ProcessSubFolder(RunState& run, std::string_view attributePath,
   (void)ReadRoadAttributes(roadFile, run.attributes);
   roadFile.Close();
 
-  const LayerHeader& atr = run.attributes.header;
   roadFile.OpenInput(textio::platform::NativeInputPath(arcPath));
-  ArcFile arcs(roadFile, atr.originX, atr.originY);
-  LayerHeader arcHeader = OpenArcFile(arcs);
-  geodesy::ZoneConverter converter(atr.zone, run.attributes.datumText.view());
-  for (std::int32_t k = 0; k < arcHeader.recordCount; ++k) {
-    std::optional<RoadArc> arc = ReadNextArc(arcs);
-    if (!arc) break;
-    OutputRoadArc(*arc, run.context, run.attributes.table, converter, arcs,
-                  run.track);
-  }
+  WriteArcs(roadFile, run.attributes, run.context, run.files);
   roadFile.Close();
 }
 
@@ -157,12 +214,11 @@ PreparedSubFolder PrepareSubFolder(const SubFolderWork& work,
   buffer.clear();
   buffer.reserve(maxSegmentBytes + SegmentSlack);
   prepared.segments = std::move(buffer);
-  textio::DiagnosticCapture capture;
-  try {
-    prepared.ready = Prepare(work, maxSegmentBytes, stop, prepared);
-  } catch (const textio::RunEnded&) {
-    // Only a captured diagnostic ends a worker's reading: interrupts are
-    // not acted on there.
+  // A diagnostic ends the worker's conversion (interrupts are not acted on
+  // there): the sub-folder is done in the order, and reports it then.
+  if (textio::CaptureDiagnostic([&] {
+        prepared.ready = Prepare(work, maxSegmentBytes, stop, prepared);
+      })) {
     prepared.ready = false;
   }
   if (!prepared.ready) {
@@ -170,6 +226,7 @@ PreparedSubFolder PrepareSubFolder(const SubFolderWork& work,
     prepared.arcs = {};
     prepared.segments.clear();
     prepared.trackFileNames = {};
+    prepared.nameLines = {};
   }
   return prepared;
 }
@@ -181,10 +238,13 @@ void CommitSubFolder(RunState& run, const PreparedSubFolder& prepared) {
   std::size_t segmentStart = 0;
   for (const PreparedSubFolder::Arc& arc : prepared.arcs) {
     textio::CheckInterrupt();
-    track::OutputLaidOutArc(
-        prepared.trackFileNames[arc.entry],
-        segments.substr(segmentStart, arc.segmentEnd - segmentStart), run.track,
-        prepared.table.SourceOf(arc.entry));
+    // The name was read from the attribute file the worker opened.
+    track::OpenTrackFile(run.files, prepared.trackFileNames[arc.entry],
+                         textio::NameSource{prepared.attributeFile,
+                                            prepared.nameLines[arc.entry]});
+    track::EndSegment(
+        run.files,
+        segments.substr(segmentStart, arc.segmentEnd - segmentStart));
     segmentStart = arc.segmentEnd;
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "textio/cp932.h"
 
@@ -17,6 +18,40 @@ namespace {
 // An output buffer larger than this is given back once written out, so that
 // many open channels hold little memory between their writes.
 constexpr std::size_t KeptOutputCapacity = 4 * 1024;
+
+// The open channels of the run's own thread, in the order they were opened;
+// a worker's channels are its own (WorkerThreadScope).
+std::vector<FileChannel*>& OpenChannels() {
+  static std::vector<FileChannel*> channels;
+  return channels;
+}
+
+// The run's end, from the diagnostics: take from the back until none is left
+// (closing unregisters).
+void CloseAllChannels(bool failing) {
+  std::vector<FileChannel*>& open = OpenChannels();
+  while (!open.empty()) {
+    if (failing) {
+      open.back()->Abandon();
+    } else {
+      open.back()->Close();
+    }
+  }
+}
+
+void RegisterChannel(FileChannel* channel) {
+  if (OnWorkerThread()) return;
+  std::vector<FileChannel*>& open = OpenChannels();
+  if (open.empty()) SetCloseAllHook(&CloseAllChannels);
+  open.push_back(channel);
+}
+
+void UnregisterChannel(FileChannel* channel) {
+  if (OnWorkerThread()) return;
+  std::vector<FileChannel*>& open = OpenChannels();
+  auto it = std::find(open.rbegin(), open.rend(), channel);
+  if (it != open.rend()) open.erase(std::next(it).base());
+}
 
 }  // namespace
 
@@ -133,29 +168,39 @@ void FileChannel::BeginUnit(std::uint64_t length, bool created) {
   unitCreated_ = created;
   unitStart_ = length;
   unitBytes_ = 0;
+  flushAt_ = UnitPieceBytes;
 }
 
-std::uint64_t FileChannel::EndUnit(std::string_view last) {
-  if (!last.empty() && out_.empty()) {
-    if (mode_ == platform::AccessMode::ReadOnly) RefuseWrite();
-    platform::SystemError refused = Hand(last.data(), last.size());
+void FileChannel::WriteThrough(std::string_view bytes) {
+  if (!bytes.empty() && out_.empty()) {
+    CheckWritable();
+    platform::SystemError refused = Hand(bytes.data(), bytes.size());
     if (refused != platform::SystemError::None) {
       RepairUnit();
       FailRun(WriteError, Place(refused));
     }
   } else {
-    if (!last.empty()) Write(last);
+    if (!bytes.empty()) Write(bytes);
     Flush();
   }
+}
+
+std::uint64_t FileChannel::EndUnit(std::string_view last) {
+  WriteThrough(last);
   inUnit_ = false;
+  flushAt_ = FlushThreshold;
   return unitBytes_;
 }
 
 void FileChannel::RepairUnit() {
   if (!inUnit_) return;
   inUnit_ = false;
+  flushAt_ = FlushThreshold;
+  std::string().swap(out_);
   if (!unitCreated_) {
-    (void)platform::TruncateFile(file_, unitStart_);
+    // Nothing to undo when no byte of the unit reached the file: a line
+    // another program appended meanwhile stays.
+    if (unitBytes_ > 0) (void)platform::TruncateFile(file_, unitStart_);
     return;
   }
   // A file created for the unit goes entirely: left without its whole
@@ -186,13 +231,13 @@ void FileChannel::Close() {
 
 void FileChannel::Abandon() {
   if (!open_) return;
-  if (!out_.empty()) {
-    bool taken = Hand(out_.data(), out_.size()) == platform::SystemError::None;
+  if (inUnit_) {
+    // A unit the run ends inside is left out.
+    RepairUnit();
+    if (!open_) return;  // the file was removed
+  } else if (!out_.empty()) {
+    (void)Hand(out_.data(), out_.size());
     out_.clear();
-    if (!taken) {
-      RepairUnit();
-      if (!open_) return;  // the file was removed
-    }
   }
   Release();
   if (!console_) (void)platform::CloseFile(file_);

@@ -2,8 +2,9 @@
 //
 // Input is read in large blocks and split into records at line feeds; output
 // is collected and handed to the system in large blocks, at the latest when
-// the channel is closed. A channel registers itself while it is open, so that
-// a severe diagnostic can close every channel of the run (diagnostics.h).
+// the channel is closed. The channels keep the registry of those open on the
+// run's own thread, so that the run's end, by a severe diagnostic, an
+// interrupt or normally, closes every one (diagnostics.h's close-all hook).
 //
 // Records: the bytes up to the next line feed, which is not included; a
 // carriage return directly before the line feed is dropped too. A last line
@@ -84,21 +85,35 @@ class FileChannel {
   void Write(std::string_view bytes) {
     if (mode_ == platform::AccessMode::ReadOnly) RefuseWrite();
     out_.append(bytes);
-    if (out_.size() >= FlushThreshold) Flush();
+    if (out_.size() >= flushAt_) Flush();
   }
   // Hands what is buffered to the system; a refusal ends the run with 38.
   void Flush();
+  // Hands what is buffered and then `bytes` to the system now, in one write
+  // (`bytes` not copied when nothing is buffered); as Write and Flush
+  // otherwise.
+  void WriteThrough(std::string_view bytes);
+  // Ends the run with 47 when the channel could only be opened for reading:
+  // a write to it is refused before anything is laid out for it.
+  void CheckWritable() {
+    if (mode_ == platform::AccessMode::ReadOnly) RefuseWrite();
+  }
 
-  // Output in units (a track segment) that a refused write must not leave
-  // half written. BeginUnit marks where a unit starts in a file of `length`
-  // bytes, `created` when the file was created for this unit. Until EndUnit,
-  // a write the system refuses (here or when the run is ending) cuts the file
-  // back to `length`, or removes a file created for the unit; the diagnostic
-  // stays the same, also when that repair fails.
+  // Output in units (a track segment) that reach the file whole or not at
+  // all. BeginUnit marks where a unit starts in a file of `length` bytes,
+  // `created` when the file was created for this unit. Until EndUnit the
+  // unit's bytes are held back and handed to the system in one write, or,
+  // once they pass UnitPieceBytes, in pieces that each end where a Write
+  // ended (whole records).
+  // A run that ends before EndUnit (a severe diagnostic, an interrupt), or a
+  // write the system refuses, leaves the unit out: what is held back is
+  // dropped, a file created for the unit is removed and any other is cut back
+  // to `length` when a piece reached it. The diagnostic stays the same, also
+  // when that repair fails.
+  static constexpr std::size_t UnitPieceBytes = std::size_t{4} << 20;
   void BeginUnit(std::uint64_t length, bool created);
   // Writes the unit out (38 when refused, after the repair above) and
-  // returns the number of its bytes. `last`, the unit's final bytes, goes in
-  // the same write as what is buffered, and is not copied when nothing is.
+  // returns the number of its bytes: WriteThrough(last), then the unit ends.
   std::uint64_t EndUnit(std::string_view last = {});
 
   // Size and modification time of the open file, for telling whether it has
@@ -116,7 +131,7 @@ class FileChannel {
   // Hands `size` bytes to the system (in UTF-8 for a console that takes it);
   // None, or why the system refused them.
   platform::SystemError Hand(const char* bytes, std::size_t size);
-  // Undoes the unit in progress after a refused write (BeginUnit).
+  // Leaves the unit in progress out of the file (BeginUnit).
   void RepairUnit();
   void Release();
   [[noreturn]] void RefuseWrite();
@@ -143,6 +158,7 @@ class FileChannel {
   std::int64_t lineNumber_ = 0;
 
   std::string out_;
+  std::size_t flushAt_ = FlushThreshold;  // UnitPieceBytes inside a unit
   bool appending_ = false;  // writes go to the file's end (AppendAll)
 
   // The unit in progress (BeginUnit): where it starts, whether its file was

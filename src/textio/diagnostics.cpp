@@ -1,12 +1,8 @@
 #include "textio/diagnostics.h"
 
-#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <string>
-#include <vector>
-
-#include "textio/channel.h"
 
 namespace textio {
 namespace {
@@ -42,18 +38,16 @@ bool IsErrorLevel(int number) {
   return number == OutputConversionError || number == Aborting;
 }
 
-// Interrupts are held back while this is above 0 (the writing thread's).
-int holdDepth = 0;
-
 // The innermost capture of this thread, if any.
 thread_local DiagnosticCapture* activeCapture = nullptr;
 // This thread converts ahead of the run (WorkerThreadScope).
 thread_local bool workerThread = false;
 
-// The open channels, in the order they were opened.
-std::vector<FileChannel*>& OpenChannels() {
-  static std::vector<FileChannel*> channels;
-  return channels;
+// Set by the channels when the first one opens.
+CloseAllHook closeAllHook = nullptr;
+
+void CloseAllChannels(bool failing) {
+  if (closeAllHook != nullptr) closeAllHook(failing);
 }
 
 void AppendNumber(std::string& out, std::int64_t v) {
@@ -62,15 +56,9 @@ void AppendNumber(std::string& out, std::int64_t v) {
   out.append(digits, r.ptr);
 }
 
-// Standard error is written unbuffered, after whatever the console output
-// holds, so that the diagnostic follows the last echo line.
+// Standard error is written unbuffered. The console output is handed over
+// after every write, so the diagnostic follows the last echo line.
 void WriteToStandardError(const std::string& line) {
-  for (FileChannel* c : OpenChannels()) {
-    if (c->unit() == ConsoleOutputUnit) {
-      c->Abandon();
-      break;
-    }
-  }
   (void)platform::WriteAll(platform::StandardError(), line.data(), line.size());
 }
 
@@ -95,17 +83,11 @@ std::string FormatLine(int number, std::string_view fill1,
   return line;
 }
 
-void CloseAllChannels() {
-  // Abandon unregisters: take from the back until none is left.
-  std::vector<FileChannel*>& open = OpenChannels();
-  while (!open.empty()) open.back()->Abandon();
-}
-
 // The end of a run by a severe diagnostic or an interrupt: the line, every
 // channel closed, the exit status carried to the program's entry.
 [[noreturn]] void EndRunWith(const std::string& line, int status) {
   WriteToStandardError(line);
-  CloseAllChannels();
+  CloseAllChannels(/*failing=*/true);
   throw RunEnded{status};
 }
 
@@ -197,11 +179,7 @@ void ReportDiagnostic(int number, const DiagnosticPlace& place) {
   }
   const std::string line = DiagnosticLines(number, place);
   if (!IsErrorLevel(number)) EndRunWith(line, number);
-  // The console's earlier lines come first; the console stays open.
-  for (FileChannel* c : OpenChannels()) {
-    if (c->unit() == ConsoleOutputUnit) c->Flush();
-  }
-  (void)platform::WriteAll(platform::StandardError(), line.data(), line.size());
+  WriteToStandardError(line);
 }
 
 void FailRun(int number, const DiagnosticPlace& place) {
@@ -227,11 +205,8 @@ DiagnosticCapture::~DiagnosticCapture() { activeCapture = outer_; }
 WorkerThreadScope::WorkerThreadScope() { workerThread = true; }
 WorkerThreadScope::~WorkerThreadScope() { workerThread = false; }
 
-InterruptHold::InterruptHold() { ++holdDepth; }
-InterruptHold::~InterruptHold() { --holdDepth; }
-
 void CheckInterrupt() {
-  if (workerThread || holdDepth > 0) return;
+  if (workerThread) return;
   platform::Interrupt event = platform::PendingInterrupt();
   if (event == platform::Interrupt::None) return;
   std::string_view name;
@@ -254,8 +229,7 @@ void CheckInterrupt() {
 }
 
 int EndRun() {
-  std::vector<FileChannel*>& open = OpenChannels();
-  while (!open.empty()) open.back()->Close();
+  CloseAllChannels(/*failing=*/false);
   return 0;
 }
 
@@ -268,16 +242,8 @@ int ReportUsageError(std::string_view what) {
   return UsageErrorStatus;
 }
 
-void RegisterChannel(FileChannel* channel) {
-  if (workerThread) return;
-  OpenChannels().push_back(channel);
-}
+bool OnWorkerThread() { return workerThread; }
 
-void UnregisterChannel(FileChannel* channel) {
-  if (workerThread) return;
-  std::vector<FileChannel*>& open = OpenChannels();
-  auto it = std::find(open.rbegin(), open.rend(), channel);
-  if (it != open.rend()) open.erase(std::next(it).base());
-}
+void SetCloseAllHook(CloseAllHook hook) { closeAllHook = hook; }
 
 }  // namespace textio

@@ -22,14 +22,13 @@
 #define ROAD2TRK_TEXTIO_DIAGNOSTICS_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "textio/platform.h"
 
 namespace textio {
-
-class FileChannel;
 
 // Units of the console and of text fields, as diagnostics name them.
 inline constexpr int ConsoleOutputUnit = -1;
@@ -64,7 +63,7 @@ enum Diagnostic : int {
 };
 
 // The one exception type of the program: a run ended by a severe diagnostic
-// or an interrupt. Caught only at the program's entry.
+// or an interrupt. Caught at the program's entry, and by CaptureDiagnostic.
 struct RunEnded {
   int status;
 };
@@ -105,17 +104,6 @@ void ReportDiagnostic(int number, const DiagnosticPlace& place);
 // between records, never inside one.
 void CheckInterrupt();
 
-// Holds interrupts back while it lives: a file this run creates is given its
-// header before an interrupt can end the run, so that no later run appends
-// to a track file without one.
-class InterruptHold {
- public:
-  InterruptHold();
-  ~InterruptHold();
-  InterruptHold(const InterruptHold&) = delete;
-  InterruptHold& operator=(const InterruptHold&) = delete;
-};
-
 // A diagnostic taken down instead of reported, with its place.
 struct CapturedDiagnostic {
   int number = 0;
@@ -130,28 +118,13 @@ struct CapturedDiagnostic {
 
 // Work done ahead of the run's order (reading a list ahead, converting a
 // sub-folder on another thread) must not report what it finds before the
-// run gets there. While a capture lives, a diagnostic on its thread, severe
-// or error-level, writes nothing and closes nothing: it is taken down in
-// `captured()` and RunEnded{number} is thrown, to be caught by the code that
-// set up the capture (this is the one place outside the program's entry
-// where RunEnded is caught). Interrupts act as usual.
-class DiagnosticCapture {
- public:
-  DiagnosticCapture();
-  ~DiagnosticCapture();
-  DiagnosticCapture(const DiagnosticCapture&) = delete;
-  DiagnosticCapture& operator=(const DiagnosticCapture&) = delete;
-
-  // True once a diagnostic was taken down.
-  bool HasCaptured() const { return hasCaptured_; }
-  const CapturedDiagnostic& captured() const { return captured_; }
-
- private:
-  friend void ReportDiagnostic(int number, const DiagnosticPlace& place);
-  DiagnosticCapture* outer_;
-  bool hasCaptured_ = false;
-  CapturedDiagnostic captured_;
-};
+// run gets there. CaptureDiagnostic runs `body` so that a diagnostic on its
+// thread, severe or error-level, writes nothing and closes nothing: it ends
+// `body` and is given back as a value. Without one, nothing is given back.
+// An interrupt acted on inside `body` still ends the run. With the program's
+// entry, this is the one place where RunEnded is caught.
+template <typename Body>
+[[nodiscard]] std::optional<CapturedDiagnostic> CaptureDiagnostic(Body&& body);
 
 // Reports a captured severe diagnostic as it would have been reported where
 // it happened, and ends the run.
@@ -161,8 +134,7 @@ class DiagnosticCapture {
 // of the run: the channels it opens stay its own (a severe diagnostic or
 // the run's end does not close them; their owner does), CheckInterrupt does
 // nothing there (interrupts are acted on by the thread that writes the
-// output), and its diagnostics are captured as above, which the worker must
-// arrange with a DiagnosticCapture of its own.
+// output), and its diagnostics must be captured as above (CaptureDiagnostic).
 class WorkerThreadScope {
  public:
   WorkerThreadScope();
@@ -190,11 +162,47 @@ std::string_view DiagnosticMessage(int number);
 // Number of the diagnostic for an open that the system refused for `error`.
 int OpenDiagnostic(platform::SystemError error);
 
+// True on a thread inside a WorkerThreadScope.
+bool OnWorkerThread();
+
 // Implementation details follow.
-// Open file channels register themselves so that a severe diagnostic can close
-// them all.
-void RegisterChannel(FileChannel* channel);
-void UnregisterChannel(FileChannel* channel);
+// How the run's end reaches the open channels, which keep their own
+// registry (channel.h): once for a severe diagnostic or an interrupt
+// (`failing`: buffered output written, nothing reported, a unit in progress
+// left out), once for the normal end (every refusal reported).
+using CloseAllHook = void (*)(bool failing);
+void SetCloseAllHook(CloseAllHook hook);
+
+// While it lives, a diagnostic on its thread is taken down instead of
+// reported and RunEnded{number} thrown (CaptureDiagnostic).
+class DiagnosticCapture {
+ public:
+  DiagnosticCapture();
+  ~DiagnosticCapture();
+  DiagnosticCapture(const DiagnosticCapture&) = delete;
+  DiagnosticCapture& operator=(const DiagnosticCapture&) = delete;
+
+  bool HasCaptured() const { return hasCaptured_; }
+  const CapturedDiagnostic& captured() const { return captured_; }
+
+ private:
+  friend void ReportDiagnostic(int number, const DiagnosticPlace& place);
+  DiagnosticCapture* outer_;
+  bool hasCaptured_ = false;
+  CapturedDiagnostic captured_;
+};
+
+template <typename Body>
+std::optional<CapturedDiagnostic> CaptureDiagnostic(Body&& body) {
+  DiagnosticCapture capture;
+  try {
+    body();
+  } catch (const RunEnded&) {
+    if (!capture.HasCaptured()) throw;  // an interrupt
+    return capture.captured();
+  }
+  return std::nullopt;
+}
 
 }  // namespace textio
 

@@ -1,6 +1,7 @@
 // The one module that calls the operating system: files, the console,
 // interrupts and the process's end. A Windows build replaces
-// platform_posix.cpp and nothing else.
+// platform_posix.cpp with platform_windows.cpp (and the code page 932
+// decoder's cp932_posix.cpp with cp932_windows.cpp).
 //
 // Names are byte strings. A name holding a NUL byte is refused as BadName
 // before it reaches the system.

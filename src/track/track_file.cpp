@@ -6,6 +6,7 @@
 #include "textio/free_form.h"
 #include "textio/record_source.h"
 #include "textio/text_field.h"
+#include "track/track_writer.h"
 
 namespace track {
 namespace {
@@ -27,10 +28,10 @@ void Rescan(textio::FileChannel& channel) {
 
 }  // namespace
 
-TrackFile::TrackFile(std::size_t capacity)
+TrackFiles::TrackFiles(std::size_t capacity)
     : capacity_(std::max<std::size_t>(capacity, 1)) {}
 
-std::size_t TrackFile::DefaultCapacity(std::size_t otherFiles) {
+std::size_t TrackFiles::DefaultCapacity(std::size_t otherFiles) {
   std::size_t limit = textio::platform::OpenFileLimit();
   std::size_t reserved = ReservedFiles + otherFiles;
   std::size_t room = limit > reserved ? limit - reserved : 1;
@@ -39,7 +40,7 @@ std::size_t TrackFile::DefaultCapacity(std::size_t otherFiles) {
 
 // The file held for an earlier arc, taken up for this one. False when it was
 // deleted meanwhile and has been let go.
-bool TrackFile::Resume(HeldList::iterator held) {
+bool TrackFiles::Resume(HeldList::iterator held) {
   held_.splice(held_.begin(), held_, held);
   textio::FileChannel& channel = held->channel;
   channel.ResetLineNumber();
@@ -52,13 +53,15 @@ bool TrackFile::Resume(HeldList::iterator held) {
   if (!stamped || !held->sizeKnown || now.size != held->size) Rescan(channel);
   held->sizeKnown = stamped;
   held->size = now.size;
+  // Found cut to nothing since the last arc: mended as a new file.
+  held->needsHeader = stamped && now.size == 0;
   if (stamped) channel.BeginUnit(now.size, /*created=*/false);
   current_ = &*held;
   return true;
 }
 
-bool TrackFile::OpenAnew(std::string_view fileName,
-                         textio::NameSource nameSource) {
+void TrackFiles::OpenAnew(std::string_view fileName,
+                          textio::NameSource nameSource) {
   // A name that is no text is refused before anything is closed or opened.
   std::string_view native = names_.Of(fileName, nameSource);
   if (byName_.size() >= capacity_) Let(std::prev(held_.end()));
@@ -71,8 +74,9 @@ bool TrackFile::OpenAnew(std::string_view fileName,
     channel.CreateNew(native, nameSource);
     held->sizeKnown = true;
     held->size = 0;
+    held->needsHeader = true;
     channel.BeginUnit(0, /*created=*/true);
-    return true;
+    return;
   }
   textio::platform::FileStamp now;
   bool stamped = channel.Stamp(now);
@@ -85,12 +89,14 @@ bool TrackFile::OpenAnew(std::string_view fileName,
   held->sizeKnown = stamped;
   held->size = now.size;
   if (stamped) channel.BeginUnit(now.size, /*created=*/false);
-  return false;
+  // An empty file is what a crash between a file's creation and its first
+  // write leaves (or a truncation): it gets the header as a new file does.
+  held->needsHeader = stamped && now.size == 0;
 }
 
 // Closes a held file (28 when refused), noting its state for the scan-once
 // rule.
-void TrackFile::Let(HeldList::iterator held) {
+void TrackFiles::Let(HeldList::iterator held) {
   textio::FileChannel& channel = held->channel;
   if (channel.IsOpen()) {
     channel.Flush();
@@ -106,33 +112,47 @@ void TrackFile::Let(HeldList::iterator held) {
   letGo.front().channel.Close();
 }
 
-std::size_t TrackFile::OpenCount() const {
+std::size_t TrackFiles::OpenCount() const {
   return static_cast<std::size_t>(
       std::count_if(held_.begin(), held_.end(),
                     [](const Held& h) { return h.channel.IsOpen(); }));
 }
 
-void TrackFile::CloseAll() {
+void TrackFiles::CloseAll() {
   while (!held_.empty()) Let(std::prev(held_.end()));
 }
 
-bool OpenTrackFile(TrackFile& track, std::string_view fileName,
+void OpenTrackFile(TrackFiles& files, std::string_view fileName,
                    textio::NameSource nameSource) {
   // A name held open passed the check when it was opened.
-  auto held = track.byName_.find(fileName);
-  if (held != track.byName_.end() && track.Resume(held->second)) return false;
-  if (!textio::platform::IsPlainFileName(fileName)) {
-    textio::FailRun(
-        textio::FileNameError,
-        textio::DiagnosticPlace{TrackUnit, fileName, true, 0, {}, nameSource});
+  auto held = files.byName_.find(fileName);
+  if (held == files.byName_.end() || !files.Resume(held->second)) {
+    if (!textio::platform::IsPlainFileName(fileName)) {
+      textio::FailRun(textio::FileNameError,
+                      textio::DiagnosticPlace{
+                          TrackUnit, fileName, true, 0, {}, nameSource});
+    }
+    files.OpenAnew(fileName, nameSource);
   }
-  return track.OpenAnew(fileName, nameSource);
+  files.current_->channel.CheckWritable();
 }
 
-void CloseTrackFile(TrackFile& track, std::string_view last) {
-  TrackFile::Held& held = *track.current_;
-  std::uint64_t bytes = held.channel.EndUnit(last);
-  held.size += bytes;
+void WriteSegmentPiece(TrackFiles& files, std::string_view piece) {
+  TrackFiles::Held& held = *files.current_;
+  if (held.needsHeader) {
+    held.channel.Write(TrackFileHeader);
+    held.needsHeader = false;
+  }
+  held.channel.WriteThrough(piece);
+}
+
+void EndSegment(TrackFiles& files, std::string_view last) {
+  TrackFiles::Held& held = *files.current_;
+  if (held.needsHeader) {
+    held.channel.Write(TrackFileHeader);
+    held.needsHeader = false;
+  }
+  held.size += held.channel.EndUnit(last);
 }
 
 }  // namespace track

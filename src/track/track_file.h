@@ -5,11 +5,22 @@
 // bounded cache holds the most recently written ones, each on its own
 // channel (unit 30), so that the next arc of a road costs one look at the
 // file's state and one write. Everything else is as if every arc opened its
-// file, appended its segment and closed it again: each arc's segment is
-// handed to the system in one write at the arc's end (a kill loses at most
-// the arc in progress), writes go to the file's end as it is then (a line
-// another program appended is never overwritten), and a severe diagnostic, an
-// interrupt or the run's end closes every file through the channel registry.
+// file, appended its segment and closed it again. Writes go to the file's
+// end as it is then (a line another program appended is never overwritten),
+// and a severe diagnostic, an interrupt or the run's end closes every file
+// through the channel registry.
+//
+// An arc is the unit of a track file: it is written whole or not at all.
+// Its segment (with the five header lines when the file is new) is handed to
+// the system in one write at the arc's end, so that a line another program
+// appends lands between two segments. A segment of more than
+// textio::FileChannel::UnitPieceBytes (4 MiB, some 150,000 vertices) goes in
+// pieces of whole lines as it is laid out. A run that ends inside an arc
+// (an interrupt, a severe diagnostic while its vertices are read, a write
+// the system refuses) leaves the arc out: a file created for it is removed,
+// any other is cut back to its length before the arc when a piece had
+// reached it. Only a crash can still cut a segment: a kill while the system
+// is part-way through the arc's write.
 //
 // An existing file is scanned record by record to its end before the first
 // append, so that a file this system cannot read is refused before anything
@@ -17,13 +28,10 @@
 // this run created or scanned is appended to directly while its size and
 // modification time are those this run left it with (for a file held open,
 // its size is the one this run's writes made). A file deleted while held open
-// is let go and its name opened anew, as a fresh open would. The bytes
-// written are the same either way; a road met in many arcs costs no more per
-// arc than one met once.
-//
-// A write the system refuses (disk full, file size limit) ends the run with
-// 38, and the file keeps only whole segments: a file created for the arc is
-// removed, any other is cut back to its length before the arc's segment.
+// is let go and its name opened anew, as a fresh open would. An existing file
+// that is empty gets the header before its first segment, as a new one does.
+// The bytes written are the same either way; a road met in many arcs costs
+// no more per arc than one met once.
 #ifndef ROAD2TRK_TRACK_TRACK_FILE_H_
 #define ROAD2TRK_TRACK_TRACK_FILE_H_
 
@@ -52,19 +60,20 @@ inline constexpr std::size_t ReservedFiles = 32;
 
 // The track files of a run: those held open, and what the run knows of the
 // files it has written.
-class TrackFile {
+class TrackFiles {
  public:
   // Holds at most `capacity` files open (at least one).
-  explicit TrackFile(std::size_t capacity = DefaultCapacity(0));
-  TrackFile(const TrackFile&) = delete;
-  TrackFile& operator=(const TrackFile&) = delete;
+  explicit TrackFiles(std::size_t capacity = DefaultCapacity(0));
+  TrackFiles(const TrackFiles&) = delete;
+  TrackFiles& operator=(const TrackFiles&) = delete;
 
   // MaxOpenTrackFiles, or the open-file limit less ReservedFiles and
   // `otherFiles` (those the run's worker threads may hold) when that is
   // lower, at least one.
   static std::size_t DefaultCapacity(std::size_t otherFiles = 0);
 
-  // The channel of the file opened last (OpenTrackFile).
+  // The channel of the file opened last (OpenTrackFile); what is reported
+  // about the arc's lines names its Place().
   textio::FileChannel& channel() { return current_->channel; }
   // Files held open now.
   std::size_t OpenCount() const;
@@ -72,9 +81,10 @@ class TrackFile {
   void CloseAll();
 
  private:
-  friend bool OpenTrackFile(TrackFile& track, std::string_view fileName,
+  friend void OpenTrackFile(TrackFiles& files, std::string_view fileName,
                             textio::NameSource nameSource);
-  friend void CloseTrackFile(TrackFile& track, std::string_view last);
+  friend void WriteSegmentPiece(TrackFiles& files, std::string_view piece);
+  friend void EndSegment(TrackFiles& files, std::string_view last);
 
   struct Held {
     explicit Held(std::string_view n) : name(n) {}
@@ -82,11 +92,13 @@ class TrackFile {
     textio::FileChannel channel{TrackUnit};
     bool sizeKnown = false;
     std::uint64_t size = 0;  // what this run's writes made it
+    // The arc in progress goes after the header (a new or empty file).
+    bool needsHeader = false;
   };
   using HeldList = std::list<Held>;  // the most recently used first
 
   bool Resume(HeldList::iterator held);
-  bool OpenAnew(std::string_view fileName, textio::NameSource nameSource);
+  void OpenAnew(std::string_view fileName, textio::NameSource nameSource);
   void Let(HeldList::iterator held);
 
   using FileKey = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
@@ -100,22 +112,32 @@ class TrackFile {
   NativeNames names_;
 };
 
-// Opens `fileName` in the working directory for one arc: a file held open is
-// taken up again (scanned anew first when another program changed it); an
-// existing file (read-write, else read-only, else write-only) is positioned
-// after its last byte; a file that cannot be opened is created. True when it
-// was created. A name holding a folder separator or a NUL byte, or one that
+// Opens `fileName` in the working directory for one arc, whose segment then
+// goes to channel(): a file held open is taken up again (scanned anew first
+// when another program changed it); an existing file (read-write, else
+// read-only, else write-only) is positioned after its last byte; a file that
+// cannot be opened is created. A new or empty file gets the header in the
+// arc's write. A name holding a folder separator or a NUL byte, or one that
 // is not code page 932 text, ends the run with 43 before any open, its
 // second line naming `nameSource`, where the road's name was read; a lead
 // byte left alone at the end of the stem is left out (native_names.h).
-// Failures of the scan, the creation or the positioning end the run.
-[[nodiscard]] bool OpenTrackFile(TrackFile& track, std::string_view fileName,
-                                 textio::NameSource nameSource = {});
+// Failures of the scan, the creation or the positioning end the run, and so
+// does a file that can only be read (47), before the arc's vertices are read.
+void OpenTrackFile(TrackFiles& files, std::string_view fileName,
+                   textio::NameSource nameSource = {});
 
-// Ends the arc: its segment, `last` its final bytes, is written out in one
-// write (38 when refused, the file repaired as above); the file stays open
-// for the road's next arc.
-void CloseTrackFile(TrackFile& track, std::string_view last = {});
+// A segment handed over in one write at most: a longer one goes in pieces.
+inline constexpr std::size_t MaxSegmentWrite =
+    textio::FileChannel::UnitPieceBytes;
+
+// Hands a piece of the arc's segment (whole lines, MaxSegmentWrite bytes or
+// so) to the system now: the arc passes MaxSegmentWrite.
+void WriteSegmentPiece(TrackFiles& files, std::string_view piece);
+
+// Ends the arc: the rest of its segment, `last`, is written out in one write
+// (38 when refused, the arc left out as above); the file stays open for the
+// road's next arc.
+void EndSegment(TrackFiles& files, std::string_view last);
 
 }  // namespace track
 

@@ -1,4 +1,5 @@
-// Writing one arc as a track segment, and the header of a new track file.
+// The track file's record layout: the header of a new file, and each arc as
+// one segment laid out in memory, to be handed to its file in one write.
 //
 // A track file reads:
 //   H  COORDINATE SYSTEM
@@ -16,26 +17,24 @@
 #include <string_view>
 
 #include "geodesy/angles.h"
-#include "textio/channel.h"
+#include "textio/diagnostics.h"
 
 namespace track {
 
-void WriteTrackFileHeader(textio::FileChannel& file);
+// The five header lines.
+inline constexpr std::string_view TrackFileHeader =
+    "H  COORDINATE SYSTEM\r\nU  LAT LON DEG\r\n\r\nH  R DATUM\r\nM  G "
+    "WGS84\r\n";
 
-// An empty line, "H  " with all 80 bytes of the title, an empty line.
-void WriteArcHeader(textio::FileChannel& file, std::string_view arcTitle);
-
-// Appends to `out` the bytes WriteArcHeader writes for an 80-byte title.
+// Appends an empty line, "H  " with all 80 bytes of the title, an empty line.
 void AppendArcHeader(std::string& out, std::string_view arcTitle);
 
-// One vertex line, latitude first.
-void WriteVertexLine(textio::FileChannel& file, geodesy::GeoPoint point);
-
-// Appends to `out` the bytes WriteVertexLine writes for `point`, line end
-// included. False, with nothing appended, when a value does not fit its
-// field (NaN, infinity, or too many digits), where WriteVertexLine writes
-// asterisks and reports 63.
-[[nodiscard]] bool AppendVertexLine(std::string& out, geodesy::GeoPoint point);
+// Appends one vertex line, latitude first, line end included. A value that
+// does not fit its field (NaN, infinity, or too many digits) fills it with
+// asterisks, and the error-level diagnostic 63 on `place` (the track file)
+// follows the line, once however many fields overflowed.
+void AppendVertexLine(std::string& out, geodesy::GeoPoint point,
+                      const textio::DiagnosticPlace& place);
 
 }  // namespace track
 

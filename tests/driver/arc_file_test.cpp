@@ -29,7 +29,7 @@ TEST(ArcFileTest, NullValuesKeepThePreviousRecordsValues) {
   textio::FileChannel channel(20);
   channel.OpenInput(dir / "roadntwk.arc");
   ArcFile file(channel, 1000.0, -500.0);
-  EXPECT_EQ(OpenArcFile(file).recordCount, 3);
+  EXPECT_EQ(ReadArcFileHeader(file).recordCount, 3);
 
   std::optional<RoadArc> arc = ReadNextArc(file);
   ASSERT_TRUE(arc);
@@ -63,7 +63,7 @@ TEST(ArcFileTest, VertexPastTheEndEndsTheRunWith24) {
   textio::FileChannel channel(20);
   channel.OpenInput(dir / "roadntwk.arc");
   ArcFile file(channel, 0.0, 0.0);
-  (void)OpenArcFile(file);
+  (void)ReadArcFileHeader(file);
   ASSERT_TRUE(ReadNextArc(file));
   (void)ReadNextVertex(file);
   const testsupport::EndedRun run =

@@ -1,7 +1,7 @@
 // Every way a run ends: bad input, refused writes and interrupts, each in a
 // whole run of the converter. Track files finished before a failure must be
 // whole, and an interrupted run leaves every track file a prefix, ending at a
-// line end, of the file an uninterrupted run writes.
+// segment's end, of the file an uninterrupted run writes.
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <fcntl.h>
@@ -750,19 +750,9 @@ TEST_P(InterruptTest, EveryTrackFileIsAWholePrefixOfAnUninterruptedRun) {
       EXPECT_TRUE(full.at(name).starts_with(bytes));
       EXPECT_TRUE(bytes.ends_with("\r\n"));
     }
-    if (vertices == 0) {
-      // Waiting between two arcs: every arc before is in its file, and
-      // nothing of a later one.
-      EXPECT_EQ(files, before);
-    } else {
-      // Inside an arc: the arcs before are whole; the lines of the arc in
-      // progress, if any, are whole lines.
-      for (const auto& [name, bytes] : before) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(files.count(name));
-        EXPECT_TRUE(files.at(name).starts_with(bytes));
-      }
-    }
+    // Waiting between two arcs or inside one: every arc before is in its
+    // file, and nothing of the arc in progress or a later one.
+    EXPECT_EQ(files, before);
     fs::remove_all(dir);
   }
 }

@@ -209,6 +209,9 @@ TEST(TrackCacheTest, AnotherProgramChangesAFileBetweenTwoArcs) {
       {"the file deleted: created anew",
        [](const fs::path& a) { fs::remove(a); }, 0,
        std::string(FileHeader) + second},
+      {"the file cut to nothing: the header first",
+       [](const fs::path& a) { fs::resize_file(a, 0); }, 0,
+       std::string(FileHeader) + second},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "e2e/same_run.h"
-#include "e2e/tree_support.h"
 #include "run_converter.h"
 #include "test_support.h"
+#include "tree_support.h"
 
 namespace e2e {
 

@@ -8,6 +8,7 @@
 #include "export/output_stream.h"
 #include "test_support.h"
 #include "textio/platform.h"
+#include "tree_support.h"
 
 namespace testsupport {
 
@@ -29,18 +30,13 @@ inline std::string Written(
   return ReadFile(name);
 }
 
-inline const char TrackHeader[] =
-    "H  COORDINATE SYSTEM\r\nU  LAT LON DEG\r\n\r\nH  R DATUM\r\nM  G "
-    "WGS84\r\n";
-
 // A track file's text: segments of a title and vertex lines.
 inline std::string TrackText(
     std::initializer_list<std::pair<std::string, std::vector<std::string>>>
         segments) {
-  std::string text = TrackHeader;
+  std::string text = FileHeader;
   for (const auto& [title, vertices] : segments) {
-    text +=
-        "\r\nH  " + title + std::string(80 - title.size(), ' ') + "\r\n\r\n";
+    text += Segment(title);
     for (const std::string& v : vertices) text += v + "\r\n";
   }
   return text;

@@ -52,7 +52,7 @@ void CountsRepeats(DigestKind kind) {
   std::string once = TrackText({A, B, AMoved, ARenamed});
   // A second run appends the same segments after the first's.
   std::string twice =
-      once + once.substr(std::string(testsupport::TrackHeader).size());
+      once + once.substr(std::string(testsupport::FileHeader).size());
   Recorder plain;
   RepeatCounter counter(kind, &plain);
   ASSERT_EQ(Read(twice, counter), std::nullopt);

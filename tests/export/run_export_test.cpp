@@ -184,7 +184,7 @@ TEST(RunExportTest, AFileWrittenTwiceIsNamedAndDropRepeatsExportsItOnce) {
        {"R_1", {"T  N35.0000000 E139.0000000", "T  N35.0000100 E139.0000200"}},
        {"R_3", {}}});
   const std::string twice =
-      once + once.substr(std::string(testsupport::TrackHeader).size());
+      once + once.substr(std::string(testsupport::FileHeader).size());
   ScratchFolder folder;
   WriteFile(folder.path() / "once" / "ROUTE.trk", once);
   WriteFile(folder.path() / "twice" / "ROUTE.trk", twice);

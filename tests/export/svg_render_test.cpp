@@ -80,7 +80,7 @@ double Attribute(const std::string& svg, const std::string& name,
 // A track file of one segment through `points` (latitude, longitude).
 void WriteTrack(const fs::path& path,
                 const std::vector<std::pair<double, double>>& points) {
-  std::string text = testsupport::TrackHeader;
+  std::string text = testsupport::FileHeader;
   text += "\r\nH  " + path.stem().string() + "_1\r\n\r\n";
   for (const auto& [lat, lon] : points) {
     char line[64];

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -189,20 +190,16 @@ TEST(DiagnosticsTest, CapturedDiagnosticsAreReportedLaterAsTheyWere) {
     open.CreateNew(dir / "a.trk");
     const DiagnosticPlace place{20, "x/../road.atr", true, 12};
     testing::internal::CaptureStderr();
-    CapturedDiagnostic captured;
-    int thrown = 0;
-    {
-      DiagnosticCapture capture;
-      try {
-        ReportDiagnostic(number, place);
-      } catch (const RunEnded& e) {
-        thrown = e.status;
-      }
-      ASSERT_TRUE(capture.HasCaptured());
-      captured = capture.captured();
-    }
+    bool returned = false;
+    std::optional<CapturedDiagnostic> taken = CaptureDiagnostic([&] {
+      ReportDiagnostic(number, place);
+      returned = true;
+    });
     EXPECT_EQ(testsupport::CapturedStderr(), "");
-    EXPECT_EQ(thrown, number);
+    EXPECT_FALSE(returned);
+    ASSERT_TRUE(taken.has_value());
+    const CapturedDiagnostic captured = *taken;
+    EXPECT_EQ(captured.number, number);
     EXPECT_TRUE(open.IsOpen());
     if (number == OutputConversionError) {
       open.Close();

@@ -7,64 +7,105 @@
 #include <string>
 
 #include "test_support.h"
-#include "textio/channel.h"
+#include "textio/diagnostics.h"
 
 namespace track {
 namespace {
 
-// The vertex lines laid out ahead of the run are WriteVertexLine's bytes;
-// where a value does not fit, the line is left to WriteVertexLine (63).
-TEST(TrackWriterTest, AppendedVertexLineIsTheWrittenOne) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const geodesy::GeoPoint points[] = {{36.0, 139.8333333333},
-                                      {35.00390625, 135.00000005},
-                                      {-0.00000004, -0.00000004},
-                                      {-0.00000005, -179.99999995},
-                                      {99.99999995, 999.99999994},
-                                      {999.99999995, 0.0},
-                                      {-99.99999994, -999.9999999},
-                                      {-999.9999999, 1.0},
-                                      {0.0, -1000.0},
-                                      {std::nan(""), 1.0},
-                                      {1.0, inf},
-                                      {45.123456749999, 143.22912045}};
-  for (const geodesy::GeoPoint& p : points) {
-    SCOPED_TRACE(std::to_string(p.latitude) + " " +
-                 std::to_string(p.longitude));
-    testsupport::ScratchFolder dir;
-    textio::FileChannel file(30);
-    file.CreateNew(dir / "line.trk");
+struct VertexCase {
+  const char* name;
+  geodesy::GeoPoint point;
+  const char* line;  // without its CR LF
+  bool reported;     // 63 follows the line
+};
+
+const double Inf = std::numeric_limits<double>::infinity();
+const VertexCase VertexCases[] = {
+    {"one digit short in both fields",
+     {36.0, 139.8333333333},
+     "T  N36.0000000 E139.8333333",
+     false},
+    // 35 + 1/256 and 135 + 1/256 are exact: a tie, rounded away from zero.
+    {"ties", {35.00390625, 135.00390625}, "T  N35.0039063 E135.0039063", false},
+    {"negative values rounding to zero",
+     {-0.00000004, -0.00000004},
+     "T  N 0.0000000 E  0.0000000",
+     false},
+    {"a zero integer part", {0.5, -0.5}, "T  N 0.5000000 E -0.5000000", false},
+    {"fields exactly full",
+     {-9.5, -99.5},
+     "T  N-9.5000000 E-99.5000000",
+     false},
+    {"fields exactly full, positive",
+     {99.5, 999.5},
+     "T  N99.5000000 E999.5000000",
+     false},
+    {"fields one over", {100.0, 1000.0}, "T  N********** E***********", true},
+    {"negative fields one over",
+     {-99.9999999, -999.9999999},
+     "T  N********** E***********",
+     true},
+    {"NaN latitude", {std::nan(""), 1.0}, "T  N********** E  1.0000000", true},
+    {"infinite longitude", {1.0, Inf}, "T  N 1.0000000 E***********", true},
+    {"both overflow, one report",
+     {std::nan(""), -Inf},
+     "T  N********** E***********",
+     true},
+    // Rounded on the exact binary values: -0.00000005 is
+    // -4.99999999999999977e-8, -179.99999995 is -179.99999994999998...,
+    // 99.99999995 is 99.9999999500000029..., 999.99999994 is
+    // 999.99999993999995..., 999.99999995 is 999.99999994999996...,
+    // 45.123456749999 is 45.12345674999900..., 143.22912045 is
+    // 143.22912045000001..., 135.00000005 is 135.00000005000001...
+    {"just below a tie",
+     {-0.00000005, -179.99999995},
+     "T  N 0.0000000 E***********",
+     true},
+    {"just above a tie",
+     {99.99999995, 999.99999994},
+     "T  N********** E999.9999999",
+     true},
+    {"wide latitude", {999.99999995, 0.0}, "T  N********** E  0.0000000", true},
+    {"wide negative latitude",
+     {-999.9999999, 1.0},
+     "T  N********** E  1.0000000",
+     true},
+    {"wide negative longitude",
+     {0.0, -1000.0},
+     "T  N 0.0000000 E***********",
+     true},
+    {"below and above a tie",
+     {45.123456749999, 143.22912045},
+     "T  N45.1234567 E143.2291205",
+     false},
+    {"a tie and just above one",
+     {35.00390625, 135.00000005},
+     "T  N35.0039063 E135.0000001",
+     false},
+};
+
+TEST(TrackWriterTest, VertexLinesExactBytes) {
+  const textio::DiagnosticPlace place{30, "ROUTE.trk", /*isFile=*/false};
+  for (const VertexCase& c : VertexCases) {
+    SCOPED_TRACE(c.name);
+    std::string out = "before";
     testing::internal::CaptureStderr();
-    WriteVertexLine(file, p);
+    AppendVertexLine(out, c.point, place);
     std::string err = testsupport::CapturedStderr();
-    file.Close();
-    std::string written = testsupport::ReadFile(dir / "line.trk");
-    std::string appended = "before";
-    if (AppendVertexLine(appended, p)) {
-      EXPECT_EQ(appended, "before" + written);
-      EXPECT_EQ(err, "");
-    } else {
-      EXPECT_EQ(appended, "before");
-      EXPECT_NE(written.find('*'), std::string::npos);
-      EXPECT_NE(err.find("error (63)"), std::string::npos);
-    }
+    EXPECT_EQ(out, std::string("before") + c.line + "\r\n");
+    EXPECT_EQ(err, c.reported ? "road2trk: error (63): output conversion "
+                                "error, unit 30, file ROUTE.trk\r\n"
+                              : "");
   }
 }
 
-// The title line laid out ahead of the run is WriteArcHeader's bytes, the
-// title's bytes whatever they are.
-TEST(TrackWriterTest, AppendedArcHeaderIsTheWrittenOne) {
+// The title's bytes go as they are, Shift-JIS and trailing blanks included.
+TEST(TrackWriterTest, ArcHeaderExactBytes) {
   std::string title = "\x8c\xa7\x93\xb9 set02 4049001_00000012";
   title.resize(80, ' ');
-  testsupport::ScratchFolder dir;
-  textio::FileChannel file(30);
-  file.CreateNew(dir / "title.trk");
-  WriteArcHeader(file, title);
-  file.Close();
-  std::string appended = "before";
-  AppendArcHeader(appended, title);
-  EXPECT_EQ(appended, "before" + testsupport::ReadFile(dir / "title.trk"));
-  EXPECT_EQ(appended.size(), 6 + 2 + 3 + 80 + 4);
+  std::string out = "before";
+  AppendArcHeader(out, title);
+  EXPECT_EQ(out, "before\r\nH  " + title + "\r\n\r\n");
 }
 
 }  // namespace

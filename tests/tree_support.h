@@ -1,6 +1,7 @@
-// Pieces of road data and track files for whole-run tests.
-#ifndef ROAD2TRK_TESTS_E2E_TREE_SUPPORT_H_
-#define ROAD2TRK_TESTS_E2E_TREE_SUPPORT_H_
+// Pieces of road data and track files for the tests of whole runs, of the
+// converter (tests/e2e) and of the exporter (tests/export).
+#ifndef ROAD2TRK_TESTS_TREE_SUPPORT_H_
+#define ROAD2TRK_TESTS_TREE_SUPPORT_H_
 
 #include <string>
 
@@ -53,4 +54,4 @@ inline bool HoldsWholeSegments(const std::string& bytes,
 
 }  // namespace testsupport
 
-#endif  // ROAD2TRK_TESTS_E2E_TREE_SUPPORT_H_
+#endif  // ROAD2TRK_TESTS_TREE_SUPPORT_H_

@@ -1,0 +1,215 @@
+// The datum options in whole runs: vertices of Tokyo-datum sub-folders move
+// to WGS 84 by the three-parameter shift or the mesh grid, those of JGD2000
+// sub-folders never move, and the grid file is read after the answer,
+// before the lists, from where the program was started.
+#include "geodesy/datum_shift.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/whole_run.h"
+#include "geodesy/datum_grid.h"
+
+namespace e2e {
+namespace {
+
+// Road A lies only in the Tokyo-datum sub-folder, road C only in the JGD2000
+// one, road B in both; both sub-folders use zone 9 with the same plane
+// coordinates, so their points are close.
+TreeFiles MixedTree() {
+  const std::string names = "x,1,1,A\r\nx,2,1,B\r\nx,3,1,C\r\n";
+  const std::string arcs =
+      "L R 1 2\r\n-1200 3400\r\n-1100 3500\r\n"
+      "L R 2 3\r\n500 -800\r\n520 -790\r\n540 -780\r\n"
+      "L R 3 1\r\n2000 2000\r\n";
+  return {
+      {"dir1.txt", "f\r\n"},
+      {"f/dir2.txt", "tokyo\r\njgd\r\n"},
+      {"f/tokyo/road/road.atr", Header(3, 0, 9) + names},
+      {"f/tokyo/road/roadntwk.arc", Header(3, 0, 9) + arcs},
+      {"f/jgd/road/road.atr", Header(3, 1, 9) + names},
+      {"f/jgd/road/roadntwk.arc", Header(3, 1, 9) + arcs},
+  };
+}
+
+struct Segment {
+  std::string title;  // the "H  " line's 80 bytes
+  std::vector<geodesy::GeoPoint> points;
+  std::vector<std::string> lines;  // the vertex lines as written
+};
+
+// The segments of a track file ("T  N35.6111673 E133.7003114" lines).
+std::vector<Segment> SegmentsOf(const std::string& text) {
+  std::vector<Segment> segments;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 2;
+    if (line.starts_with("H  ") && line != "H  COORDINATE SYSTEM" &&
+        line != "H  R DATUM") {
+      segments.push_back({line.substr(3), {}, {}});
+    } else if (line.starts_with("T  N") && !segments.empty()) {
+      const std::size_t east = line.find(" E");
+      segments.back().points.push_back(
+          {std::strtod(line.substr(4, east - 4).c_str(), nullptr),
+           std::strtod(line.substr(east + 2).c_str(), nullptr)});
+      segments.back().lines.push_back(line);
+    }
+  }
+  return segments;
+}
+
+bool FromTokyo(const Segment& s) {
+  return s.title.find("ftokyo") != s.title.npos;
+}
+
+// Runs the tree started in `start` (its folder "data" holding the tree) with
+// `options` before the folder.
+RunSnapshot RunTree(const fs::path& work, std::vector<std::string> options) {
+  const fs::path data = work / "data";
+  fs::remove_all(data);
+  for (const auto& [name, bytes] : MixedTree()) WriteFile(data / name, bytes);
+  RunOptions run;
+  run.arguments = std::move(options);
+  run.arguments.push_back("data");
+  RunResult r = RunConverter(ROAD2TRK_BINARY, work.string(), "0\n", run);
+  RunSnapshot s;
+  s.status = r.status;
+  s.out = r.out;
+  s.err = r.err;
+  for (const auto& e : fs::directory_iterator(data)) {
+    if (e.path().extension() == ".trk") {
+      s.files[e.path().filename().string()] = ReadFile(e.path());
+    }
+  }
+  return s;
+}
+
+// For each track file of `shifted`: the same segments as `plain`; those of
+// the JGD2000 sub-folder byte for byte, those of the Tokyo one with each
+// point at `expected` of the plain point, within `tolerance` degrees.
+template <typename Expected>
+void ExpectShifted(const RunSnapshot& plain, const RunSnapshot& shifted,
+                   Expected expected, double tolerance) {
+  ASSERT_EQ(shifted.status, 0) << shifted.err;
+  EXPECT_EQ(shifted.out, plain.out);
+  EXPECT_EQ(shifted.err, "");
+  ASSERT_EQ(shifted.files.size(), 3u);
+  int moved = 0;
+  for (const auto& [name, text] : plain.files) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(shifted.files.count(name), 1u);
+    const std::vector<Segment> a = SegmentsOf(text);
+    const std::vector<Segment> b = SegmentsOf(shifted.files.at(name));
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      ASSERT_EQ(a[k].title, b[k].title);
+      ASSERT_EQ(a[k].points.size(), b[k].points.size());
+      if (!FromTokyo(a[k])) {
+        EXPECT_EQ(a[k].lines, b[k].lines);
+        continue;
+      }
+      for (std::size_t v = 0; v < a[k].points.size(); ++v) {
+        const geodesy::GeoPoint want = expected(a[k].points[v]);
+        EXPECT_NEAR(b[k].points[v].latitude, want.latitude, tolerance);
+        EXPECT_NEAR(b[k].points[v].longitude, want.longitude, tolerance);
+        // A shift of hundreds of metres, not a rounding.
+        EXPECT_GT(
+            std::abs(b[k].points[v].latitude - a[k].points[v].latitude) +
+                std::abs(b[k].points[v].longitude - a[k].points[v].longitude),
+            1e-3);
+        ++moved;
+      }
+    }
+  }
+  EXPECT_EQ(moved, 6);  // the six vertices of the Tokyo-datum sub-folder
+}
+
+// The grid file of a constant shift over the cells of `points` (Tokyo
+// degrees), each cell with its four corners.
+std::string ConstantGrid(const std::vector<geodesy::GeoPoint>& points,
+                         double latitudeSeconds, double longitudeSeconds) {
+  std::map<std::uint32_t, bool> codes;
+  for (const geodesy::GeoPoint& p : points) {
+    const auto i = static_cast<std::int32_t>(std::floor(p.latitude * 120));
+    const auto j =
+        static_cast<std::int32_t>(std::floor((p.longitude - 100) * 80));
+    for (std::int32_t di : {0, 1}) {
+      for (std::int32_t dj : {0, 1}) {
+        codes[geodesy::CodeOfMesh({i + di, j + dj})] = true;
+      }
+    }
+  }
+  std::string text = "JGD2000-TokyoDatum Ver.2.1.2\r\nMeshCode dB dL\r\n";
+  for (const auto& [code, unused] : codes) {
+    text += std::to_string(code) + "   " + std::to_string(latitudeSeconds) +
+            "   " + std::to_string(longitudeSeconds) + "\r\n";
+  }
+  return text;
+}
+
+TEST(DatumShiftTest, TokyoVerticesMoveAndJgd2000OnesNever) {
+  ScratchFolder work;
+  const RunSnapshot plain = RunTree(work.path(), {});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+
+  // The written digits are rounded to 1e-7 degree on both sides.
+  ExpectShifted(plain, RunTree(work.path(), {"--datum-shift", "helmert"}),
+                geodesy::TokyoToWgs84Helmert, 2e-7);
+  ExpectShifted(plain,
+                RunTree(work.path(), {"--threads=1", "--datum-shift=helmert"}),
+                geodesy::TokyoToWgs84Helmert, 2e-7);
+
+  // A grid of a constant shift moves every point by exactly it; the grid
+  // file is named from where the program was started, not from FOLDER.
+  std::vector<geodesy::GeoPoint> tokyoPoints;
+  for (const auto& [name, text] : plain.files) {
+    for (const Segment& s : SegmentsOf(text)) {
+      if (FromTokyo(s)) {
+        tokyoPoints.insert(tokyoPoints.end(), s.points.begin(), s.points.end());
+      }
+    }
+  }
+  WriteFile(work.path() / "grid.par", ConstantGrid(tokyoPoints, 12.5, -9.0));
+  ExpectShifted(
+      plain, RunTree(work.path(), {"--datum-grid", "grid.par"}),
+      [](geodesy::GeoPoint p) {
+        return geodesy::GeoPoint{p.latitude + 12.5 / 3600,
+                                 p.longitude - 9.0 / 3600};
+      },
+      2e-7);
+
+  // Where the grid has no cell, the three-parameter shift is taken.
+  WriteFile(work.path() / "empty.par", "header\r\nheader\r\n");
+  ExpectShifted(plain, RunTree(work.path(), {"--datum-grid=empty.par"}),
+                geodesy::TokyoToWgs84Helmert, 2e-7);
+}
+
+// The grid file is read after the answer and before dir1.txt: a missing one
+// is reported on unit 12 though dir1.txt is missing too.
+TEST(DatumShiftTest, GridFileIsReadAfterTheAnswerBeforeTheLists) {
+  ScratchFolder work;
+  fs::create_directories(work.path() / "data");
+  RunOptions run;
+  run.arguments = {"--datum-grid", "none.par", "data"};
+  RunResult r = RunConverter(ROAD2TRK_BINARY, work.path().string(), "0\n", run);
+  EXPECT_EQ(r.status, 29);
+  const std::string first =
+      "road2trk: severe (29): file not found, unit 12, file " +
+      (work.path() / "none.par").lexically_normal().string();
+  EXPECT_EQ(r.err.substr(0, first.size()), first) << r.err;
+  // The question was asked first.
+  EXPECT_NE(r.out, "");
+  EXPECT_TRUE(fs::is_empty(work.path() / "data"));
+}
+
+}  // namespace
+}  // namespace e2e
