@@ -1,12 +1,12 @@
 // Windows files named in UTF-8: trkexport's inputs and outputs, its
 // arguments and its messages. The system gets every name as UTF-16.
-#include <shellapi.h>
-
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/platform_windows.h"
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 namespace platform {
 namespace {

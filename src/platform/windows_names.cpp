@@ -1,6 +1,6 @@
 #include "platform/windows_names.h"
 
-#include <algorithm>
+#include <vector>
 
 #include "platform/cp932.h"
 
@@ -78,6 +78,9 @@ std::string JoinFullPath(std::string_view folder, std::string_view name) {
   }
   if (out.size() < root) out += '\\';
   const std::size_t rootSize = out.size();
+  // Where each part kept in `out` begins: ".." cuts back to the last one (a
+  // search for the last backslash could stop at a trail byte 0x5C).
+  std::vector<std::size_t> partStarts;
   bool trailing = false;
   std::size_t i = root;
   while (i < path.size()) {
@@ -93,11 +96,13 @@ std::string JoinFullPath(std::string_view folder, std::string_view name) {
     if (trailing) ++i;
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      std::size_t cut = out.find_last_of('\\', out.size() - 2);
-      out.resize(out.size() > rootSize ? std::max(cut + 1, rootSize)
-                                       : rootSize);
+      if (!partStarts.empty()) {
+        out.resize(partStarts.back());
+        partStarts.pop_back();
+      }
       continue;
     }
+    partStarts.push_back(out.size());
     out += part;
     out += '\\';
   }

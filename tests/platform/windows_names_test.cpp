@@ -55,6 +55,8 @@ TEST(WindowsFullPathTest, WorkingFolderJoinedWithTheNameAsGiven) {
       {"C:\\work", "..\\..\\..\\x", "C:\\x"},
       {"C:\\work", "f\\", "C:\\work\\f\\"},
       {"C:\\work", "\x95\x5C\\a", "C:\\work\\\x95\x5C\\a"},  // 表 then a folder
+      // ".." takes back all of 表, whose trail byte is 0x5C.
+      {"C:\\work", "\x95\x5C\\..\\a", "C:\\work\\a"},
       {"C:\\work", "D:\\maps\\dir2.txt", "D:\\maps\\dir2.txt"},
       {"C:\\work", "D:/maps/dir2.txt", "D:\\maps\\dir2.txt"},
       {"C:\\work", "\\maps\\dir2.txt", "C:\\maps\\dir2.txt"},
