@@ -7,6 +7,7 @@
 #include "export/export_errors.h"
 #include "export/geojson_writer.h"
 #include "export/gpx_writer.h"
+#include "export/html_map.h"
 #include "export/output_stream.h"
 #include "export/svg_map.h"
 #include "export/track_inputs.h"
@@ -15,9 +16,11 @@
 namespace trkexport {
 
 const char UsageText[] =
-    "Usage: trkexport --to gpx|geojson|svg [-o FILE] PATH...\n"
-    "Writes the road tracks of road2trk's track files as GPX 1.1, as GeoJSON\n"
-    "or as an SVG map.\n"
+    "Usage: trkexport --to gpx|geojson|svg|html [-o FILE] PATH...\n"
+    "       trkexport --to html --tiles URL-TEMPLATE --tiles-attribution TEXT\n"
+    "                 [-o FILE] PATH...\n"
+    "Writes the road tracks of road2trk's track files as GPX 1.1, as GeoJSON,\n"
+    "as an SVG map or as a web map page.\n"
     "\n"
     "  PATH              a track file, or a folder: its *.trk files in name\n"
     "                    order\n"
@@ -25,6 +28,12 @@ const char UsageText[] =
     "                    geojson: one MultiLineString feature per file\n"
     "                    svg: a map of every road, far-off roads marked at\n"
     "                    its edge\n"
+    "                    html: one self-contained page, the roads over a\n"
+    "                    base map (GSI tiles, or none)\n"
+    "  --tiles URL-TEMPLATE  (html) a tile server of your own as a further\n"
+    "                    base map, e.g. https://host/{z}/{x}/{y}.png\n"
+    "  --tiles-attribution TEXT  (html) the text its terms ask to show on\n"
+    "                    the map; needed with --tiles\n"
     "  -o, --output FILE write FILE whole (nothing is left under its name\n"
     "                    on a failure) instead of standard output\n"
     "  -h, --help        show this text\n"
@@ -36,11 +45,13 @@ namespace {
 
 namespace platform = textio::platform;
 
-enum class Format { Gpx, GeoJson, Svg };
+enum class Format { Gpx, GeoJson, Svg, Html };
 
 struct Options {
   std::optional<Format> format;
   std::optional<std::string> output;
+  std::optional<std::string> tiles;
+  std::optional<std::string> tilesAttribution;
   std::vector<std::string> paths;
   bool help = false;
 };
@@ -50,6 +61,26 @@ int UsageError(std::string_view message) {
   text += " (see trkexport --help)";
   ReportError(text);
   return ExitUsage;
+}
+
+// "--tiles" or "--tiles-attribution" when `a` is that option, alone or
+// with "=VALUE".
+std::optional<std::string_view> TileOption(std::string_view a) {
+  for (std::string_view name : {"--tiles", "--tiles-attribution"}) {
+    if (a == name ||
+        (a.size() > name.size() && a.substr(0, name.size()) == name &&
+         a[name.size()] == '=')) {
+      return name;
+    }
+  }
+  return std::nullopt;
+}
+
+bool IsTileTemplate(std::string_view url) {
+  bool web = url.substr(0, 7) == "http://" || url.substr(0, 8) == "https://";
+  return web && url.find("{z}") != std::string_view::npos &&
+         url.find("{x}") != std::string_view::npos &&
+         url.find("{y}") != std::string_view::npos;
 }
 
 // Fills `options`; a usage error is reported and its status returned.
@@ -70,7 +101,8 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
       std::string_view value;
       if (a == "--to") {
         if (i + 1 == arguments.size()) {
-          return UsageError("option --to needs a format: gpx, geojson or svg");
+          return UsageError(
+              "option --to needs a format: gpx, geojson, svg or html");
         }
         value = arguments[++i];
       } else {
@@ -82,9 +114,11 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
         options.format = Format::GeoJson;
       } else if (value == "svg") {
         options.format = Format::Svg;
+      } else if (value == "html") {
+        options.format = Format::Html;
       } else {
         return UsageError("unknown format '" + std::string(value) +
-                          "': gpx, geojson or svg");
+                          "': gpx, geojson, svg or html");
       }
     } else if (a == "-o" || a == "--output") {
       if (i + 1 == arguments.size()) {
@@ -93,6 +127,16 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
       options.output = arguments[++i];
     } else if (a.substr(0, 9) == "--output=") {
       options.output = std::string(a.substr(9));
+    } else if (std::optional<std::string_view> name = TileOption(a)) {
+      std::optional<std::string>& target =
+          *name == "--tiles" ? options.tiles : options.tilesAttribution;
+      if (a.size() > name->size()) {
+        target = std::string(a.substr(name->size() + 1));
+      } else if (i + 1 == arguments.size()) {
+        return UsageError("option " + std::string(a) + " needs a value");
+      } else {
+        target = arguments[++i];
+      }
     } else if (a.substr(0, 2) == "-o") {
       options.output = std::string(a.substr(2));
     } else {
@@ -104,6 +148,21 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
   if (options.paths.empty()) return UsageError("no track file or folder given");
   if (options.output && options.output->empty()) {
     return UsageError("empty output file name");
+  }
+  if ((options.tiles || options.tilesAttribution) &&
+      options.format != Format::Html) {
+    return UsageError("--tiles and --tiles-attribution are for --to html");
+  }
+  if (options.tiles.has_value() != options.tilesAttribution.has_value()) {
+    return UsageError("--tiles and --tiles-attribution go together");
+  }
+  if (options.tiles && !IsTileTemplate(*options.tiles)) {
+    return UsageError(
+        "--tiles needs an http(s) URL template with {z}, {x} "
+        "and {y}");
+  }
+  if (options.tilesAttribution && options.tilesAttribution->empty()) {
+    return UsageError("empty --tiles-attribution");
   }
   return std::nullopt;
 }
@@ -144,7 +203,9 @@ bool ExportTracks(const std::vector<TrackInput>& inputs,
   return true;
 }
 
-bool SurveyTracks(const std::vector<TrackInput>& inputs, MapSurvey& survey,
+// The first reading of a map (MapSurvey, HtmlMapSurvey).
+template <typename Survey>
+bool SurveyTracks(const std::vector<TrackInput>& inputs, Survey& survey,
                   int& status) {
   for (const TrackInput& input : inputs) {
     if (Interrupted()) {
@@ -164,9 +225,9 @@ bool SurveyTracks(const std::vector<TrackInput>& inputs, MapSurvey& survey,
 }
 
 // Writes the whole export to `out`; false after a reported failure.
-bool WriteExport(Format format, const std::vector<TrackInput>& inputs,
+bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
                  OutputStream& out, std::string_view outputName, int& status) {
-  switch (format) {
+  switch (*options.format) {
     case Format::Gpx: {
       GpxWriter writer(out);
       return ExportTracks(inputs, writer, out, outputName, status);
@@ -182,11 +243,23 @@ bool WriteExport(Format format, const std::vector<TrackInput>& inputs,
       SvgMapWriter writer(out, survey.View());
       return ExportTracks(inputs, writer, out, outputName, status);
     }
+    case Format::Html: {
+      // The view and the thinning need every vertex first.
+      HtmlMapSurvey survey;
+      if (!SurveyTracks(inputs, survey, status)) return false;
+      HtmlMapOptions page;
+      if (options.tiles) {
+        page.tiles = TileServer{*options.tiles, *options.tilesAttribution};
+      }
+      HtmlMapWriter writer(out, survey.View(),
+                           survey.Thinning(page.vertexLimit), page);
+      return ExportTracks(inputs, writer, out, outputName, status);
+    }
   }
   return false;
 }
 
-int ExportToFile(Format format, const std::vector<TrackInput>& inputs,
+int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
                  const std::string& target) {
   // Interrupts are noted, so that the unfinished file is removed.
   platform::InstallInterruptHandlers();
@@ -202,7 +275,7 @@ int ExportToFile(Format format, const std::vector<TrackInput>& inputs,
   bool written;
   {
     OutputStream out(created.file);
-    written = WriteExport(format, inputs, out, target, status);
+    written = WriteExport(options, inputs, out, target, status);
   }
   if (written &&
       platform::SyncFile(created.file) != platform::SystemError::None) {
@@ -260,11 +333,10 @@ int RunExport(const std::vector<std::string>& arguments) {
     ReportFileError(failure->path, 0, failure->message);
     return ExitFailure;
   }
-  if (options.output)
-    return ExportToFile(*options.format, inputs, *options.output);
+  if (options.output) return ExportToFile(options, inputs, *options.output);
   int status = ExitSuccess;
   OutputStream out(platform::StandardOutput());
-  WriteExport(*options.format, inputs, out, "standard output", status);
+  WriteExport(options, inputs, out, "standard output", status);
   return status;
 }
 

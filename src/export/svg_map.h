@@ -27,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "export/outlier_places.h"
 #include "export/output_stream.h"
 #include "export/track_exporter.h"
 
@@ -101,13 +102,6 @@ class SvgMapWriter final : public TrackExporter {
   void EndDocument() override;
 
  private:
-  struct Outlier {
-    std::uint64_t road = 0;
-    std::string name;
-    double latitudeSum = 0;
-    double longitudeSum = 0;
-    std::uint64_t count = 0;
-  };
   // Ends the path's current run of points.
   void EndRun();
 
@@ -120,7 +114,7 @@ class SvgMapWriter final : public TrackExporter {
   long lastX_ = 0;        // the last point, in tenths of a pixel
   long lastY_ = 0;
   // Places of outlying vertices, in road order.
-  std::vector<Outlier> outliers_;
+  OutlierPlaces outliers_;
 };
 
 // The road's colour, from its name alone: "#rrggbb".
