@@ -10,6 +10,12 @@
 namespace trkexport {
 namespace {
 
+// Each road goes into script elements of about this size at most: a
+// browser reads many small elements far faster than one large one.
+constexpr std::size_t RoadPartBytes = 256 * 1024;
+constexpr char RoadPartStart[] =
+    "<script type=\"application/json\" class=\"road2trk-roads\">";
+
 // The national mapping agency's tiles, and the page that gives their terms.
 constexpr char GsiTerms[] = "https://maps.gsi.go.jp/development/ichiran.html";
 constexpr char GsiAttribution[] = "\u5730\u7406\u9662\u30BF\u30A4\u30EB";
@@ -43,6 +49,31 @@ void AppendMember(std::string& out, const char* key, std::string_view text) {
   out += key;
   out += "\":";
   AppendScriptJsonString(out, text);
+}
+
+// The part of `title` a reader of the page takes from `previous`: their
+// common start, up to a whole character. In bytes, and in the UTF-16 units
+// the page's script counts (a character of four bytes is two).
+struct SharedStart {
+  std::size_t bytes = 0;
+  std::size_t units = 0;
+};
+SharedStart SharedStartOf(std::string_view previous, std::string_view title) {
+  std::size_t n = 0;
+  while (n < previous.size() && n < title.size() && previous[n] == title[n]) {
+    ++n;
+  }
+  // Not inside a character: the next byte must not continue one.
+  while (n > 0 && n < title.size() &&
+         (static_cast<unsigned char>(title[n]) & 0xC0) == 0x80) {
+    --n;
+  }
+  SharedStart shared{n, 0};
+  for (std::size_t i = 0; i < n; ++i) {
+    auto b = static_cast<unsigned char>(title[i]);
+    if ((b & 0xC0) != 0x80) shared.units += b >= 0xF0 ? 2 : 1;
+  }
+  return shared;
 }
 
 }  // namespace
@@ -137,7 +168,6 @@ void HtmlMapWriter::BeginDocument() {
     b += '}';
   }
   b += "]}</script>\n";
-  b += "<script type=\"application/json\" id=\"road2trk-roads\">[";
   out_.Spill();
 }
 
@@ -146,12 +176,14 @@ void HtmlMapWriter::BeginTrack(std::string_view name) {
   ++road_;
   roadVertices_ = 0;
   firstSegment_ = true;
+  previousTitle_.clear();
   last_ = {};
   std::string& b = out_.Buffer();
-  if (road_ > 1) b += ',';
-  b += "\n{";
+  b += RoadPartStart;
+  b += '{';
   AppendMember(b, "n", name);
   b += ",\"c\":\"" + RoadColour(name) + "\",\"s\":[";
+  partBytes_ = 0;
 }
 
 void HtmlMapWriter::BeginSegment(std::string_view title) {
@@ -173,10 +205,16 @@ void HtmlMapWriter::AddVertex(const VertexText& vertex) {
 void HtmlMapWriter::EndSegment() {
   if (thinning_.thinned) DouglasPeuckerWeights(line_, weights_);
   std::string& b = out_.Buffer();
+  std::size_t start = b.size();
   if (!firstSegment_) b += ',';
   firstSegment_ = false;
+  // The title: what it shares with the road's previous one, then the rest.
+  SharedStart shared = SharedStartOf(previousTitle_, title_);
   b += '[';
-  AppendScriptJsonString(b, title_);
+  AppendInteger(b, static_cast<std::int64_t>(shared.units));
+  b += ',';
+  AppendScriptJsonString(b, std::string_view(title_).substr(shared.bytes));
+  previousTitle_.swap(title_);
   b += ",[";
   bool firstNumber = true;
   for (std::size_t i = 0; i < line_.size(); ++i) {
@@ -190,6 +228,15 @@ void HtmlMapWriter::EndSegment() {
     last_ = p;
   }
   b += "]]";
+  partBytes_ += b.size() - start;
+  if (partBytes_ >= RoadPartBytes) {
+    // The road goes on in a new part.
+    b += "]}</script>\n";
+    b += RoadPartStart;
+    b += "{\"s\":[";
+    partBytes_ = 0;
+    firstSegment_ = true;
+  }
   out_.Spill();
 }
 
@@ -197,13 +244,12 @@ void HtmlMapWriter::EndTrack() {
   std::string& b = out_.Buffer();
   b += "],\"v\":";
   AppendInteger(b, static_cast<std::int64_t>(roadVertices_));
-  b += '}';
+  b += "}</script>\n";
   out_.Spill();
 }
 
 void HtmlMapWriter::EndDocument() {
   std::string& b = out_.Buffer();
-  b += "\n]</script>\n";
   // The places of outlying vertices: the road (from 0), where, how many.
   b += "<script type=\"application/json\" id=\"road2trk-outliers\">[";
   bool first = true;

@@ -3,12 +3,18 @@
 // style sheets, and the roads as JSON; it loads nothing but the base map's
 // tiles, and draws the roads without them.
 //
-// The roads go into the page as JSON arrays of integers: positions in 1e-7
-// degree (the track files' last digit), each a difference from the road's
-// previous vertex (the road's first vertex from zero), latitude then
-// longitude. A page holds at most a limit of vertices (2 million): above it
-// every segment is thinned by Douglas–Peucker with the smallest tolerance in
-// whole centimetres that keeps no more (thinning.h), and the page says so.
+// The roads go into the page as JSON, each in one or more script elements
+// of about 256 KiB (parts): {"n": name, "c": colour, "s": [segments]} starts
+// a road, {"s": [...]} continues it, and the last part also holds "v", the
+// road's vertices in its file. A segment is [shared, "rest", [numbers]]: its
+// title is the first `shared` UTF-16 units of the road's previous title
+// followed by the rest (a road's arcs mostly share all or most of it); the
+// numbers are positions in 1e-7 degree (the track files' last digit),
+// latitude then longitude, each a difference from the road's previous
+// vertex (the road's first vertex from zero). A page holds at most a limit
+// of vertices (2 million): above it every segment is thinned by Douglas–Peucker
+// with the smallest tolerance in whole centimetres that keeps no more
+// (thinning.h), and the page says so.
 //
 // The view fits the roads as the SVG map does (MapView): roads far from
 // where most vertices are do not widen it; they are drawn all the same and
@@ -95,9 +101,11 @@ class HtmlMapWriter final : public TrackExporter {
   std::string name_;
   std::uint64_t road_ = 0;
   std::uint64_t roadVertices_ = 0;  // as the file holds them
-  bool firstSegment_ = true;
-  FixedPoint last_;  // the road's last vertex written
+  bool firstSegment_ = true;        // of the road's current part
+  std::size_t partBytes_ = 0;       // written in that part
+  FixedPoint last_;                 // the road's last vertex written
   std::string title_;
+  std::string previousTitle_;  // of the road's previous segment
   std::vector<FixedPoint> line_;
   std::vector<float> weights_;
   OutlierPlaces outliers_;

@@ -3,15 +3,12 @@
 // titles) reaches the document only as text nodes. When everything is
 // drawn, <body> gets data-roads: the number of roads with a vertex.
 //
-// The address may say what to show: #base=KEY picks the base map (std,
-// pale, custom, none) and road=NAME (URL-encoded) a road, as in
+// The address may say what to show: base=KEY picks the base map (std, pale,
+// custom, none) and road=NAME (URL-encoded) a road, as in
 // page.html#base=none&road=Ekimae. Choosing either on the page updates it.
 (function () {
   'use strict';
 
-  function embedded(id) {
-    return JSON.parse(document.getElementById(id).textContent);
-  }
   function element(tag, className, text) {
     var e = document.createElement(tag);
     if (className) e.className = className;
@@ -36,13 +33,61 @@
   function count(n) {
     return n.toLocaleString('en-US');
   }
+  // The embedded data, parsed once; each element then leaves the document,
+  // which keeps the page's memory to the drawing and its DOM to what it
+  // shows.
+  function parsed(holder) {
+    var value = JSON.parse(holder.textContent);
+    holder.remove();
+    return value;
+  }
 
-  var config = embedded('road2trk-config');
-  var roads = embedded('road2trk-roads');
-  var outliers = embedded('road2trk-outliers');
+  var config = parsed(document.getElementById('road2trk-config'));
+  var outliers = parsed(document.getElementById('road2trk-outliers'));
+
+  // The roads, in parts of a few hundred kilobytes (a browser reads many
+  // small elements far faster than one large one). A part that starts a
+  // road has its name and colour; "v", its vertices in the track file,
+  // closes it. Each segment is [shared, rest, numbers]: its title is the
+  // first `shared` characters of the road's previous title and `rest`; the
+  // numbers are positions in 1e-7 degree, latitude then longitude, each a
+  // difference from the road's previous vertex.
+  var roads = [];
+  var segmentCount = 0;
+  var road = null;
+  var holders = document.querySelectorAll('script.road2trk-roads');
+  Array.prototype.forEach.call(holders, function (holder) {
+    var part = parsed(holder);
+    if (part.n !== undefined) {
+      road = {
+        name: part.n, colour: part.c, vertices: 0, segments: [],
+        lat: 0, lon: 0, title: '',
+        south: Infinity, north: -Infinity, west: Infinity, east: -Infinity
+      };
+      roads.push(road);
+    }
+    part.s.forEach(function (segment) {
+      road.title = road.title.slice(0, segment[0]) + segment[1];
+      var numbers = segment[2];
+      var points = new Array(numbers.length / 2);
+      for (var i = 0; i < numbers.length; i += 2) {
+        road.lat += numbers[i];
+        road.lon += numbers[i + 1];
+        var y = road.lat / 1e7;
+        var x = road.lon / 1e7;
+        points[i / 2] = [y, x];
+        if (y < road.south) road.south = y;
+        if (y > road.north) road.north = y;
+        if (x < road.west) road.west = x;
+        if (x > road.east) road.east = x;
+      }
+      road.segments.push({title: road.title, points: points});
+      ++segmentCount;
+    });
+    if (part.v !== undefined) road.vertices = part.v;
+  });
 
   var map = L.map('map', {preferCanvas: true, maxZoom: 20});
-
   var asked = new URLSearchParams(window.location.hash.slice(1));
 
   // Base maps: the tiles, then none.
@@ -72,62 +117,45 @@
   L.control.layers(baseLayers, null, {collapsed: false}).addTo(map);
   L.control.scale({imperial: false, maxWidth: 160}).addTo(map);
 
-  // The roads: positions in 1e-7 degree, each a difference from the road's
-  // previous vertex.
+  // Each road one polyline of its segments; a segment of one vertex a dot.
   var renderer = L.canvas({padding: 0.3, tolerance: 3});
-  var lines = L.featureGroup();
-  var roadBounds = [];
-  var roadLayers = [];
-  var segmentCount = 0;
+  var drawing = L.featureGroup();
   var drawnRoads = 0;
   roads.forEach(function (road, index) {
-    var lat = 0;
-    var lon = 0;
-    var south = Infinity;
-    var north = -Infinity;
-    var west = Infinity;
-    var east = -Infinity;
-    road.s.forEach(function (segment) {
-      var deltas = segment[1];
-      var points = new Array(deltas.length / 2);
-      for (var i = 0; i < deltas.length; i += 2) {
-        lat += deltas[i];
-        lon += deltas[i + 1];
-        var y = lat / 1e7;
-        var x = lon / 1e7;
-        points[i / 2] = [y, x];
-        if (y < south) south = y;
-        if (y > north) north = y;
-        if (x < west) west = x;
-        if (x > east) east = x;
+    road.layers = [];
+    var lines = [];
+    road.segments.forEach(function (segment) {
+      if (segment.points.length > 1) {
+        lines.push(segment.points);
+      } else if (segment.points.length === 1) {
+        var dot = L.circleMarker(segment.points[0], {
+          renderer: renderer, color: road.colour, opacity: 1, weight: 1,
+          fillOpacity: 1, radius: 3
+        });
+        dot.segment = segment;
+        road.layers.push(dot);
       }
-      ++segmentCount;
-      if (points.length === 0) return;
-      var style = {renderer: renderer, color: road.c, opacity: 1};
-      var layer;
-      if (points.length === 1) {
-        style.radius = 3;
-        style.weight = 1;
-        style.fillOpacity = 1;
-        layer = L.circleMarker(points[0], style);
-      } else {
-        style.weight = 3;
-        layer = L.polyline(points, style);
-      }
-      layer.roadIndex = index;
-      layer.segmentTitle = segment[0];
-      layer.restWeight = style.weight;
-      lines.addLayer(layer);
-      (roadLayers[index] = roadLayers[index] || []).push(layer);
     });
-    if (south <= north) {
-      roadBounds[index] = L.latLngBounds([south, west], [north, east]);
+    if (lines.length > 0) {
+      road.layers.unshift(L.polyline(lines, {
+        renderer: renderer, color: road.colour, opacity: 1, weight: 3
+      }));
+    }
+    road.layers.forEach(function (layer) {
+      layer.roadIndex = index;
+      layer.restWeight = layer.options.weight;
+      drawing.addLayer(layer);
+    });
+    if (road.south <= road.north) {
+      road.bounds = L.latLngBounds([road.south, road.west],
+                                   [road.north, road.east]);
       ++drawnRoads;
     }
   });
 
   // The panel.
-  var summary = roads.length === 1 ? '1 road, ' : count(roads.length) + ' roads, ';
+  var summary = roads.length === 1 ? '1 road, ' :
+                count(roads.length) + ' roads, ';
   summary += count(segmentCount) + ' segments, ' + count(config.vertices) +
              ' vertices';
   document.getElementById('summary').textContent = summary;
@@ -146,12 +174,12 @@
   roads.forEach(function (road, index) {
     var row = element('tr');
     var name = element('td', 'name');
-    name.appendChild(swatch(road.c));
-    name.appendChild(document.createTextNode(road.n));
+    name.appendChild(swatch(road.colour));
+    name.appendChild(document.createTextNode(road.name));
     row.appendChild(name);
-    row.appendChild(element('td', 'count', count(road.s.length)));
-    row.appendChild(element('td', 'count', count(road.v)));
-    if (roadBounds[index]) {
+    row.appendChild(element('td', 'count', count(road.segments.length)));
+    row.appendChild(element('td', 'count', count(road.vertices)));
+    if (road.bounds) {
       row.addEventListener('click', function () {
         select(index);
         showRoad(index);
@@ -161,33 +189,34 @@
       row.className = 'empty';
     }
     body.appendChild(row);
-    rows.push({row: row, key: road.n.toLowerCase()});
+    rows.push({row: row, key: road.name.toLowerCase()});
   });
+
   // The chosen road: marked in the panel, drawn above the others and wider.
   function select(index) {
     if (selected !== null) {
       rows[selected].row.classList.remove('selected');
-      (roadLayers[selected] || []).forEach(function (layer) {
+      roads[selected].layers.forEach(function (layer) {
         layer.restWeight -= 2;
         layer.setStyle({weight: layer.restWeight});
       });
     }
     selected = index;
     rows[index].row.classList.add('selected');
-    (roadLayers[index] || []).forEach(function (layer) {
+    roads[index].layers.forEach(function (layer) {
       layer.restWeight += 2;
       layer.setStyle({weight: layer.restWeight});
       layer.bringToFront();
     });
   }
   function showRoad(index) {
-    map.fitBounds(roadBounds[index], {padding: [24, 24], maxZoom: 17});
+    map.fitBounds(roads[index].bounds, {padding: [24, 24], maxZoom: 17});
   }
   // The base map and the chosen road go into the address.
   function remember() {
     var state = new URLSearchParams();
     state.set('base', base.baseKey);
-    if (selected !== null) state.set('road', roads[selected].n);
+    if (selected !== null) state.set('road', roads[selected].name);
     window.history.replaceState(null, '', '#' + state.toString());
   }
   map.on('baselayerchange', function (e) {
@@ -197,7 +226,7 @@
 
   var filter = document.getElementById('filter');
   var shown = document.getElementById('shown');
-  function applyFilter() {
+  filter.addEventListener('input', function () {
     var wanted = filter.value.trim().toLowerCase();
     var n = 0;
     rows.forEach(function (r) {
@@ -206,8 +235,7 @@
     });
     shown.textContent = wanted === '' ? '' :
         count(n) + ' of ' + count(rows.length) + ' roads';
-  }
-  filter.addEventListener('input', applyFilter);
+  });
 
   if (outliers.length > 0) {
     var section = document.getElementById('outliers');
@@ -215,8 +243,8 @@
     outliers.forEach(function (o) {
       var road = roads[o.r];
       var item = element('li');
-      item.appendChild(swatch(road.c));
-      item.appendChild(document.createTextNode(road.n));
+      item.appendChild(swatch(road.colour));
+      item.appendChild(document.createTextNode(road.name));
       item.appendChild(element('span', 'place',
           degrees(o.la, 'N', 'S') + ' ' + degrees(o.lo, 'E', 'W') + ', ' +
           count(o.v) + (o.v === 1 ? ' vertex' : ' vertices')));
@@ -230,14 +258,45 @@
     section.hidden = false;
   }
 
-  // Hover shows the road and the segment; a click keeps it in a popup and
-  // picks the road in the panel.
-  function describe(layer) {
+  // The segment of a road's layer nearest a position: the nearest edge in
+  // pixels at the map's zoom (a road's projected vertices are kept for the
+  // zoom they were made at).
+  function segmentAt(layer, latlng) {
+    if (layer.segment) return layer.segment;
+    var road = roads[layer.roadIndex];
+    var zoom = map.getZoom();
+    if (road.projectedZoom !== zoom) {
+      road.projected = road.segments.map(function (segment) {
+        return segment.points.map(function (p) {
+          return map.project(p, zoom);
+        });
+      });
+      road.projectedZoom = zoom;
+    }
+    var at = map.project(latlng, zoom);
+    var best = null;
+    var bestDistance = Infinity;
+    road.projected.forEach(function (points, s) {
+      for (var i = 1; i < points.length; ++i) {
+        var d = L.LineUtil.pointToSegmentDistance(at, points[i - 1], points[i]);
+        if (d < bestDistance) {
+          bestDistance = d;
+          best = road.segments[s];
+        }
+      }
+    });
+    return best;
+  }
+  function describe(layer, latlng) {
     var box = element('div', 'road-tip');
-    box.appendChild(element('strong', null, roads[layer.roadIndex].n));
-    box.appendChild(element('span', null, layer.segmentTitle));
+    box.appendChild(element('strong', null, roads[layer.roadIndex].name));
+    var segment = segmentAt(layer, latlng);
+    if (segment) box.appendChild(element('span', null, segment.title));
     return box;
   }
+
+  // Hover shows the road and the segment; a click keeps them in a popup and
+  // picks the road in the panel.
   var tooltip = L.tooltip({direction: 'top', offset: [0, -8], opacity: 0.95});
   var highlighted = null;
   function highlight(layer) {
@@ -245,21 +304,23 @@
     highlighted = layer;
     if (layer) layer.setStyle({weight: layer.restWeight + 3});
   }
-  lines.on('mouseover', function (e) {
+  drawing.on('mouseover', function (e) {
     highlight(e.layer);
-    tooltip.setContent(describe(e.layer));
+    tooltip.setContent(describe(e.layer, e.latlng));
     map.openTooltip(tooltip, e.latlng);
   });
-  lines.on('mousemove', function (e) {
+  drawing.on('mousemove', function (e) {
+    tooltip.setContent(describe(e.layer, e.latlng));
     tooltip.setLatLng(e.latlng);
   });
-  lines.on('mouseout', function () {
+  drawing.on('mouseout', function () {
     highlight(null);
     map.closeTooltip(tooltip);
   });
-  lines.on('click', function (e) {
+  drawing.on('click', function (e) {
     map.closeTooltip(tooltip);
-    L.popup().setLatLng(e.latlng).setContent(describe(e.layer)).openOn(map);
+    L.popup().setLatLng(e.latlng).setContent(describe(e.layer, e.latlng))
+        .openOn(map);
     select(e.layer.roadIndex);
     rows[e.layer.roadIndex].row.scrollIntoView({block: 'nearest'});
     remember();
@@ -268,7 +329,7 @@
   // The first view: the road the address names, else where most roads are.
   var first = null;
   roads.forEach(function (road, index) {
-    if (first === null && roadBounds[index] && road.n === asked.get('road')) {
+    if (first === null && road.bounds && road.name === asked.get('road')) {
       first = index;
     }
   });
@@ -278,7 +339,7 @@
     var v = config.view;
     map.fitBounds([[v[0], v[1]], [v[2], v[3]]]);
   }
-  lines.addTo(map);
+  drawing.addTo(map);
   if (first !== null) {
     select(first);
     rows[first].row.scrollIntoView({block: 'nearest'});
