@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "export/html_map.h"
@@ -206,7 +207,7 @@ TEST_F(HtmlMapBrowserTest, HostileNamesShowAsText) {
   const std::string hostile = "</script><b>x";
   std::string html = testsupport::Written([&](OutputStream& out) {
     HtmlMapSurvey survey;
-    auto feed = [&](auto& visitor, bool writer) {
+    auto feed = [&](auto& visitor) {
       const char* names[] = {hostile.c_str(), "a\u2028b<!--"};
       for (const char* name : names) {
         visitor.BeginTrack(name);
@@ -218,14 +219,13 @@ TEST_F(HtmlMapBrowserTest, HostileNamesShowAsText) {
                                      HtmlMapWriter>) {
           visitor.EndTrack();
         }
-        (void)writer;
       }
     };
-    feed(survey, false);
+    feed(survey);
     HtmlMapWriter writer(out, survey.View(), survey.Thinning(PageVertexLimit),
                          HtmlMapOptions{});
     writer.BeginDocument();
-    feed(writer, true);
+    feed(writer);
     writer.EndDocument();
   });
   fs::path page = folder_->path() / "hostile.html";
