@@ -70,7 +70,8 @@ html = open(sys.argv[1], "rb").read()
 config = json.loads(re.search(rb'id="road2trk-config">(.*?)</script>', html).group(1))
 data = sum(len(m) for m in re.findall(
     rb'class="road2trk-roads">(.*?)</script>', html, re.S))
-print(len(html), config["kept"], config["tolerance"], data)
+tolerance = config["tolerance"]
+print(len(html), config["kept"], "none" if tolerance is None else "%.2fm" % tolerance, data)
 PY
 )"
   times=()
@@ -91,7 +92,7 @@ PY
   median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
   echo "tree of $vertices vertices, $arcs arcs, $files track files"
   echo "  export:            $export_s s, page $bytes bytes"
-  echo "  on the page:       $kept vertices (thinning tolerance: $tolerance m)"
+  echo "  on the page:       $kept vertices (thinning tolerance: $tolerance)"
   awk -v b="$bytes" -v d="$data" -v k="$kept" 'BEGIN {
     printf "  bytes per vertex:  %.2f (page), %.2f (roads data)\n", b / k, d / k }'
   echo "  headless chromium: ${times[*]} s (median $median s) to the DOM;" \

@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -75,10 +76,23 @@ std::string DomText(const std::string& text) {
 
 // The value of data-roads on <body>, or -1.
 int RoadsMark(const std::string& dom) {
-  std::smatch m;
-  if (!std::regex_search(dom, m, std::regex("<body[^>]*data-roads=\"(\\d+)\"")))
-    return -1;
-  return std::stoi(m[1]);
+  std::size_t body = dom.find("<body");
+  if (body == std::string::npos) return -1;
+  std::string tag = dom.substr(body, dom.find('>', body) - body);
+  std::size_t at = tag.find(" data-roads=\"");
+  if (at == std::string::npos) return -1;
+  return std::atoi(tag.c_str() + at + 13);
+}
+
+// The tags of `html` that open with `start`.
+std::vector<std::string> Tags(const std::string& html,
+                              const std::string& start) {
+  std::vector<std::string> tags;
+  for (std::size_t at = html.find(start); at != std::string::npos;
+       at = html.find(start, at + 1)) {
+    tags.push_back(html.substr(at, html.find('>', at) - at));
+  }
+  return tags;
 }
 
 class HtmlMapBrowserTest : public testing::Test {
@@ -182,19 +196,30 @@ TEST_F(HtmlMapBrowserTest, ScreenshotsShowRoadsInTheirColours) {
 TEST_F(HtmlMapBrowserTest, SourceRefersToNothingOutsideTheFile) {
   std::string page = ReadFile(Page());
   ASSERT_GT(page.size(), 100000u);
-  EXPECT_FALSE(std::regex_search(
-      page, std::regex("<script[^>]*\\ssrc\\s*=", std::regex::icase)));
-  EXPECT_FALSE(std::regex_search(
-      page, std::regex("<link[^>]*\\shref\\s*=", std::regex::icase)));
-  EXPECT_EQ(page.find("@import"), std::string::npos);
-  // A url() names data or a part of the page, nothing else.
-  std::regex url("url\\(\\s*['\"]?([^'\")]*)");
+  std::string lower = page;
+  for (char& c : lower) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  for (const std::string& tag : Tags(lower, "<script")) {
+    EXPECT_EQ(tag.find(" src"), std::string::npos) << tag;
+  }
+  for (const std::string& tag : Tags(lower, "<link")) {
+    EXPECT_EQ(tag.find(" href"), std::string::npos) << tag;
+  }
+  EXPECT_EQ(lower.find("@import"), std::string::npos);
+  // A CSS url() names data or a part of the page, nothing else (a name
+  // in the script that ends in "url(" is no such thing).
   std::size_t urls = 0;
-  for (auto m = std::sregex_iterator(page.begin(), page.end(), url);
-       m != std::sregex_iterator(); ++m) {
-    std::string target = (*m)[1];
-    EXPECT_TRUE(target.rfind("data:", 0) == 0 || target.rfind("#", 0) == 0)
-        << target.substr(0, 80);
+  for (std::size_t at = lower.find("url("); at != std::string::npos;
+       at = lower.find("url(", at + 1)) {
+    char before = at > 0 ? lower[at - 1] : ' ';
+    if (std::isalnum(static_cast<unsigned char>(before)) || before == '_' ||
+        before == '$') {
+      continue;
+    }
+    std::string target =
+        lower.substr(lower.find_first_not_of(" '\"", at + 4), 5);
+    EXPECT_TRUE(target == "data:" || target[0] == '#') << page.substr(at, 60);
     ++urls;
   }
   EXPECT_GE(urls, 3u);  // Leaflet's images, as data
