@@ -20,6 +20,7 @@
 #include "export/geojson_writer.h"
 #include "export/gpx_writer.h"
 #include "export/output_stream.h"
+#include "export/repeated_segments.h"
 #include "export/road_name.h"
 #include "export/track_reader.h"
 #include "textio/platform.h"
@@ -81,8 +82,10 @@ constexpr char NullDevice[] = "NUL";
 constexpr char NullDevice[] = "/dev/null";
 #endif
 
+// `counted`: each file read through a RepeatCounter, as trkexport reads it
+// (every segment digested); else straight into the writer.
 template <typename Writer>
-void ExportAll(benchmark::State& state) {
+void ExportAll(benchmark::State& state, bool counted) {
   const TrackSet& set = Tracks();
   textio::platform::OpenResult sink =
       textio::platform::OpenExistingFile(NullDevice);
@@ -96,7 +99,10 @@ void ExportAll(benchmark::State& state) {
     writer.BeginDocument();
     for (const std::string& file : set.files) {
       writer.BeginTrack(trkexport::RoadNameOfFile(file));
-      if (trkexport::ReadTrackFile(file, writer)) {
+      trkexport::RepeatCounter counter(trkexport::DigestKind::Fast, &writer);
+      trkexport::TrackVisitor& reader =
+          counted ? static_cast<trkexport::TrackVisitor&>(counter) : writer;
+      if (trkexport::ReadTrackFile(file, reader)) {
         state.SkipWithError("read failed");
         return;
       }
@@ -111,16 +117,24 @@ void ExportAll(benchmark::State& state) {
 }
 
 void BM_ExportGpx(benchmark::State& state) {
-  ExportAll<trkexport::GpxWriter>(state);
+  ExportAll<trkexport::GpxWriter>(state, false);
 }
 void BM_ExportGeoJson(benchmark::State& state) {
-  ExportAll<trkexport::GeoJsonWriter>(state);
+  ExportAll<trkexport::GeoJsonWriter>(state, false);
+}
+// What trkexport --to gpx does: the export and the count of repeats.
+void BM_ExportGpxCountingRepeats(benchmark::State& state) {
+  ExportAll<trkexport::GpxWriter>(state, true);
 }
 BENCHMARK(BM_ExportGpx)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2)
     ->UseRealTime();
 BENCHMARK(BM_ExportGeoJson)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->UseRealTime();
+BENCHMARK(BM_ExportGpxCountingRepeats)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2)
     ->UseRealTime();

@@ -4,14 +4,23 @@
 //
 // Points are realistic: |x| and |y| up to 150 km from the origin, spread over
 // all 19 zones and both datums, generated before timing starts.
+//
+// The datum shifts of Tokyo-datum vertices are timed on top of the whole
+// conversion of a vertex (ZoneConverter and DmsToDegrees, as the conversion
+// loop does it): alone, with the three-parameter shift, and with the mesh
+// grid, over vertices scattered across a zone and along a road.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "geodesy/datum_grid.h"
+#include "geodesy/datum_shift.h"
 #include "geodesy/plane_to_geographic.h"
 
 namespace {
@@ -99,5 +108,92 @@ void BM_PlaneToGeographic(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PlaneToGeographic);
+
+// Zone 7 (36° N, 137° 10′ E) on the Tokyo datum, and a grid of about
+// 400,000 meshes (the national grid's size) that covers it: rows 33° to
+// 38° 16′, columns 133° to 140° 54′, shifts varying smoothly.
+struct ShiftFixture {
+  std::string datum = DatumField("TOKYO");
+  ZoneConverter converter{7, datum};
+  geodesy::DatumGrid grid;
+  std::vector<PlaneRectPoint> scattered;  // anywhere within 150 km
+  // Roads of 1000 vertices 20 m apart, turning slowly, each from anywhere
+  // within 100 km.
+  std::vector<PlaneRectPoint> road;
+
+  ShiftFixture() {
+    constexpr std::int32_t Rows = 632;
+    grid.Reserve(Rows * Rows);
+    for (std::int32_t i = 0; i < Rows; ++i) {
+      for (std::int32_t j = 0; j < Rows; ++j) {
+        (void)grid.Insert(
+            {33 * 120 + i, 33 * 80 + j},
+            {11.0 + i * 0.002 - j * 0.001, -12.0 + i * 0.001 + j * 0.0015});
+      }
+    }
+    std::mt19937_64 random(20240602);
+    std::uniform_real_distribution<double> coordinate(-150000.0, 150000.0);
+    std::uniform_real_distribution<double> turn(-0.05, 0.05);
+    scattered.reserve(SampleCount);
+    road.reserve(SampleCount);
+    std::uniform_real_distribution<double> heading0(0.0, 6.28);
+    PlaneRectPoint at{};
+    double heading = 0.0;
+    for (std::size_t i = 0; i < SampleCount; ++i) {
+      scattered.push_back({coordinate(random), coordinate(random)});
+      if (i % 1000 == 0) {
+        at = {coordinate(random) * (2.0 / 3.0),
+              coordinate(random) * (2.0 / 3.0)};
+        heading = heading0(random);
+      }
+      heading += turn(random);
+      at.x += 20.0 * std::cos(heading);
+      at.y += 20.0 * std::sin(heading);
+      road.push_back(at);
+    }
+  }
+};
+
+const ShiftFixture& TheShiftFixture() {
+  static const ShiftFixture fixture;
+  return fixture;
+}
+
+geodesy::GeoPoint ConvertVertex(const ZoneConverter& converter,
+                                PlaneRectPoint p) {
+  geodesy::GeographicDms g = converter.Convert(p);
+  return {geodesy::DmsToDegrees(g.latitude),
+          geodesy::DmsToDegrees(g.longitude)};
+}
+
+// One vertex through the conversion and `shift`; range(0) picks the
+// vertices: 0 scattered, 1 along a road.
+void TimeShift(benchmark::State& state, const geodesy::DatumShift& shift) {
+  const ShiftFixture& f = TheShiftFixture();
+  const std::vector<PlaneRectPoint>& points =
+      state.range(0) == 0 ? f.scattered : f.road;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        geodesy::ApplyDatumShift(shift, ConvertVertex(f.converter, points[i])));
+    i = Next(i);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ConvertVertexNoShift(benchmark::State& state) {
+  TimeShift(state, geodesy::DatumShift{});
+}
+BENCHMARK(BM_ConvertVertexNoShift)->Arg(0)->Arg(1);
+
+void BM_ConvertVertexHelmert(benchmark::State& state) {
+  TimeShift(state, {geodesy::DatumShiftMethod::Helmert, nullptr});
+}
+BENCHMARK(BM_ConvertVertexHelmert)->Arg(0)->Arg(1);
+
+void BM_ConvertVertexGrid(benchmark::State& state) {
+  TimeShift(state, {geodesy::DatumShiftMethod::Grid, &TheShiftFixture().grid});
+}
+BENCHMARK(BM_ConvertVertexGrid)->Arg(0)->Arg(1);
 
 }  // namespace

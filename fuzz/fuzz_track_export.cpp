@@ -1,7 +1,8 @@
-// Fuzzes trkexport's track file reader and its three writers. The input is a
-// track file: its lines go through the reader's parser (cut at LF, a CR
-// before it dropped, as the file reader cuts them) into the GPX and GeoJSON
-// writers and, after a survey of the same lines, the SVG map. Whatever the
+// Fuzzes trkexport's track file reader, its three writers and its count of
+// repeated segments. The input is a track file: its lines go through the
+// reader's parser (cut at LF, a CR before it dropped, as the file reader
+// cuts them) into the GPX and GeoJSON writers, the two counters of repeats
+// and, after a survey of the same lines, the SVG map. Whatever the
 // bytes, every writer must end its document, and the reader must either
 // accept the file or name a line of it (or the whole file).
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "export/geojson_writer.h"
 #include "export/gpx_writer.h"
 #include "export/output_stream.h"
+#include "export/repeated_segments.h"
 #include "export/svg_map.h"
 #include "export/track_reader.h"
 #include "fuzz_support.h"
@@ -77,6 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   Require(again.has_value() == failure.has_value() &&
               (!again || again->line == failure->line),
           "two readings of one file disagree");
+
+  // The fast and the strong digest find the same repeats (a disagreement is
+  // a collision of one of them, or a fault).
+  trkexport::RepeatCounter fast(trkexport::DigestKind::Fast, nullptr);
+  trkexport::RepeatCounter strong(trkexport::DigestKind::Strong, nullptr);
+  (void)Parse(data, fast, lines);
+  (void)Parse(data, strong, lines);
+  Require(fast.RepeatFlags() == strong.RepeatFlags(),
+          "the digests disagree on repeats");
+  Require(fast.Repeats() < fast.Segments() || fast.Segments() == 0,
+          "every segment a repeat");
 
   trkexport::MapSurvey survey;
   survey.BeginTrack("road");

@@ -329,12 +329,16 @@ void CheckDiagnostics(std::string_view err, int status, std::string_view work) {
     err.remove_prefix(end + 2);
   }
   constexpr std::string_view Tag = "road2trk: ";
-  constexpr std::string_view RecordLine =
-      "road2trk: the failing record is line ";
-  if (!lines.empty() && lines.back().starts_with(RecordLine)) {
-    Require(status != 0 && status != 200 && status != 1 && status != 2,
-            "a failing record's line without a severe diagnostic");
-    lines.pop_back();
+  // One more line may say why a severe diagnostic happened: the system's
+  // message, the failing record's line, where a road name was read.
+  if (lines.size() >= 2 && lines.back().starts_with(Tag)) {
+    const std::string_view rest = lines.back().substr(Tag.size());
+    if (!rest.starts_with("severe (") && !rest.starts_with("error (")) {
+      Require(status != 0 && status != 200 && status != 1 && status != 2,
+              "a second line without a severe diagnostic");
+      Require(!rest.empty(), "an empty second line");
+      lines.pop_back();
+    }
   }
   std::string last;
   if (status == textio::Aborting || status == 1 || status == 2) {

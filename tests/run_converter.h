@@ -31,6 +31,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
 
@@ -63,6 +64,8 @@ struct RunOptions {
   // With keepInputOpen: closes standard input as soon as whenStarted has
   // returned (an operator who ends the input right after an interrupt).
   bool closeInputWhenStarted = false;
+  // The command line's arguments after the program's name.
+  std::vector<std::string> arguments;
 };
 
 // Runs `binary` in `folder` with `input` on standard input.
@@ -100,6 +103,11 @@ inline RunResult RunConverter(const std::string& binary,
   setting(L"ROAD2TRK_WINDOW", options.window);
   std::wstring exe = std::filesystem::path(binary).wstring();
   std::wstring commandLine = L"\"" + exe + L"\"";
+  // Arguments in quotes; the tests' arguments hold no quote mark and end in
+  // no backslash.
+  for (const std::string& argument : options.arguments) {
+    commandLine += L" \"" + std::filesystem::path(argument).wstring() + L"\"";
+  }
   std::wstring cwd = std::filesystem::path(folder).wstring();
   if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                       0, nullptr, cwd.c_str(), &si, &pi)) {
@@ -167,7 +175,12 @@ inline RunResult RunConverter(const std::string& binary,
     }
     setenv("LC_ALL", options.locale, 1);
     if (options.inChild) options.inChild();
-    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+    for (const std::string& argument : options.arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
     _exit(127);
   }
   bool started = false;  // whenStarted was called

@@ -39,13 +39,17 @@ bool ReadSuppliedSelector(std::string_view field, std::int32_t& selector) {
 
 RoadNameTable::RoadNameTable() { Clear(); }
 
-void RoadNameTable::Clear() {
+void RoadNameTable::Clear(std::string_view fileName) {
   numbers_.clear();
+  lines_.clear();
   names_.clear();
+  fileName_.assign(fileName);
 }
 
-void RoadNameTable::Add(std::int32_t roadNumber, std::string_view name) {
+void RoadNameTable::Add(std::int32_t roadNumber, std::string_view name,
+                        std::int64_t lineNumber) {
   numbers_.push_back(roadNumber);
+  lines_.push_back(lineNumber);
   std::size_t at = names_.size();
   names_.resize(at + RoadNameLength);
   textio::AssignText(std::span<char>(names_.data() + at, RoadNameLength), name);
@@ -89,7 +93,7 @@ bool ReadRoadAttributes(textio::FileChannel& channel,
       DatumTextLength, h.datumCode == 0 ? "TOKYO" : "JGD2000");
 
   RoadNameTable& table = attributes.table;
-  table.Clear();
+  table.Clear(channel.name());
   textio::TextField record(RoadNameLength);
   textio::TextField numberField(RoadNumberFieldLength);
   std::int32_t roadNumber = 0;  // lives for this file
@@ -115,7 +119,9 @@ bool ReadRoadAttributes(textio::FileChannel& channel,
     }
     if (p == 0) continue;
     DropThrough(record, p);
-    if (attributes.selector == 1) table.Add(roadNumber, record.view());
+    if (attributes.selector == 1) {
+      table.Add(roadNumber, record.view(), channel.LineNumber());
+    }
   }
   table.Finish();
   return true;

@@ -11,12 +11,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "driver/layer_header.h"
 #include "textio/channel.h"
+#include "textio/diagnostics.h"
 #include "textio/text_field.h"
 
 namespace driver {
@@ -46,15 +48,25 @@ class RoadNameTable {
   // The entry whose name an arc of `roadNumber` takes: the first entry
   // holding the number, or count+1 ("UNKNOWNROAD") when none does.
   std::size_t FirstIndexOf(std::int32_t roadNumber) const;
+  // Where the name of entry 1 to count+1 was read: the attribute file and
+  // the line (none for "UNKNOWNROAD"). Valid while the table is.
+  textio::NameSource SourceOf(std::size_t index) const {
+    if (index > count()) return {};
+    return {fileName_, lines_[index - 1]};
+  }
 
-  // Building: Clear, Add for each stored record, then Finish.
-  void Clear();
-  void Add(std::int32_t roadNumber, std::string_view name);
+  // Building: Clear with the attribute file's name (as opened), Add for each
+  // stored record with its line, then Finish.
+  void Clear(std::string_view fileName = {});
+  void Add(std::int32_t roadNumber, std::string_view name,
+           std::int64_t lineNumber = 0);
   void Finish();
 
  private:
   std::vector<char> names_;  // (count + 1) names of 120 bytes
   std::vector<std::int32_t> numbers_;
+  std::vector<std::int64_t> lines_;
+  std::string fileName_;
   // (road number, entry) for the first entry of every number, by number.
   std::vector<std::pair<std::int32_t, std::uint32_t>> index_;
 };

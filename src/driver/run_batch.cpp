@@ -149,7 +149,7 @@ void WalkSubFoldersAhead(RunState& run, textio::FileChannel& console,
     const PreparedSubFolder& prepared = pipeline.Await(*ahead.front().job);
     const ConversionPipeline::Job& job = *ahead.front().job;
     // Names resolved now as the worker resolved them: no entry the run
-    // created since (a missing file, a track file) changed the paths.
+    // created since (a track file) changed the paths.
     if (prepared.ready &&
         textio::platform::NativeInputPath(job.work.attributePath) ==
             prepared.attributeFile &&
@@ -182,11 +182,12 @@ std::string ComposeArcPath(std::string_view folderName,
   return ComposePath({folderName, "\\", subFolderName, "\\road\\roadntwk.arc"});
 }
 
-void RunBatch() {
+void RunBatch(const RunSettings& settings) {
   textio::platform::InstallInterruptHandlers();
   textio::FileChannel console(textio::ConsoleOutputUnit);
   console.AttachConsoleOutput();
-  const int threads = ConfiguredThreads();
+  const int threads =
+      settings.threads > 0 ? settings.threads : ConfiguredThreads();
   // The run state holds the name table and its storage for the whole run.
   // Each worker holds one road file open at a time.
   auto run = std::make_unique<RunState>(track::TrackFile::DefaultCapacity(

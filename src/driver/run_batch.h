@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "driver/sub_folder.h"
+#include "geodesy/datum_grid.h"
 
 namespace driver {
 
@@ -20,8 +21,21 @@ inline constexpr int MaxSubFolders = 10000;
 // Width of a composed path; a longer one is cut.
 inline constexpr std::size_t PathLength = 160;
 
-// The whole run: returns when the folder list is exhausted (or after its
-// 1000th line). Failures end the run through the diagnostics module.
+// How a run is set up beyond its data (the command line's options).
+struct RunSettings {
+  // Threads that convert sub-folders; 0: ConfiguredThreads().
+  int threads = 0;
+  // How vertices of Tokyo-datum sub-folders are moved to WGS 84: not at all
+  // (the default), by the three-parameter shift, or by the mesh grid read
+  // from `datumGridFile` (a name the system takes as it is, absolute once
+  // the run's folder is entered).
+  geodesy::DatumShiftMethod datumShift = geodesy::DatumShiftMethod::None;
+  std::string datumGridFile;
+};
+
+// The whole run, in the working folder: returns when the folder list is
+// exhausted (or after its 1000th line). Failures end the run through the
+// diagnostics module.
 //
 // With more than one thread (ConfiguredThreads), worker threads convert the
 // sub-folders of the current sub-folder list ahead of the run, the list read
@@ -31,7 +45,7 @@ inline constexpr std::size_t PathLength = 160;
 // side effect is processed here in its turn, as with one thread; a list
 // line that cannot be read is reported in its turn. Lists and files are
 // opened in the same order as with one thread.
-void RunBatch();
+void RunBatch(const RunSettings& settings = {});
 
 // Path composition, in the list files' form; each result is the 160-byte
 // field without its trailing blanks.

@@ -120,7 +120,8 @@ void OutputRoadArc(const RoadArc& arc, const BatchContext& context,
   ArcFileVertices vertices(arcs, converter, arc.vertexCount);
   track::OutputArc(
       {table.Name(entry), IsWritten(table, entry, context.WritesUnnamedRoads()),
-       context.folderName(), context.subFolderName(), arc.roadNumber},
+       context.folderName(), context.subFolderName(), arc.roadNumber,
+       table.SourceOf(entry)},
       vertices, track);
 }
 
@@ -182,8 +183,8 @@ void CommitSubFolder(RunState& run, const PreparedSubFolder& prepared) {
     textio::CheckInterrupt();
     track::OutputLaidOutArc(
         prepared.trackFileNames[arc.entry],
-        segments.substr(segmentStart, arc.segmentEnd - segmentStart),
-        run.track);
+        segments.substr(segmentStart, arc.segmentEnd - segmentStart), run.track,
+        prepared.table.SourceOf(arc.entry));
     segmentStart = arc.segmentEnd;
   }
 }

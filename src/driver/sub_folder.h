@@ -34,8 +34,8 @@ struct RunState {
 
 // One data set in the run's order: reads the attribute file, then every arc
 // of the arc file. The paths are in the list files' own form (backslash
-// separators). Missing road files are created empty by their open; failures
-// end the run.
+// separators). Road files are opened for reading only, never created: a
+// missing one ends the run with 29, as every other failure ends it.
 void ProcessSubFolder(RunState& run, std::string_view attributePath,
                       std::string_view arcPath);
 
@@ -50,7 +50,7 @@ void OutputRoadArc(const RoadArc& arc, const BatchContext& context,
 // order needs, and nothing the order decides.
 struct PreparedSubFolder {
   // False when the sub-folder must be processed in the order instead
-  // (ProcessSubFolder), because converting it ahead would have created a
+  // (ProcessSubFolder), because converting it ahead would have met a
   // missing file, reported a diagnostic (63 included), depended on the
   // selector carried in from earlier attribute files, passed the memory
   // allowed for it, or was stopped.

@@ -9,6 +9,7 @@
 #include "export/gpx_writer.h"
 #include "export/html_map.h"
 #include "export/output_stream.h"
+#include "export/repeated_segments.h"
 #include "export/svg_map.h"
 #include "export/track_inputs.h"
 #include "textio/platform.h"
@@ -16,9 +17,8 @@
 namespace trkexport {
 
 const char UsageText[] =
-    "Usage: trkexport --to gpx|geojson|svg|html [-o FILE] PATH...\n"
-    "       trkexport --to html --tiles URL-TEMPLATE --tiles-attribution TEXT\n"
-    "                 [-o FILE] PATH...\n"
+    "Usage: trkexport --to gpx|geojson|svg|html [-o FILE] [--drop-repeats]\n"
+    "                 [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...\n"
     "Writes the road tracks of road2trk's track files as GPX 1.1, as GeoJSON,\n"
     "as an SVG map or as a web map page.\n"
     "\n"
@@ -36,7 +36,12 @@ const char UsageText[] =
     "                    the map; needed with --tiles\n"
     "  -o, --output FILE write FILE whole (nothing is left under its name\n"
     "                    on a failure) instead of standard output\n"
+    "  --drop-repeats    export a segment that repeats an earlier one of its\n"
+    "                    file (same title and points) only once\n"
     "  -h, --help        show this text\n"
+    "\n"
+    "A file with such repeats (the same data converted twice) is named on\n"
+    "standard error with their count.\n"
     "\n"
     "Exit status: 0 done, 1 an input or the output failed, 2 a bad command\n"
     "line, 130 interrupted (Ctrl-C).\n";
@@ -54,6 +59,7 @@ struct Options {
   std::optional<std::string> tilesAttribution;
   std::vector<std::string> paths;
   bool help = false;
+  bool dropRepeats = false;
 };
 
 int UsageError(std::string_view message) {
@@ -97,6 +103,8 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
       optionsEnded = true;
     } else if (a == "-h" || a == "--help") {
       options.help = true;
+    } else if (a == "--drop-repeats") {
+      options.dropRepeats = true;
     } else if (a == "--to" || a.substr(0, 5) == "--to=") {
       std::string_view value;
       if (a == "--to") {
@@ -171,12 +179,59 @@ bool Interrupted() {
   return platform::PendingInterrupt() != platform::Interrupt::None;
 }
 
+// Reads the inputs for a writer, each as often as the writer needs. The
+// first reading of a file counts the segments that repeat earlier ones and
+// names the file on standard error when there are any; with --drop-repeats
+// they are then left out of every reading, which takes one more reading of
+// the file to know them before the first is handed on.
+class InputReader {
+ public:
+  InputReader(const std::vector<TrackInput>& inputs, bool dropRepeats)
+      : inputs_(inputs), dropRepeats_(dropRepeats), read_(inputs.size()) {}
+  const std::vector<TrackInput>& Inputs() const { return inputs_; }
+  [[nodiscard]] std::optional<ReadFailure> Read(std::size_t index,
+                                                TrackVisitor& visitor) {
+    const std::string& path = inputs_[index].path;
+    Reading& reading = read_[index];
+    if (!reading.counted) {
+      // Repeats that are only counted are told by a fast digest; those
+      // that are dropped by a strong one.
+      RepeatCounter counter(
+          dropRepeats_ ? DigestKind::Strong : DigestKind::Fast,
+          dropRepeats_ ? nullptr : &visitor);
+      if (std::optional<ReadFailure> failure = ReadTrackFile(path, counter)) {
+        return failure;
+      }
+      reading.counted = true;
+      if (counter.Repeats() > 0) {
+        ReportFileError(path, 0,
+                        RepeatWarning(counter.Repeats(), counter.Segments()));
+      }
+      if (!dropRepeats_) return std::nullopt;
+      reading.repeats = counter.RepeatFlags();
+    } else if (!dropRepeats_) {
+      return ReadTrackFile(path, visitor);
+    }
+    RepeatFilter filter(visitor, reading.repeats);
+    return ReadTrackFile(path, filter);
+  }
+
+ private:
+  struct Reading {
+    bool counted = false;
+    std::vector<bool> repeats;  // with --drop-repeats, once counted
+  };
+  const std::vector<TrackInput>& inputs_;
+  bool dropRepeats_;
+  std::vector<Reading> read_;
+};
+
 // Runs every input through `exporter`; false after a reported failure.
-bool ExportTracks(const std::vector<TrackInput>& inputs,
-                  TrackExporter& exporter, OutputStream& out,
-                  std::string_view outputName, int& status) {
+bool ExportTracks(InputReader& reader, TrackExporter& exporter,
+                  OutputStream& out, std::string_view outputName, int& status) {
   exporter.BeginDocument();
-  for (const TrackInput& input : inputs) {
+  for (std::size_t i = 0; i < reader.Inputs().size(); ++i) {
+    const TrackInput& input = reader.Inputs()[i];
     if (Interrupted()) {
       status = ExitInterrupted;
       out.Flush();
@@ -184,8 +239,7 @@ bool ExportTracks(const std::vector<TrackInput>& inputs,
       return false;
     }
     exporter.BeginTrack(input.name);
-    if (std::optional<ReadFailure> failure =
-            ReadTrackFile(input.path, exporter)) {
+    if (std::optional<ReadFailure> failure = reader.Read(i, exporter)) {
       out.Flush();
       ReportFileError(input.path, failure->line, failure->message);
       status = ExitFailure;
@@ -205,17 +259,16 @@ bool ExportTracks(const std::vector<TrackInput>& inputs,
 
 // The first reading of a map (MapSurvey, HtmlMapSurvey).
 template <typename Survey>
-bool SurveyTracks(const std::vector<TrackInput>& inputs, Survey& survey,
-                  int& status) {
-  for (const TrackInput& input : inputs) {
+bool SurveyTracks(InputReader& reader, Survey& survey, int& status) {
+  for (std::size_t i = 0; i < reader.Inputs().size(); ++i) {
+    const TrackInput& input = reader.Inputs()[i];
     if (Interrupted()) {
       ReportError("interrupted");
       status = ExitInterrupted;
       return false;
     }
     survey.BeginTrack(input.name);
-    if (std::optional<ReadFailure> failure =
-            ReadTrackFile(input.path, survey)) {
+    if (std::optional<ReadFailure> failure = reader.Read(i, survey)) {
       ReportFileError(input.path, failure->line, failure->message);
       status = ExitFailure;
       return false;
@@ -227,33 +280,34 @@ bool SurveyTracks(const std::vector<TrackInput>& inputs, Survey& survey,
 // Writes the whole export to `out`; false after a reported failure.
 bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
                  OutputStream& out, std::string_view outputName, int& status) {
+  InputReader reader(inputs, options.dropRepeats);
   switch (*options.format) {
     case Format::Gpx: {
       GpxWriter writer(out);
-      return ExportTracks(inputs, writer, out, outputName, status);
+      return ExportTracks(reader, writer, out, outputName, status);
     }
     case Format::GeoJson: {
       GeoJsonWriter writer(out);
-      return ExportTracks(inputs, writer, out, outputName, status);
+      return ExportTracks(reader, writer, out, outputName, status);
     }
     case Format::Svg: {
       // The map's view needs every vertex first: the inputs are read twice.
       MapSurvey survey;
-      if (!SurveyTracks(inputs, survey, status)) return false;
+      if (!SurveyTracks(reader, survey, status)) return false;
       SvgMapWriter writer(out, survey.View());
-      return ExportTracks(inputs, writer, out, outputName, status);
+      return ExportTracks(reader, writer, out, outputName, status);
     }
     case Format::Html: {
       // The view and the thinning need every vertex first.
       HtmlMapSurvey survey;
-      if (!SurveyTracks(inputs, survey, status)) return false;
+      if (!SurveyTracks(reader, survey, status)) return false;
       HtmlMapOptions page;
       if (options.tiles) {
         page.tiles = TileServer{*options.tiles, *options.tilesAttribution};
       }
       HtmlMapWriter writer(out, survey.View(),
                            survey.Thinning(page.vertexLimit), page);
-      return ExportTracks(inputs, writer, out, outputName, status);
+      return ExportTracks(reader, writer, out, outputName, status);
     }
   }
   return false;

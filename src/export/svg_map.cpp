@@ -21,6 +21,13 @@ constexpr double MarginBottom = 40;
 constexpr double CoreCut = 0.05;  // of the vertices, at each side
 constexpr double MinimumReachKm = 50;
 constexpr std::size_t MostMarkers = 30;
+constexpr double TitleFontSize = 13;
+constexpr double TitleLineHeight = 17;
+constexpr double LegendGap = 24;  // between the frame and the legend
+constexpr double LegendRowHeight = 18;
+constexpr double LegendSwatch = 24;  // the length of a road's sample line
+constexpr double LegendColumnGap = 18;
+constexpr double LegendFontSize = 12;
 
 std::int64_t CellIndex(double degrees) {
   return static_cast<std::int64_t>(std::floor(degrees * 10));
@@ -67,8 +74,8 @@ std::pair<std::int64_t, std::int64_t> MiddleRange(
   return {first, last};
 }
 
-void AppendTenths(std::string& out, double pixels) {
-  long tenths = std::lround(pixels * 10);
+// A number of tenths, as "12.3", "-0.4" or "7".
+void AppendTenthsOf(std::string& out, long tenths) {
   if (tenths < 0) {
     out += '-';
     tenths = -tenths;
@@ -80,6 +87,10 @@ void AppendTenths(std::string& out, double pixels) {
     out += '.';
     out += static_cast<char>('0' + tenths % 10);
   }
+}
+
+void AppendTenths(std::string& out, double pixels) {
+  AppendTenthsOf(out, std::lround(pixels * 10));
 }
 
 std::string Number(double value, int decimals) {
@@ -139,7 +150,99 @@ double LabelWidth(std::string_view text) {
   return width;
 }
 
+// The map's title. `unmarkedPlaces`: places of far-off roads not marked at
+// the frame (past MostMarkers).
+std::string MapTitle(const MapView& v, std::uint64_t unmarkedPlaces) {
+  std::string title = std::to_string(v.roads) + " roads, " +
+                      std::to_string(v.vertices) + " vertices";
+  if (v.vertices > 0) {
+    title += "; view " + Degrees(v.view.south, 2, true) + " to " +
+             Degrees(v.view.north, 2, true) + ", " +
+             Degrees(v.view.west, 2, false) + " to " +
+             Degrees(v.view.east, 2, false);
+  }
+  if (v.outlierVertices > 0) {
+    title += "; " + std::to_string(v.outlierVertices) +
+             " vertices far outside, marked at the edge";
+    if (unmarkedPlaces > 0) {
+      title +=
+          " (" + std::to_string(unmarkedPlaces) + " more places not marked)";
+    }
+  }
+  return title;
+}
+
+std::string MoreRoadsText(std::uint64_t unlisted) {
+  return "and " + std::to_string(unlisted) + " more";
+}
+
+// The roads the legend lists: all up to MostLegendRoads, else those with
+// the most vertices (the earlier of equals), in road order.
+std::vector<LegendEntry> LegendRoads(const std::vector<LegendEntry>& roads) {
+  if (roads.size() <= MostLegendRoads) return roads;
+  std::vector<std::size_t> order(roads.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) {
+                     return roads[a].vertices > roads[b].vertices;
+                   });
+  order.resize(MostLegendRoads);
+  std::sort(order.begin(), order.end());
+  std::vector<LegendEntry> listed;
+  for (std::size_t i : order) listed.push_back(roads[i]);
+  return listed;
+}
+
 }  // namespace
+
+double TextWidth(std::string_view text, double fontSize) {
+  // Advances in ems, a little above those of the wide sans-serif faces
+  // (DejaVu Sans); a character of three or four UTF-8 bytes (CJK) is a
+  // full em, one of two bytes (Latin letters, the degree sign) most of one.
+  double ems = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b == ' ') {
+      ems += 0.34;
+    } else if (b >= 'a' && b <= 'z') {
+      ems += b == 'm' || b == 'w' ? 0.92 : 0.64;
+    } else if (b >= 'A' && b <= 'Z') {
+      ems += b == 'M' || b == 'W' ? 1.0 : 0.78;
+    } else if (b < 0x80) {
+      ems += 0.66;
+    } else if (b >= 0xE0) {
+      ems += 1.0;
+    } else if (b >= 0xC0) {
+      ems += 0.8;
+    }
+  }
+  return ems * fontSize;
+}
+
+std::vector<std::string> WrapText(std::string_view text, double fontSize,
+                                  double width) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (!text.empty()) {
+    std::size_t blank = text.find(' ');
+    std::string_view word = text.substr(0, blank);
+    text = blank == std::string_view::npos ? std::string_view()
+                                           : text.substr(blank + 1);
+    if (line.empty()) {
+      line = word;
+    } else if (TextWidth(line, fontSize) +
+                   TextWidth(std::string(" ").append(word), fontSize) <=
+               width) {
+      line += ' ';
+      line += word;
+    } else {
+      lines.push_back(std::move(line));
+      line = word;
+    }
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+  return lines;
+}
 
 double DegreesOf(std::string_view digits) {
   double value = 0;
@@ -208,7 +311,9 @@ bool MapView::IsOutlier(double latitude, double longitude) const {
                  CellCentre(CellIndex(longitude)));
 }
 
-void MapSurvey::BeginTrack(std::string_view) { ++roads_; }
+void MapSurvey::BeginTrack(std::string_view name) {
+  roads_.push_back({std::string(name), 0});
+}
 
 void MapSurvey::AddVertex(const VertexText& vertex) {
   double latitude = DegreesOf(vertex.latitude);
@@ -224,11 +329,12 @@ void MapSurvey::AddVertex(const VertexText& vertex) {
   }
   ++cell.count;
   ++vertices_;
+  if (!roads_.empty()) ++roads_.back().vertices;
 }
 
 MapView MapSurvey::View() const {
   MapView v;
-  v.roads = roads_;
+  v.roads = roads_.size();
   v.vertices = vertices_;
   GeoBox& box = v.view;
   if (vertices_ == 0) {
@@ -306,10 +412,41 @@ MapView MapSurvey::View() const {
   v.yScale = scale;
   v.xScale = scale * k;
   v.left = MarginLeft;
-  v.top = MarginTop;
   v.width = w * scale;
   v.height = h * scale;
-  v.pictureWidth = std::ceil(v.left + v.width + MarginRight);
+  // The legend beside the frame, in columns as tall as it.
+  v.legend = LegendRoads(roads_);
+  v.unlisted = roads_.size() - v.legend.size();
+  double right = v.left + v.width;
+  std::size_t rows = v.legend.size() + (v.unlisted > 0 ? 1 : 0);
+  if (rows > 0) {
+    v.legendRows = std::max(1, static_cast<int>(v.height / LegendRowHeight));
+    auto perColumn = static_cast<std::size_t>(v.legendRows);
+    double x = right + LegendGap;
+    for (std::size_t first = 0; first < rows; first += perColumn) {
+      double widest = 0;
+      for (std::size_t i = first; i < std::min(rows, first + perColumn); ++i) {
+        widest = std::max(
+            widest,
+            i < v.legend.size()
+                ? LegendSwatch + 6 + TextWidth(v.legend[i].name, LegendFontSize)
+                : TextWidth(MoreRoadsText(v.unlisted), LegendFontSize));
+      }
+      v.legendColumns.push_back(x);
+      right = x + widest;
+      x = right + LegendColumnGap;
+    }
+  }
+  v.pictureWidth = std::ceil(right + MarginRight);
+  // Room above the frame for the longest title the map can come to: the
+  // count of unmarked places is below the count of far vertices.
+  std::uint64_t unmarked =
+      v.outlierVertices > MostMarkers ? v.outlierVertices : 0;
+  v.titleLines =
+      static_cast<int>(WrapText(MapTitle(v, unmarked), TitleFontSize,
+                                v.pictureWidth - v.left - MarginRight)
+                           .size());
+  v.top = MarginTop + (v.titleLines - 1) * TitleLineHeight;
   v.pictureHeight = std::ceil(v.top + v.height + MarginBottom);
   return v;
 }
@@ -394,14 +531,13 @@ void SvgMapWriter::BeginTrack(std::string_view name) {
   std::string& b = out_.Buffer();
   b += "<g stroke=\"" + RoadColour(name) + "\"><title>";
   AppendXmlText(b, name);
-  b += "</title><path d=\"";
-  penDown_ = false;
-}
-
-void SvgMapWriter::BeginSegment(std::string_view) {
+  b += "</title><path vector-effect=\"non-scaling-stroke\" d=\"";
   penDown_ = false;
   runPoints_ = 0;
+  command_ = 0;
 }
+
+void SvgMapWriter::BeginSegment(std::string_view) { segmentBegins_ = true; }
 
 void SvgMapWriter::AddVertex(const VertexText& vertex) {
   double latitude = DegreesOf(vertex.latitude);
@@ -412,14 +548,45 @@ void SvgMapWriter::AddVertex(const VertexText& vertex) {
     outliers_.Add(road_, name_, latitude, longitude);
     return;
   }
-  long x = std::lround(view_.X(longitude) * 10);
-  long y = std::lround(view_.Y(latitude) * 10);
-  if (penDown_ && x == lastX_ && y == lastY_) return;
+  double x = view_.X(longitude);
+  double y = view_.Y(latitude);
+  bool begins = segmentBegins_;
+  segmentBegins_ = false;
   std::string& b = out_.Buffer();
-  b += penDown_ ? ' ' : 'M';
-  AppendTenths(b, static_cast<double>(x) / 10);
-  b += ',';
-  AppendTenths(b, static_cast<double>(y) / 10);
+  if (penDown_) {
+    double dx = x - lastX_;
+    double dy = y - lastY_;
+    // Within half a pixel of the last point drawn: left out, and a segment
+    // that begins there goes on from that point.
+    if (dx * dx + dy * dy < 0.25) return;
+    if (begins) EndRun();
+  }
+  // The path's first point is absolute, every later one relative to the
+  // point before, in whole tenths of a pixel: short numbers, no drift.
+  long tx = std::lround(x * 10);
+  long ty = std::lround(y * 10);
+  if (command_ == 0) {
+    b += 'M';
+    command_ = 'M';
+    AppendTenthsOf(b, tx);
+    b += ',';
+    AppendTenthsOf(b, ty);
+  } else {
+    if (!penDown_) {
+      b += 'm';  // the points after it are lines, relative too
+      command_ = 'm';
+    } else if (command_ == 'M') {
+      b += 'l';
+      command_ = 'l';
+    } else {
+      b += ' ';
+    }
+    AppendTenthsOf(b, tx - penX_);
+    b += ',';
+    AppendTenthsOf(b, ty - penY_);
+  }
+  penX_ = tx;
+  penY_ = ty;
   penDown_ = true;
   ++runPoints_;
   lastX_ = x;
@@ -429,14 +596,50 @@ void SvgMapWriter::AddVertex(const VertexText& vertex) {
 
 void SvgMapWriter::EndRun() {
   // A lone point is drawn as a dot: a line of no length with round caps.
-  if (penDown_ && runPoints_ == 1) out_.Buffer() += "l0,0";
+  if (penDown_ && runPoints_ == 1) {
+    out_.Buffer() += "h0";
+    command_ = 'h';
+  }
   penDown_ = false;
   runPoints_ = 0;
 }
 
-void SvgMapWriter::EndSegment() { EndRun(); }
+// The run stays open: the next segment may go on from where this one ends.
+void SvgMapWriter::EndSegment() {}
 
-void SvgMapWriter::EndTrack() { out_.Write("\"/></g>\n"); }
+void SvgMapWriter::EndTrack() {
+  EndRun();
+  out_.Write("\"/></g>\n");
+}
+
+void SvgMapWriter::WriteLegend() {
+  const MapView& v = view_;
+  std::size_t rows = v.legend.size() + (v.unlisted > 0 ? 1 : 0);
+  if (rows == 0) return;
+  std::string& b = out_.Buffer();
+  b += "<g class=\"legend\" font-size=\"12\">\n";
+  auto perColumn = static_cast<std::size_t>(v.legendRows);
+  for (std::size_t i = 0; i < rows; ++i) {
+    double x = v.legendColumns[i / perColumn];
+    double middle =
+        v.top + (static_cast<double>(i % perColumn) + 0.5) * LegendRowHeight;
+    if (i == v.legend.size()) {
+      b += "<text x=\"" + Number(x, 1) + "\" y=\"" + Number(middle + 4, 1) +
+           "\" fill=\"#555555\" font-style=\"italic\">" +
+           MoreRoadsText(v.unlisted) + "</text>\n";
+      break;
+    }
+    const LegendEntry& e = v.legend[i];
+    b += "<path d=\"M" + Number(x, 1) + "," + Number(middle, 1) + "h" +
+         Number(LegendSwatch, 0) + "\" stroke=\"" + RoadColour(e.name) +
+         "\" stroke-width=\"4\"/><text x=\"" + Number(x + LegendSwatch + 6, 1) +
+         "\" y=\"" + Number(middle + 4, 1) + "\">";
+    AppendXmlText(b, e.name);
+    b += "</text>\n";
+    out_.Spill();
+  }
+  b += "</g>\n";
+}
 
 void SvgMapWriter::EndDocument() {
   const MapView& v = view_;
@@ -522,27 +725,21 @@ void SvgMapWriter::EndDocument() {
     AppendXmlText(b, label);
     b += "</text></g>\n";
   }
-  // The caption.
-  std::string caption = std::to_string(v.roads) + " roads, " +
-                        std::to_string(v.vertices) + " vertices";
-  if (v.vertices > 0) {
-    caption += "; view " + Degrees(v.view.south, 2, true) + " to " +
-               Degrees(v.view.north, 2, true) + ", " +
-               Degrees(v.view.west, 2, false) + " to " +
-               Degrees(v.view.east, 2, false);
+  WriteLegend();
+  // The title, its last line just above the frame.
+  std::vector<std::string> lines =
+      WrapText(MapTitle(v, outliers_.Places().size() - shown), TitleFontSize,
+               v.pictureWidth - v.left - MarginRight);
+  b += "<g class=\"title\" font-size=\"13\">\n";
+  double y =
+      v.top - 12 - static_cast<double>(lines.size() - 1) * TitleLineHeight;
+  for (const std::string& line : lines) {
+    b += "<text x=\"" + Number(v.left, 1) + "\" y=\"" + Number(y, 1) + "\">";
+    AppendXmlText(b, line);
+    b += "</text>\n";
+    y += TitleLineHeight;
   }
-  if (v.outlierVertices > 0) {
-    caption += "; " + std::to_string(v.outlierVertices) +
-               " vertices far outside, marked at the edge";
-    if (outliers_.Places().size() > shown) {
-      caption += " (" + std::to_string(outliers_.Places().size() - shown) +
-                 " more places not marked)";
-    }
-  }
-  b += "<text x=\"" + Number(v.left, 1) + "\" y=\"" + Number(v.top - 12, 1) +
-       "\" font-size=\"13\">";
-  AppendXmlText(b, caption);
-  b += "</text>\n</svg>\n";
+  b += "</g>\n</svg>\n";
   out_.Spill();
 }
 

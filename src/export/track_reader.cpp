@@ -173,13 +173,13 @@ std::optional<ReadFailure> ReadTrackFile(std::string_view path,
     }
     std::size_t end = held + got.count;
     if (got.count == 0) {
-      // The last line may lack its line end.
+      // road2trk ends every line it writes: a last line without its end is
+      // what a write stopped part-way leaves, not a line to trust.
       if (held > 0) {
-        std::string_view last(buffer.data(), held);
-        if (last.back() == '\r') last.remove_suffix(1);
-        failure = parser.Line(last);
+        failure = ReadFailure{0, CutLastLineMessage};
+      } else {
+        failure = parser.Finish();
       }
-      if (!failure) failure = parser.Finish();
       break;
     }
     const char* start = buffer.data();

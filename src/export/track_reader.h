@@ -5,8 +5,9 @@
 // each an empty line, "H  " and the segment's title, an empty line and one
 // vertex line per vertex: "T  N", the latitude right-aligned in 10 places,
 // " E", the longitude right-aligned in 11 places (27 bytes in all). Lines
-// end in CR LF or LF; the last line may lack its end. Anything else is an
-// error naming the line.
+// end in CR LF or LF. Anything else is an error naming the line; a last
+// line without its end (a write that a crash stopped part-way) is an error
+// of the whole file.
 #ifndef ROAD2TRK_EXPORT_TRACK_READER_H_
 #define ROAD2TRK_EXPORT_TRACK_READER_H_
 
@@ -73,6 +74,10 @@ enum class VertexCheck {
 // digits without a leading zero (but "0" itself), then an optional point
 // and digits: the form GPX, JSON and SVG all take as it is.
 VertexCheck ParseVertexLine(std::string_view line, VertexText& vertex);
+
+// The failure of a file whose last line lacks its end.
+inline constexpr char CutLastLineMessage[] =
+    "the last line is cut short (the file ends without CR LF)";
 
 // Reads the file `path` (a name for the platform module) whole, a window of
 // 1 MiB at a time: a line longer than half of it is refused as "line too

@@ -3,15 +3,6 @@
 #include <cmath>
 
 namespace geodesy {
-namespace {
-
-// Bessel 1841, the ellipsoid of the Tokyo datum.
-constexpr double BesselSemiMajorAxis = 6377397.155;
-constexpr double BesselInverseFlattening = 299.152813;
-
-// GRS80, the ellipsoid of JGD2000.
-constexpr double Grs80SemiMajorAxis = 6378137.0;
-constexpr double Grs80InverseFlattening = 298.257222101;
 
 Ellipsoid MakeEllipsoid(double a, double inverseFlattening) {
   Ellipsoid ell{};
@@ -24,11 +15,13 @@ Ellipsoid MakeEllipsoid(double a, double inverseFlattening) {
   return ell;
 }
 
-}  // namespace
+bool SelectsBessel(std::string_view datumText) {
+  return !datumText.empty() &&
+         (datumText.front() == 'T' || datumText.front() == 't');
+}
 
 Ellipsoid SelectEllipsoid(std::string_view datumText) {
-  if (!datumText.empty() &&
-      (datumText.front() == 'T' || datumText.front() == 't')) {
+  if (SelectsBessel(datumText)) {
     return MakeEllipsoid(BesselSemiMajorAxis, BesselInverseFlattening);
   }
   return MakeEllipsoid(Grs80SemiMajorAxis, Grs80InverseFlattening);

@@ -2,8 +2,9 @@
 // plane-rectangular zones.
 //
 // A data set names its datum in a 40-byte blank-padded text field, "TOKYO" or
-// "JGD2000". "TOKYO" data lie on Bessel 1841, "JGD2000" data on GRS80; no
-// shift between the two datums is ever applied.
+// "JGD2000". "TOKYO" data lie on Bessel 1841, "JGD2000" data on GRS80. The
+// conversion itself applies no shift between datums; datum_shift.h moves
+// Tokyo-datum points to WGS 84 when a run asks for it.
 
 #ifndef ROAD2TRK_GEODESY_ELLIPSOID_H_
 #define ROAD2TRK_GEODESY_ELLIPSOID_H_
@@ -22,17 +23,35 @@ struct Ellipsoid {
   double ep;  // second eccentricity e′ = √((a² − b²) / b²)
 };
 
+// Defining constants: semi-major axis in metres, inverse flattening.
+// Bessel 1841, the ellipsoid of the Tokyo datum.
+inline constexpr double BesselSemiMajorAxis = 6377397.155;
+inline constexpr double BesselInverseFlattening = 299.152813;
+// GRS80, the ellipsoid of JGD2000.
+inline constexpr double Grs80SemiMajorAxis = 6378137.0;
+inline constexpr double Grs80InverseFlattening = 298.257222101;
+// WGS 84, the datum every track file names.
+inline constexpr double Wgs84SemiMajorAxis = 6378137.0;
+inline constexpr double Wgs84InverseFlattening = 298.257223563;
+
+// The ellipsoid of semi-major axis a (metres) and flattening
+// 1 / inverseFlattening, its derived members filled as SelectEllipsoid does.
+Ellipsoid MakeEllipsoid(double a, double inverseFlattening);
+
 // k₀: scale on the central meridian of every zone. Plane distances are divided
 // by it before the projection series are applied.
 inline constexpr double CentralScaleFactor = 0.9999;
 
 // Picks the ellipsoid from the data set's datum text. Only the first byte is
-// examined: 'T' or 't' selects Bessel 1841 (a = 6377397.155 m,
-// f = 1 / 299.152813); any other byte, a blank, or an empty text selects GRS80
-// (a = 6378137 m, f = 1 / 298.257222101). Never fails. The derived members
+// examined: 'T' or 't' selects Bessel 1841; any other byte, a blank, or an
+// empty text selects GRS80. Never fails. The derived members
 // are computed afresh on every call, always by the same operations, so two
 // selections of one ellipsoid are bit-identical.
 Ellipsoid SelectEllipsoid(std::string_view datumText);
+
+// True when SelectEllipsoid(datumText) is Bessel 1841: the data set lies on
+// the Tokyo datum.
+bool SelectsBessel(std::string_view datumText);
 
 }  // namespace geodesy
 

@@ -36,8 +36,10 @@ void FileChannel::Adopt(const platform::OpenResult& r, std::string_view name,
   RegisterChannel(this);
 }
 
-void FileChannel::FailOpen(platform::SystemError error, std::string_view name) {
-  FailRun(OpenDiagnostic(error), DiagnosticPlace{unit_, name});
+void FileChannel::FailOpen(platform::SystemError error, std::string_view name,
+                           NameSource nameSource) {
+  FailRun(OpenDiagnostic(error),
+          DiagnosticPlace{unit_, name, true, 0, error, nameSource});
 }
 
 void FileChannel::OpenInput(std::string_view name) {
@@ -60,9 +62,11 @@ bool FileChannel::OpenExisting(std::string_view name) {
   return true;
 }
 
-void FileChannel::CreateNew(std::string_view name) {
+void FileChannel::CreateNew(std::string_view name, NameSource nameSource) {
   platform::OpenResult r = platform::CreateNewFile(name);
-  if (r.error != platform::SystemError::None) FailOpen(r.error, name);
+  if (r.error != platform::SystemError::None) {
+    FailOpen(r.error, name, nameSource);
+  }
   Adopt(r, name, true);
 }
 
@@ -85,7 +89,13 @@ DiagnosticPlace FileChannel::Place() const {
   return DiagnosticPlace{unit_, name_, !console_, lineNumber_};
 }
 
-bool FileChannel::Hand(const char* bytes, std::size_t size) {
+DiagnosticPlace FileChannel::Place(platform::SystemError cause) const {
+  DiagnosticPlace place = Place();
+  place.cause = cause;
+  return place;
+}
+
+platform::SystemError FileChannel::Hand(const char* bytes, std::size_t size) {
   platform::TransferResult r;
   if (toUtf8_) {
     // The console is flushed after every record: a character is never
@@ -98,12 +108,12 @@ bool FileChannel::Hand(const char* bytes, std::size_t size) {
     r = platform::WriteAll(file_, bytes, size);
   }
   if (inUnit_) unitBytes_ += r.count;
-  return r.error == platform::SystemError::None;
+  return r.error;
 }
 
 void FileChannel::Flush() {
   if (out_.empty()) return;
-  bool taken = Hand(out_.data(), out_.size());
+  platform::SystemError refused = Hand(out_.data(), out_.size());
   // What the system took stays in the file (unless a unit is undone); the
   // rest is dropped, so that closing the channel does not try to write it
   // again.
@@ -112,9 +122,9 @@ void FileChannel::Flush() {
   } else {
     out_.clear();
   }
-  if (!taken) {
+  if (refused != platform::SystemError::None) {
     RepairUnit();
-    FailRun(WriteError, Place());
+    FailRun(WriteError, Place(refused));
   }
 }
 
@@ -128,9 +138,10 @@ void FileChannel::BeginUnit(std::uint64_t length, bool created) {
 std::uint64_t FileChannel::EndUnit(std::string_view last) {
   if (!last.empty() && out_.empty()) {
     if (mode_ == platform::AccessMode::ReadOnly) RefuseWrite();
-    if (!Hand(last.data(), last.size())) {
+    platform::SystemError refused = Hand(last.data(), last.size());
+    if (refused != platform::SystemError::None) {
       RepairUnit();
-      FailRun(WriteError, Place());
+      FailRun(WriteError, Place(refused));
     }
   } else {
     if (!last.empty()) Write(last);
@@ -167,15 +178,16 @@ void FileChannel::Close() {
   Flush();
   Release();
   if (console_) return;
-  if (platform::CloseFile(file_) != platform::SystemError::None) {
-    FailRun(CloseError, Place());
+  if (platform::SystemError refused = platform::CloseFile(file_);
+      refused != platform::SystemError::None) {
+    FailRun(CloseError, Place(refused));
   }
 }
 
 void FileChannel::Abandon() {
   if (!open_) return;
   if (!out_.empty()) {
-    bool taken = Hand(out_.data(), out_.size());
+    bool taken = Hand(out_.data(), out_.size()) == platform::SystemError::None;
     out_.clear();
     if (!taken) {
       RepairUnit();
@@ -219,8 +231,7 @@ bool FileChannel::Refill() {
       continue;
     }
     if (r.error != platform::SystemError::None) {
-      FailRun(ReadError,
-              DiagnosticPlace{unit_, name_, !console_, lineNumber_ + 1});
+      FailRun(ReadError, Place(r.error));
     }
     if (r.count == 0) {
       systemEnd_ = true;
@@ -268,16 +279,18 @@ bool FileChannel::NextRecord(std::string_view& record) {
 }
 
 void FileChannel::Rewind() {
-  if (platform::SeekToStart(file_) != platform::SystemError::None) {
-    FailRun(RewindError, Place());
+  if (platform::SystemError refused = platform::SeekToStart(file_);
+      refused != platform::SystemError::None) {
+    FailRun(RewindError, Place(refused));
   }
   ResetInput();
   lineNumber_ = 0;
 }
 
 void FileChannel::PositionAtEnd() {
-  if (platform::SeekToEnd(file_) != platform::SystemError::None) {
-    FailRun(BackspaceError, Place());
+  if (platform::SystemError refused = platform::SeekToEnd(file_);
+      refused != platform::SystemError::None) {
+    FailRun(BackspaceError, Place(refused));
   }
   ResetInput();
   in_.reset();

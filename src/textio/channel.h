@@ -31,8 +31,9 @@ class FileChannel {
   // Closes a channel left open by an ending run; never reports.
   ~FileChannel();
 
-  // Opens an input file for reading, creating it empty when it does not
-  // exist. A refusal ends the run with the diagnostic of its reason.
+  // Opens an existing input file for reading only; never creates one. A
+  // refusal ends the run with the diagnostic of its reason (29 when the
+  // file does not exist).
   void OpenInput(std::string_view name);
   // Opens an existing file for reading; false, with nothing created and
   // nothing reported, when it cannot be opened.
@@ -40,8 +41,9 @@ class FileChannel {
   // Opens an existing file for reading and writing, else reading only, else
   // writing only. False, with nothing reported, when it cannot be opened.
   [[nodiscard]] bool OpenExisting(std::string_view name);
-  // Creates a new file; a refusal (the name exists, say) ends the run.
-  void CreateNew(std::string_view name);
+  // Creates a new file; a refusal (the name exists, say) ends the run, its
+  // diagnostic naming `nameSource`, where the name was read, if known.
+  void CreateNew(std::string_view name, NameSource nameSource = {});
   // The process's standard input (unit -4) or output (unit -1). Closing such
   // a channel only flushes it. Console output is code page 932 text, shown
   // in UTF-8 when the console takes UTF-8 (platform::ConsoleTakesUtf8), each
@@ -61,6 +63,8 @@ class FileChannel {
   // Where a diagnostic about this channel happened; the line number is that
   // of the record most recently read.
   DiagnosticPlace Place() const;
+  // The same, for an operation the system refused with `cause`.
+  DiagnosticPlace Place(platform::SystemError cause) const;
 
   // Input. Takes the next record; false at the end of the file. The view
   // stays valid until the next call. A refused read ends the run with 39.
@@ -110,14 +114,14 @@ class FileChannel {
   void Adopt(const platform::OpenResult& r, std::string_view name,
              bool appending);
   // Hands `size` bytes to the system (in UTF-8 for a console that takes it);
-  // false when it refused them.
-  bool Hand(const char* bytes, std::size_t size);
+  // None, or why the system refused them.
+  platform::SystemError Hand(const char* bytes, std::size_t size);
   // Undoes the unit in progress after a refused write (BeginUnit).
   void RepairUnit();
   void Release();
   [[noreturn]] void RefuseWrite();
-  [[noreturn]] void FailOpen(platform::SystemError error,
-                             std::string_view name);
+  [[noreturn]] void FailOpen(platform::SystemError error, std::string_view name,
+                             NameSource nameSource = {});
   bool Refill();
   void ResetInput();
 

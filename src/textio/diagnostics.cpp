@@ -109,18 +109,47 @@ void CloseAllChannels() {
   throw RunEnded{status};
 }
 
-// The diagnostic's line, and for a severe one the failing record's line
-// number after it when it is known.
+// Why a severe diagnostic happened, as far as it is known; empty when
+// nothing is to be said.
+std::string Cause(int number, const DiagnosticPlace& place) {
+  std::string cause;
+  // A name read from a file is mended there, whoever refused it.
+  if (number == FileNameError && place.nameSource.lineNumber > 0) {
+    cause = "the road name is on line ";
+    AppendNumber(cause, place.nameSource.lineNumber);
+    cause += " of ";
+    cause += platform::FullPathName(place.nameSource.fileName);
+    return cause;
+  }
+  cause = platform::ErrorMessage(place.cause);
+  if (!cause.empty()) return cause;
+  switch (number) {
+    case EndOfFileDuringRead:
+    case SyntaxError:
+    case InputConversionError:
+      if (place.lineNumber > 0) {
+        cause = "the failing record is line ";
+        AppendNumber(cause, place.lineNumber);
+      }
+      break;
+    default:
+      break;
+  }
+  return cause;
+}
+
+// The diagnostic's line, and for a severe one its cause after it when it is
+// known.
 std::string DiagnosticLines(int number, const DiagnosticPlace& place) {
   std::string unit;
   AppendNumber(unit, place.unit);
   std::string file = place.isFile ? platform::FullPathName(place.fileName)
                                   : std::string(place.fileName);
   std::string line = FormatLine(number, unit, file);
-  if (!IsErrorLevel(number) && place.lineNumber > 0) {
+  if (IsErrorLevel(number)) return line;
+  if (std::string cause = Cause(number, place); !cause.empty()) {
     line += Tag;
-    line += "the failing record is line ";
-    AppendNumber(line, place.lineNumber);
+    line += cause;
     line += "\r\n";
   }
   return line;
@@ -136,7 +165,7 @@ std::string_view DiagnosticMessage(int number) {
 }
 
 int OpenDiagnostic(platform::SystemError error) {
-  switch (error) {
+  switch (error.kind) {
     case platform::SystemError::NotFound:
       return FileNotFound;
     case platform::SystemError::AccessDenied:
@@ -156,8 +185,14 @@ void ReportDiagnostic(int number, const DiagnosticPlace& place) {
   if (DiagnosticCapture* capture = activeCapture; capture != nullptr) {
     capture->hasCaptured_ = true;
     capture->captured_ =
-        CapturedDiagnostic{number, place.unit, std::string(place.fileName),
-                           place.isFile, place.lineNumber};
+        CapturedDiagnostic{number,
+                           place.unit,
+                           std::string(place.fileName),
+                           place.isFile,
+                           place.lineNumber,
+                           place.cause,
+                           std::string(place.nameSource.fileName),
+                           place.nameSource.lineNumber};
     throw RunEnded{number};
   }
   const std::string line = DiagnosticLines(number, place);
@@ -178,8 +213,10 @@ void FailRun(int number, const DiagnosticPlace& place) {
 
 void FailRun(const CapturedDiagnostic& diagnostic) {
   FailRun(diagnostic.number,
-          DiagnosticPlace{diagnostic.unit, diagnostic.fileName,
-                          diagnostic.isFile, diagnostic.lineNumber});
+          DiagnosticPlace{
+              diagnostic.unit, diagnostic.fileName, diagnostic.isFile,
+              diagnostic.lineNumber, diagnostic.cause,
+              NameSource{diagnostic.nameFileName, diagnostic.nameLineNumber}});
 }
 
 DiagnosticCapture::DiagnosticCapture() : outer_(activeCapture) {
@@ -220,6 +257,15 @@ int EndRun() {
   std::vector<FileChannel*>& open = OpenChannels();
   while (!open.empty()) open.back()->Close();
   return 0;
+}
+
+int ReportUsageError(std::string_view what) {
+  std::string line(Tag);
+  line += what;
+  line += " (see road2trk --help)\r\n";
+  // Nothing is left to tell a refused write of standard error to.
+  (void)platform::WriteErrorText(line);
+  return UsageErrorStatus;
 }
 
 void RegisterChannel(FileChannel* channel) {

@@ -8,6 +8,16 @@
 // to the program's entry, whose exit status is the diagnostic's number. An
 // error-level diagnostic (63, a value too wide for its field) is written and
 // the run goes on.
+//
+// One more line may follow a severe diagnostic, saying why, the first of:
+//   road2trk: the road name is on line 3 of /data/a/road/road.atr
+// for a road name that names no file (43), whether the program or the
+// system refused it;
+//   road2trk: No space left on device
+// the system's own message, when a call the system refused (an open, read,
+// write, close, cutting back, the console) led to it;
+//   road2trk: the failing record is line 3
+// for a record that is malformed or does not convert (24, 59, 64).
 #ifndef ROAD2TRK_TEXTIO_DIAGNOSTICS_H_
 #define ROAD2TRK_TEXTIO_DIAGNOSTICS_H_
 
@@ -59,16 +69,27 @@ struct RunEnded {
   int status;
 };
 
+// A line of a file that a name was read from (a road name's line in its
+// attribute file); the file as it was opened, shown as a full path.
+struct NameSource {
+  std::string_view fileName;
+  std::int64_t lineNumber = 0;  // 0 when not known
+};
+
 // Where a diagnostic happened: the unit and the file as it was opened. For
 // files the name is shown as a full path; the console and text fields have
-// fixed names (above) that are shown as they are.
+// fixed names (above) that are shown as they are. The rest tells why, for the
+// second line (above).
 struct DiagnosticPlace {
   int unit;
   std::string_view fileName;
   bool isFile = true;
-  // The failing record's line number in its file, 0 when not known; shown on
-  // a second line after a severe diagnostic.
+  // The failing record's line number in its file, 0 when not known.
   std::int64_t lineNumber = 0;
+  // The refusal of the system call that failed, as that call gave it.
+  platform::SystemError cause = {};
+  // For a name refused as a file name: where the name was read.
+  NameSource nameSource = {};
 };
 
 // Writes the diagnostic line. For a severe diagnostic then closes every open
@@ -102,6 +123,9 @@ struct CapturedDiagnostic {
   std::string fileName;
   bool isFile = true;
   std::int64_t lineNumber = 0;
+  platform::SystemError cause;
+  std::string nameFileName;
+  std::int64_t nameLineNumber = 0;
 };
 
 // Work done ahead of the run's order (reading a list ahead, converting a
@@ -150,6 +174,14 @@ class WorkerThreadScope {
 // The normal end: closes every channel still open and returns the exit
 // status 0. Nothing is written.
 [[nodiscard]] int EndRun();
+
+// The exit status of a command line the program cannot run: no diagnostic
+// uses it.
+inline constexpr int UsageErrorStatus = 3;
+// Writes `what` (UTF-8: it quotes the command line) as the one line
+//   road2trk: <what> (see road2trk --help)
+// on standard error and returns UsageErrorStatus.
+[[nodiscard]] int ReportUsageError(std::string_view what);
 
 // The message text of a diagnostic number, with %d and %s where the unit and
 // the file go; empty for numbers that have none.

@@ -15,17 +15,38 @@
 
 namespace textio::platform {
 
-// Why the system refused an operation, as far as a diagnostic cares.
-enum class SystemError {
-  None,
-  NotFound,       // the file or a folder of its path does not exist
-  AccessDenied,   // no permission, or a read-only file system
-  AlreadyExists,  // exclusive creation of a name that exists
-  BadName,        // malformed or too long a name
-  NoDevice,       // a drive or device that does not exist
-  Interrupted,    // a blocking call was interrupted by a signal
-  Other,
+// Why the system refused an operation: the kind, which decides a
+// diagnostic's number, and the system's own code of the failing call (errno,
+// GetLastError), whose message a diagnostic shows on its second line. A
+// refusal the program makes itself (a name holding a NUL byte) has no code.
+// Compares equal to its kind: `r.error == SystemError::NotFound`.
+struct SystemError {
+  enum Kind {
+    None,
+    NotFound,       // the file or a folder of its path does not exist
+    AccessDenied,   // no permission, or a read-only file system
+    AlreadyExists,  // exclusive creation of a name that exists
+    BadName,        // malformed or too long a name
+    NoDevice,       // a drive or device that does not exist
+    Interrupted,    // a blocking call was interrupted by a signal
+    Other,
+  };
+  constexpr SystemError(Kind k = None, std::uint32_t c = 0)
+      : kind(k), code(c) {}
+  friend constexpr bool operator==(SystemError e, Kind k) {
+    return e.kind == k;
+  }
+
+  Kind kind;
+  std::uint32_t code;  // 0 when the system gave none
 };
+
+// The system's own words for the code of `error` ("No space left on
+// device", "File too large"), without a final period or line end; empty
+// when it has no code. POSIX: strerror's text in the "C" locale the program
+// keeps. Windows: the system's message text, in code page 932 like the rest
+// of the console text.
+std::string ErrorMessage(SystemError error);
 
 // An open file of the system. Handles are plain values; the owner closes.
 struct FileHandle {
@@ -41,8 +62,9 @@ struct OpenResult {
   SystemError error = SystemError::None;
 };
 
-// Input files: opens `name` for reading; when it does not exist, creates it
-// empty first.
+// Input files: opens an existing file (or anything else the system opens
+// for reading, a folder included) for reading only; never creates one
+// (NotFound when the name does not exist).
 [[nodiscard]] OpenResult OpenInputFile(std::string_view name);
 // Opens an existing regular file for reading; never creates one (NotFound
 // when the name does not exist), and never waits: anything but a regular
@@ -138,9 +160,10 @@ std::string NativeInputPath(std::string_view listPath);
     std::string_view name);
 
 // True when the console's text is UTF-8: on POSIX when the locale's
-// character set (LC_ALL, LC_CTYPE, LANG) is UTF-8, read once, at the first
-// call; never on Windows, whose console is switched to code page 932. The
-// program's own locale stays "C".
+// character set (LC_ALL, LC_CTYPE, LANG) is UTF-8, or when the locale names
+// no character set ("C", "POSIX": no locale set at all) and standard output
+// is a terminal; read once, at the first call. Never on Windows, whose
+// console is switched to code page 932. The program's own locale stays "C".
 bool ConsoleTakesUtf8();
 
 // True when `name` names a file in the working directory and nothing else:
@@ -204,6 +227,9 @@ namespace textio::platform {
 // The program's arguments after its name: on POSIX argv as it is; on Windows
 // the command line read anew from the system in UTF-16, in UTF-8.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Makes `name` the working folder.
+[[nodiscard]] SystemError EnterFolder(std::string_view name);
 
 enum class PathKind { Missing, File, Folder, Other };
 // What `name` is; Missing with `error` set when the system cannot tell.

@@ -14,6 +14,7 @@
 #include <climits>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -23,7 +24,7 @@
 namespace textio::platform {
 namespace {
 
-SystemError FromErrno(int e) {
+SystemError::Kind KindOfErrno(int e) {
   switch (e) {
     case ENOENT:
     case ENOTDIR:
@@ -45,6 +46,19 @@ SystemError FromErrno(int e) {
     default:
       return SystemError::Other;
   }
+}
+
+SystemError FromErrno(int e) {
+  return SystemError(KindOfErrno(e), static_cast<std::uint32_t>(e));
+}
+
+// strerror_r comes in two forms: the XSI one fills the buffer, the GNU one
+// may return a text of its own.
+[[maybe_unused]] const char* MessageOf(int rc, const char* buffer) {
+  return rc == 0 ? buffer : nullptr;
+}
+[[maybe_unused]] const char* MessageOf(const char* text, const char*) {
+  return text;
 }
 
 int Fd(FileHandle file) { return static_cast<int>(file.value); }
@@ -115,13 +129,19 @@ extern "C" void OnInterrupt(int sig) {
 
 }  // namespace
 
+std::string ErrorMessage(SystemError error) {
+  if (error.code == 0) return {};
+  char buffer[256] = {};
+  const char* text = MessageOf(
+      ::strerror_r(static_cast<int>(error.code), buffer, sizeof buffer),
+      buffer);
+  if (text == nullptr) return "error " + std::to_string(error.code);
+  return text;
+}
+
 OpenResult OpenInputFile(std::string_view name) {
   OpenResult r;
   int fd = OpenNamed(name, O_RDONLY, r.error);
-  if (fd == -1 && r.error == SystemError::NotFound) {
-    // Created empty, then read: a missing input file reads as an empty one.
-    fd = OpenNamed(name, O_RDONLY | O_CREAT, r.error);
-  }
   if (fd != -1) r.file = Handle(fd);
   r.mode = AccessMode::ReadOnly;
   return r;
@@ -349,10 +369,17 @@ bool ConsoleTakesUtf8() {
     // keeps the "C" locale, so that nothing else it does depends on it.
     std::string previous = ::setlocale(LC_CTYPE, nullptr);
     bool isUtf8 = false;
-    if (::setlocale(LC_CTYPE, "") != nullptr) {
+    if (const char* locale = ::setlocale(LC_CTYPE, ""); locale != nullptr) {
       const char* set = ::nl_langinfo(CODESET);
       isUtf8 =
           ::strcasecmp(set, "UTF-8") == 0 || ::strcasecmp(set, "UTF8") == 0;
+      // A locale that names no character set is what a system with no
+      // locale set up at all gives (many containers): a person at its
+      // terminal reads UTF-8, while a script reading a pipe gets the bytes.
+      std::string_view name = locale;
+      if ((name == "C" || name == "POSIX") && ::isatty(STDOUT_FILENO) == 1) {
+        isUtf8 = true;
+      }
     }
     ::setlocale(LC_CTYPE, previous.c_str());
     return isUtf8;
@@ -421,6 +448,12 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   return arguments;
+}
+
+SystemError EnterFolder(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) return SystemError::BadName;
+  return ::chdir(std::string(name).c_str()) != 0 ? FromErrno(errno)
+                                                 : SystemError::None;
 }
 
 PathKind KindOfPath(std::string_view name, SystemError& error) {

@@ -24,7 +24,7 @@ namespace {
 
 constexpr UINT ShiftJis = 932;
 
-SystemError FromLastError(DWORD e) {
+SystemError::Kind KindOfError(DWORD e) {
   switch (e) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -49,6 +49,10 @@ SystemError FromLastError(DWORD e) {
     default:
       return SystemError::Other;
   }
+}
+
+SystemError FromLastError(DWORD e) {
+  return SystemError(KindOfError(e), static_cast<std::uint32_t>(e));
 }
 
 HANDLE H(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); }
@@ -202,9 +206,30 @@ void RestoreOutputCodePage() {
 
 }  // namespace
 
+std::string ErrorMessage(SystemError error) {
+  if (error.code == 0) return {};
+  wchar_t* text = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                               FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, static_cast<DWORD>(error.code), 0,
+                           reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  if (n == 0 || text == nullptr) {
+    return "system error " + std::to_string(error.code);
+  }
+  // The system's text ends with a period and a line end.
+  while (n > 0 && (text[n - 1] == L'\n' || text[n - 1] == L'\r' ||
+                   text[n - 1] == L'.' || text[n - 1] == L' ')) {
+    --n;
+  }
+  std::string out = Narrow(std::wstring(text, n));
+  LocalFree(text);
+  return out;
+}
+
 OpenResult OpenInputFile(std::string_view name) {
-  // OPEN_ALWAYS: a missing input file is created empty, then read.
-  return OpenNamed(name, GENERIC_READ, OPEN_ALWAYS, AccessMode::ReadOnly,
+  // OPEN_EXISTING: an input file is never created.
+  return OpenNamed(name, GENERIC_READ, OPEN_EXISTING, AccessMode::ReadOnly,
                    /*diskOnly=*/false);
 }
 
@@ -608,6 +633,13 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   }
   LocalFree(wide);
   return arguments;
+}
+
+SystemError EnterFolder(std::string_view name) {
+  std::wstring wide;
+  if (!WidenUtf8(name, wide) || wide.empty()) return SystemError::BadName;
+  return SetCurrentDirectoryW(wide.c_str()) ? SystemError::None
+                                            : FromLastError(GetLastError());
 }
 
 PathKind KindOfPath(std::string_view name, SystemError& error) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "textio/diagnostics.h"
+
 namespace track {
 
 // Hashes a name held as a string and looked up by a view.
@@ -25,9 +27,10 @@ class NativeNames {
  public:
   // The name to open for the composed track file name `fileName`. An ASCII
   // name is its own. A name that is not code page 932 text ends the run
-  // with 43 on unit 30, naming `fileName`. The view stays valid as long as
-  // this object.
-  std::string_view Of(std::string_view fileName);
+  // with 43 on unit 30, naming `fileName` (and `nameSource`, where the name
+  // was read). The view stays valid as long as this object.
+  std::string_view Of(std::string_view fileName,
+                      textio::NameSource nameSource = {});
 
  private:
   std::unordered_map<std::string, std::string, NameHash, std::equal_to<>>

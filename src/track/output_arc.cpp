@@ -9,8 +9,9 @@ namespace {
 
 // Opens or creates the road's track file, a new one with its header, and
 // leaves it ready for the arc's segment.
-textio::FileChannel& BeginSegment(std::string_view fileName, TrackFile& track) {
-  bool created = OpenTrackFile(track, fileName);
+textio::FileChannel& BeginSegment(std::string_view fileName, TrackFile& track,
+                                  textio::NameSource nameSource) {
+  bool created = OpenTrackFile(track, fileName, nameSource);
   textio::FileChannel& file = track.channel();
   if (created) {
     // A new file is never left without its header: a later run would
@@ -31,15 +32,16 @@ void OutputArc(const ArcOutput& arc, VertexLines& lines, TrackFile& track) {
     lines.Write(nullptr);
     return;
   }
-  textio::FileChannel& file = BeginSegment(fileName.TrimmedRight(), track);
+  textio::FileChannel& file =
+      BeginSegment(fileName.TrimmedRight(), track, arc.nameSource);
   WriteArcHeader(file, title.view());
   lines.Write(&file);
   CloseTrackFile(track);
 }
 
 void OutputLaidOutArc(std::string_view fileName, std::string_view segment,
-                      TrackFile& track) {
-  BeginSegment(fileName, track);
+                      TrackFile& track, textio::NameSource nameSource) {
+  BeginSegment(fileName, track, nameSource);
   CloseTrackFile(track, segment);
 }
 

@@ -22,6 +22,8 @@ struct ArcOutput {
   std::string_view folderName;
   std::string_view subFolderName;
   std::int32_t roadNumber = 0;
+  // Where the road's name was read, for a name that names no file.
+  textio::NameSource nameSource = {};
 };
 
 // The vertex lines of one arc.
@@ -46,9 +48,10 @@ void OutputArc(const ArcOutput& arc, VertexLines& lines, TrackFile& track);
 // Writes an arc of a road whose segment was laid out beforehand: its title
 // lines and vertex lines (AppendArcHeader's and AppendVertexLine's bytes),
 // to the track file `fileName` (ComposeTrackFileName's name without its
-// trailing blanks), as OutputArc writes a written arc.
+// trailing blanks), as OutputArc writes a written arc. `nameSource`: where
+// the road's name was read.
 void OutputLaidOutArc(std::string_view fileName, std::string_view segment,
-                      TrackFile& track);
+                      TrackFile& track, textio::NameSource nameSource = {});
 
 }  // namespace track
 

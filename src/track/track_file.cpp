@@ -57,9 +57,10 @@ bool TrackFile::Resume(HeldList::iterator held) {
   return true;
 }
 
-bool TrackFile::OpenAnew(std::string_view fileName) {
+bool TrackFile::OpenAnew(std::string_view fileName,
+                         textio::NameSource nameSource) {
   // A name that is no text is refused before anything is closed or opened.
-  std::string_view native = names_.Of(fileName);
+  std::string_view native = names_.Of(fileName, nameSource);
   if (byName_.size() >= capacity_) Let(std::prev(held_.end()));
   held_.emplace_front(fileName);
   HeldList::iterator held = held_.begin();
@@ -67,7 +68,7 @@ bool TrackFile::OpenAnew(std::string_view fileName) {
   current_ = &*held;
   textio::FileChannel& channel = held->channel;
   if (!channel.OpenExisting(native)) {
-    channel.CreateNew(native);
+    channel.CreateNew(native, nameSource);
     held->sizeKnown = true;
     held->size = 0;
     channel.BeginUnit(0, /*created=*/true);
@@ -115,15 +116,17 @@ void TrackFile::CloseAll() {
   while (!held_.empty()) Let(std::prev(held_.end()));
 }
 
-bool OpenTrackFile(TrackFile& track, std::string_view fileName) {
+bool OpenTrackFile(TrackFile& track, std::string_view fileName,
+                   textio::NameSource nameSource) {
   // A name held open passed the check when it was opened.
   auto held = track.byName_.find(fileName);
   if (held != track.byName_.end() && track.Resume(held->second)) return false;
   if (!textio::platform::IsPlainFileName(fileName)) {
-    textio::FailRun(textio::FileNameError,
-                    textio::DiagnosticPlace{TrackUnit, fileName});
+    textio::FailRun(
+        textio::FileNameError,
+        textio::DiagnosticPlace{TrackUnit, fileName, true, 0, {}, nameSource});
   }
-  return track.OpenAnew(fileName);
+  return track.OpenAnew(fileName, nameSource);
 }
 
 void CloseTrackFile(TrackFile& track, std::string_view last) {

@@ -72,7 +72,8 @@ class TrackFile {
   void CloseAll();
 
  private:
-  friend bool OpenTrackFile(TrackFile& track, std::string_view fileName);
+  friend bool OpenTrackFile(TrackFile& track, std::string_view fileName,
+                            textio::NameSource nameSource);
   friend void CloseTrackFile(TrackFile& track, std::string_view last);
 
   struct Held {
@@ -85,7 +86,7 @@ class TrackFile {
   using HeldList = std::list<Held>;  // the most recently used first
 
   bool Resume(HeldList::iterator held);
-  bool OpenAnew(std::string_view fileName);
+  bool OpenAnew(std::string_view fileName, textio::NameSource nameSource);
   void Let(HeldList::iterator held);
 
   using FileKey = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
@@ -104,10 +105,12 @@ class TrackFile {
 // existing file (read-write, else read-only, else write-only) is positioned
 // after its last byte; a file that cannot be opened is created. True when it
 // was created. A name holding a folder separator or a NUL byte, or one that
-// is not code page 932 text, ends the run with 43 before any open; a lead
+// is not code page 932 text, ends the run with 43 before any open, its
+// second line naming `nameSource`, where the road's name was read; a lead
 // byte left alone at the end of the stem is left out (native_names.h).
 // Failures of the scan, the creation or the positioning end the run.
-[[nodiscard]] bool OpenTrackFile(TrackFile& track, std::string_view fileName);
+[[nodiscard]] bool OpenTrackFile(TrackFile& track, std::string_view fileName,
+                                 textio::NameSource nameSource = {});
 
 // Ends the arc: its segment, `last` its final bytes, is written out in one
 // write (38 when refused, the file repaired as above); the file stays open

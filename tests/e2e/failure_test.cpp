@@ -15,6 +15,8 @@
 #include <cstring>
 #endif
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -69,27 +71,55 @@ struct BadInputCase {
   int status;
   std::string line;  // the first line after "road2trk: ", up to "file "
   std::string file;  // relative to the working folder, or a fixed name
+  // The second line after "road2trk: ", if any: the system's message for
+  // `systemError` (an errno value; on Windows the line is only looked for),
+  // or `second` followed by the full path of `secondFile`, if any.
+  int systemError = 0;
+  std::string second = {};
+  std::string secondFile = {};
 };
 
 std::vector<BadInputCase> BadInputCases() {
   const std::string atr = Header(1, 1, 9) + "x,1,1,Road\r\n";
   const std::string arc = Header(1, 1, 9) + "L R 1 1\r\n0 0\r\n";
   const BadInputCase cases[] = {
+      // Input files are never created: a missing one is named.
+      {"folder list missing",
+       {},
+       "0\n",
+       29,
+       "severe (29): file not found, unit 10, file ",
+       "dir1.txt",
+       ENOENT},
+      {"listed folder without its list",
+       {{"dir1.txt", "f\r\ng\r\n"},
+        {"f/dir2.txt", "ok\r\n"},
+        {"f/ok/road/road.atr", Header(1, 1, 9) + "x,1,1,Good\r\n"},
+        {"f/ok/road/roadntwk.arc", Header(1, 1, 9) + "L R 1 1\r\n0 0\r\n"},
+        {"g/readme.txt", "no list here\r\n"}},
+       "0\n",
+       29,
+       "severe (29): file not found, unit 11, file ",
+       "g/dir2.txt",
+       ENOENT},
       {"attribute file missing",
-       WithGoodFirst({{"f/bad/road/roadntwk.arc", arc}}), "0\n", 24,
-       "severe (24): end-of-file during read, unit 20, file ",
-       "f/bad/road/road.atr"},
+       WithGoodFirst({{"f/bad/road/roadntwk.arc", arc}}), "0\n", 29,
+       "severe (29): file not found, unit 20, file ", "f/bad/road/road.atr",
+       ENOENT},
+      {"arc file missing", WithGoodFirst({{"f/bad/road/road.atr", atr}}), "0\n",
+       29, "severe (29): file not found, unit 20, file ",
+       "f/bad/road/roadntwk.arc", ENOENT},
       {"name records cut short",
        WithGoodFirst({{"f/bad/road/road.atr", Header(3, 1, 9) + "x,1,1,A\r\n"},
                       {"f/bad/road/roadntwk.arc", arc}}),
        "0\n", 24, "severe (24): end-of-file during read, unit 20, file ",
-       "f/bad/road/road.atr"},
+       "f/bad/road/road.atr", 0, "the failing record is line 2"},
       {"arc file ends inside the vertices",
        WithGoodFirst({{"f/bad/road/road.atr", atr},
                       {"f/bad/road/roadntwk.arc",
                        Header(1, 1, 9) + "L R 1 3\r\n0 0\r\n"}}),
        "0\n", 24, "severe (24): end-of-file during read, unit 20, file ",
-       "f/bad/road/roadntwk.arc"},
+       "f/bad/road/roadntwk.arc", 0, "the failing record is line 3"},
       {"blank road-number field",
        WithGoodFirst({{"f/bad/road/road.atr", Header(1, 1, 9) + "x,  ,1,A\r\n"},
                       {"f/bad/road/roadntwk.arc", arc}}),
@@ -106,13 +136,17 @@ std::vector<BadInputCase> BadInputCases() {
        "yes\n",
        59,
        "severe (59): free-form I/O syntax error, unit -4, file ",
-       "=CONIN$"},
+       "=CONIN$",
+       0,
+       "the failing record is line 1"},
       {"answer too large",
        {},
        "99999999999\n",
        64,
        "severe (64): input conversion error, unit -4, file ",
-       "=CONIN$"},
+       "=CONIN$",
+       0,
+       "the failing record is line 1"},
       {"data folder missing",
        {{"dir1.txt", "f\r\nnowhere\r\n"},
         {"f/dir2.txt", "ok\r\n"},
@@ -121,57 +155,62 @@ std::vector<BadInputCase> BadInputCases() {
        "0\n",
        29,
        "severe (29): file not found, unit 11, file ",
-       "nowhere/dir2.txt"},
+       "nowhere/dir2.txt",
+       ENOENT},
+      // The line the name came from, not only the file it would have made.
       {"road name with a slash",
-       WithGoodFirst(
-           {{"f/bad/road/road.atr", Header(1, 1, 9) + "x,1,1,a/b\r\n"},
-            {"f/bad/road/roadntwk.arc", arc}}),
+       WithGoodFirst({{"f/bad/road/road.atr",
+                       Header(2, 1, 9) + "x,2,1,Other\r\nx,1,1,a/b\r\n"},
+                      {"f/bad/road/roadntwk.arc", arc}}),
        "0\n", 43, "severe (43): file name specification error, unit 30, file ",
-       "a/b.trk"},
+       "a/b.trk", 0, "the road name is on line 3 of ", "f/bad/road/road.atr"},
       {"letter in a coordinate",
        WithGoodFirst({{"f/bad/road/road.atr", atr},
                       {"f/bad/road/roadntwk.arc",
                        Header(1, 1, 9) + "L R 1 1\r\n0 1O0\r\n"}}),
        "0\n", 59, "severe (59): free-form I/O syntax error, unit 20, file ",
-       "f/bad/road/roadntwk.arc"},
+       "f/bad/road/roadntwk.arc", 0, "the failing record is line 3"},
       {"unreadable existing track file",
        WithGoodFirst({{"f/bad/road/road.atr", atr},
                       {"f/bad/road/roadntwk.arc", arc},
                       {"Road.trk", "H  X\r\n'AB'CD\r\n"}}),
        "0\n", 59, "severe (59): free-form I/O syntax error, unit 30, file ",
-       "Road.trk"},
+       "Road.trk", 0, "the failing record is line 2"},
       {"zone outside 1 to 19",
        WithGoodFirst({{"f/bad/road/road.atr", Header(0, 1, 0)},
                       {"f/bad/road/roadntwk.arc", arc}}),
        "0\n", 64, "severe (64): input conversion error, unit 20, file ",
-       "f/bad/road/road.atr"},
+       "f/bad/road/road.atr", 0, "the failing record is line 1"},
       {"quoted road number",
        WithGoodFirst({{"f/bad/road/road.atr", atr},
                       {"f/bad/road/roadntwk.arc",
                        Header(1, 1, 9) + "L R '1' 1\r\n0 0\r\n"}}),
        "0\n", 64, "severe (64): input conversion error, unit 20, file ",
-       "f/bad/road/roadntwk.arc"},
+       "f/bad/road/roadntwk.arc", 0, "the failing record is line 2"},
       // Runs whose first sub-folder fails.
       {"only sub-folder without road.atr",
        {{"dir1.txt", "f\r\n"},
         {"f/dir2.txt", "s\r\n"},
         {"f/s/road/roadntwk.arc", arc}},
        "0\n",
-       24,
-       "severe (24): end-of-file during read, unit 20, file ",
-       "f/s/road/road.atr"},
+       29,
+       "severe (29): file not found, unit 20, file ",
+       "f/s/road/road.atr",
+       ENOENT},
       {"only sub-folder without its road folder",
        {{"dir1.txt", "f\r\n"}, {"f/dir2.txt", "s\r\n"}},
        "0\n",
        29,
        "severe (29): file not found, unit 20, file ",
-       "f/s/road/road.atr"},
+       "f/s/road/road.atr",
+       ENOENT},
       {"only folder missing",
        {{"dir1.txt", "nowhere\r\n"}},
        "0\n",
        29,
        "severe (29): file not found, unit 11, file ",
-       "nowhere/dir2.txt"},
+       "nowhere/dir2.txt",
+       ENOENT},
       {"road name leading out of the folder",
        {{"dir1.txt", "f\r\n"},
         {"f/dir2.txt", "s\r\n"},
@@ -180,7 +219,10 @@ std::vector<BadInputCase> BadInputCases() {
        "0\n",
        43,
        "severe (43): file name specification error, unit 30, file ",
-       "../evil.trk"},
+       "../evil.trk",
+       0,
+       "the road name is on line 2 of ",
+       "f/s/road/road.atr"},
       {"zone 20",
        {{"dir1.txt", "f\r\n"},
         {"f/dir2.txt", "s\r\n"},
@@ -189,7 +231,9 @@ std::vector<BadInputCase> BadInputCases() {
        "0\n",
        64,
        "severe (64): input conversion error, unit 20, file ",
-       "f/s/road/road.atr"},
+       "f/s/road/road.atr",
+       0,
+       "the failing record is line 1"},
       {"letter opening a coordinate",
        {{"dir1.txt", "f\r\n"},
         {"f/dir2.txt", "s\r\n"},
@@ -198,7 +242,9 @@ std::vector<BadInputCase> BadInputCases() {
        "0\n",
        59,
        "severe (59): free-form I/O syntax error, unit 20, file ",
-       "f/s/road/roadntwk.arc"},
+       "f/s/road/roadntwk.arc",
+       0,
+       "the failing record is line 3"},
   };
   return {std::begin(cases), std::end(cases)};
 }
@@ -211,13 +257,45 @@ TEST(BadInputTest, EachDiagnosticOfBadInput) {
       WriteFile(dir.path() / name, bytes);
     RunResult r = RunConverter(ROAD2TRK_BINARY, dir.path().string(), c.answer);
     EXPECT_EQ(r.status, c.status);
-    std::string file = c.file.starts_with("=")
-                           ? c.file.substr(1)
-                           : (dir.path() / c.file).lexically_normal().string();
-    EXPECT_EQ(FirstLine(r.err), "road2trk: " + c.line + file + "\r\n");
+    auto fullPath = [&](const std::string& name) {
+      return (dir.path() / name).lexically_normal().string();
+    };
+    std::string file =
+        c.file.starts_with("=") ? c.file.substr(1) : fullPath(c.file);
+    const std::string first = FirstLine(r.err);
+    EXPECT_EQ(first, "road2trk: " + c.line + file + "\r\n");
+    const std::string second = r.err.substr(first.size());
+    if (c.systemError != 0) {
+      // The system's own words; Windows has words of its own.
+      EXPECT_TRUE(second.starts_with("road2trk: ")) << r.err;
+      EXPECT_TRUE(second.ends_with("\r\n")) << r.err;
+#ifndef _WIN32
+      EXPECT_EQ(second, "road2trk: " +
+                            std::string(std::strerror(c.systemError)) + "\r\n");
+#endif
+    } else if (!c.second.empty()) {
+      EXPECT_EQ(second, "road2trk: " + c.second +
+                            (c.secondFile.empty() ? std::string()
+                                                  : fullPath(c.secondFile)) +
+                            "\r\n");
+    } else {
+      EXPECT_EQ(second, "");
+    }
     if (c.files.size() > 1 && c.files[1].second.starts_with("ok")) {
       EXPECT_EQ(ReadFile(dir.path() / "Good.trk"), GoodTrack);
       EXPECT_FALSE(fs::exists(dir.path() / "Late.trk"));
+    }
+    // Nothing but track files is created: no input file, no folder.
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+      const std::string name =
+          fs::relative(e.path(), dir.path()).generic_string();
+      bool written = false;
+      for (const auto& [path, bytes] : c.files) {
+        written = written || path == name || path.starts_with(name + "/");
+      }
+      EXPECT_TRUE(written || (name.ends_with(".trk") &&
+                              name.find('/') == std::string::npos))
+          << name;
     }
   }
 }
@@ -233,21 +311,34 @@ TEST(BadInputTest, SameRunAtOneAndFourThreads) {
 }
 
 #ifndef _WIN32
-// A folder opens for reading on POSIX systems and fails at its first read.
-TEST(BadInputTest, FolderNamedLikeATrackFileFailsItsScan) {
-  ScratchFolder dir;
-  for (const auto& [name, bytes] : WithGoodFirst(
-           {{"f/bad/road/road.atr", Header(1, 1, 9) + "x,1,1,Road\r\n"},
-            {"f/bad/road/roadntwk.arc", Header(1, 1, 9) + "L R 1 0\r\n"}})) {
-    WriteFile(dir.path() / name, bytes);
+// A folder opens for reading on POSIX systems and fails at its first read,
+// where a track file or a road file should be.
+TEST(BadInputTest, FolderWhereAFileShouldBeFailsItsFirstRead) {
+  struct Case {
+    const char* folder;
+    int unit;
+  };
+  for (const Case& c :
+       {Case{"Road.trk", 30}, Case{"f/bad/road/road.atr", 20}}) {
+    SCOPED_TRACE(c.folder);
+    ScratchFolder dir;
+    for (const auto& [name, bytes] : WithGoodFirst(
+             {{"f/bad/road/roadntwk.arc", Header(1, 1, 9) + "L R 1 0\r\n"}})) {
+      WriteFile(dir.path() / name, bytes);
+    }
+    if (c.unit == 30) {
+      WriteFile(dir.path() / "f/bad/road/road.atr",
+                Header(1, 1, 9) + "x,1,1,Road\r\n");
+    }
+    fs::create_directory(dir.path() / c.folder);
+    RunResult r = RunConverter(ROAD2TRK_BINARY, dir.path().string(), "0\n");
+    EXPECT_EQ(r.status, 39);
+    EXPECT_EQ(r.err, "road2trk: severe (39): error during read, unit " +
+                         std::to_string(c.unit) + ", file " +
+                         (dir.path() / c.folder).string() +
+                         "\r\nroad2trk: " + std::strerror(EISDIR) + "\r\n");
+    EXPECT_EQ(ReadFile(dir.path() / "Good.trk"), GoodTrack);
   }
-  fs::create_directory(dir.path() / "Road.trk");
-  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.path().string(), "0\n");
-  EXPECT_EQ(r.status, 39);
-  EXPECT_EQ(FirstLine(r.err),
-            "road2trk: severe (39): error during read, unit 30, file " +
-                (dir.path() / "Road.trk").string() + "\r\n");
-  EXPECT_EQ(ReadFile(dir.path() / "Good.trk"), GoodTrack);
 }
 
 #endif
@@ -283,7 +374,9 @@ TEST(BadInputTest, RoadNamesThatAreNoPlainFileName) {
     EXPECT_EQ(r.err,
               "road2trk: severe (43): file name specification error, unit 30, "
               "file " +
-                  dir.path().string() + "\\" + c.file + "\r\n");
+                  dir.path().string() + "\\" + c.file +
+                  "\r\nroad2trk: the road name is on line 2 of " +
+                  dir.path().string() + "\\f\\bad\\road\\road.atr\r\n");
     EXPECT_EQ(ReadFile(dir.path() / "Good.trk"), GoodTrack);
   }
 }
@@ -304,7 +397,9 @@ TEST(BadInputTest, DeviceNameAfterARoadEndsTheRunWithItsFileWhole) {
   EXPECT_EQ(r.err,
             "road2trk: severe (43): file name specification error, unit 30, "
             "file " +
-                dir.path().string() + "\\NUL.trk\r\n");
+                dir.path().string() +
+                "\\NUL.trk\r\nroad2trk: the road name is on line 3 of " +
+                dir.path().string() + "\\f\\s\\road\\road.atr\r\n");
   EXPECT_EQ(ReadFile(dir.path() / "ROUTE.trk"),
             std::string(FileHeader) + Segment("ROUTEfs_00000001") +
                 "T  N36.0000000 E139.8333333\r\n");
@@ -367,15 +462,14 @@ TEST(WriteFailureTest, FileSizeLimitLeavesEveryTrackFileWhole) {
     const char* road;     // of the arc that passes the limit
     const char* earlier;  // that road's file from an earlier run, if any
     bool kept;            // the file is still there after the run
-    const char* more;     // a second diagnostic line, if any
   };
   const std::string older = std::string(FileHeader) + Segment("Old") +
                             "T  N36.0000000 E139.8333333\r\n";
-  // The debugging line names the last record of the scan that went before.
+  // The second line is the write's own error, not that of the repair after
+  // it, nor the last record of the scan that went before.
   for (const Case& c :
-       {Case{"Big", nullptr, false, ""}, Case{"Good", nullptr, true, ""},
-        Case{"Old", older.c_str(), true,
-             "road2trk: the failing record is line 9\r\n"}}) {
+       {Case{"Big", nullptr, false}, Case{"Good", nullptr, true},
+        Case{"Old", older.c_str(), true}}) {
     SCOPED_TRACE(c.road);
     ScratchFolder dir;
     std::string bigArc = Header(1, 1, 9) + "L R 1 400\r\n";
@@ -401,7 +495,8 @@ TEST(WriteFailureTest, FileSizeLimitLeavesEveryTrackFileWhole) {
     EXPECT_EQ(r.status, 38);
     EXPECT_EQ(r.err,
               "road2trk: severe (38): error during write, unit 30, file " +
-                  (dir.path() / file).string() + "\r\n" + c.more);
+                  (dir.path() / file).string() +
+                  "\r\nroad2trk: " + std::strerror(EFBIG) + "\r\n");
     if (c.road != std::string("Good")) {
       EXPECT_EQ(ReadFile(dir.path() / "Good.trk"), GoodTrack);
     }
@@ -446,6 +541,10 @@ TEST(WriteFailureTest, FullDiskLeavesEveryTrackFileWhole) {
   EXPECT_TRUE(r.err.starts_with(
       "road2trk: severe (38): error during write, unit 30, file "))
       << r.err;
+  // A full disk and a file size limit say which they are.
+  EXPECT_TRUE(r.err.ends_with(
+      ".trk\r\nroad2trk: " + std::string(std::strerror(ENOSPC)) + "\r\n"))
+      << r.err;
   EXPECT_FALSE(files.empty());
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name);
@@ -468,9 +567,10 @@ TEST(WriteFailureTest, ClosedStandardOutputIsAWriteError) {
   RunResult r =
       RunConverter(ROAD2TRK_BINARY, dir.path().string(), "0\n", closed);
   EXPECT_EQ(r.status, 38);
-  EXPECT_EQ(
-      r.err,
-      "road2trk: severe (38): error during write, unit -1, file CONOUT$\r\n");
+  EXPECT_EQ(r.err,
+            "road2trk: severe (38): error during write, unit -1, file "
+            "CONOUT$\r\nroad2trk: " +
+                std::string(std::strerror(EPIPE)) + "\r\n");
 }
 
 // A tree large enough for an interrupt to land anywhere in it: every arc

@@ -2,6 +2,16 @@
 // their Shift-JIS bytes, track files named in Unicode, and the console in the
 // locale's character set.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -104,36 +114,72 @@ TEST(JapaneseFolderTest, AFolderFoundInNeitherFormIsNamedInUtf8) {
   }
 }
 
-// Under LC_ALL=C the console shows the bytes of the records; under a UTF-8
-// locale their text, a byte that starts no character (an echo cut inside a
-// character at its 40th byte) as '?'.
-TEST(ConsoleTextTest, BytesInTheCLocaleUtf8InAUtf8Locale) {
+// Runs with standard output on a terminal, a pseudo-terminal in raw mode (line
+// ends pass as they are); `out` is what the terminal was given.
+RunResult RunOnTerminal(const fs::path& dir, std::string_view input,
+                        RunOptions options) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master == -1 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+    return {};
+  }
+  // Held open here too, so that what the run wrote is still there to be
+  // read once it has ended.
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios raw{};
+  tcgetattr(terminal, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(terminal, TCSANOW, &raw);
+  options.inChild = [terminal] { dup2(terminal, 1); };
+  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), input, options);
+  // The terminal hands the bytes on in its own time: read until none come.
+  pollfd ready{master, POLLIN, 0};
+  while (poll(&ready, 1, 500) == 1) {
+    char buffer[4096];
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    r.out.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(terminal);
+  close(master);
+  return r;
+}
+
+// Under LC_ALL=C the console shows the bytes of the records to a pipe, which
+// a script reads; under a UTF-8 locale, and on a terminal whose locale names
+// no character set (none set up at all, as in many containers), their text,
+// a byte that starts no character (an echo cut inside a character at its
+// 40th byte) as '?'.
+TEST(ConsoleTextTest, BytesInTheCLocaleUtf8InAUtf8LocaleOrOnATerminal) {
   ScratchFolder dir;
   const std::string folderLine = "f " + std::string(37, 'x') + Michi;
   PutTree(dir.path(), folderLine, "s " + Michi, "f", "s");
   const std::string subEcho = "  s ";
   const std::string blanks(36, ' ');
+  const std::string bytes =
+      ReadFile(std::string(ROAD2TRK_TEST_DATA) + "/dialogue.sjis") +
+      folderLine.substr(0, 40) + "\r\n" + subEcho + Michi + blanks + "\r\n";
+  const std::string text =
+      "\r\n名前のない道路をUNKNOWNROAD.trkに出力しますか？\r\n"
+      "　注意：出力する場合は相当な時間がかかります。\r\n \r\n"
+      "　出力する(1) 出力しない(0)   (0-1) >> " +
+      folderLine.substr(0, 39) + "?\r\n" + subEcho + "道" + blanks + "\r\n";
   struct Case {
     const char* locale;
-    std::string out;
+    bool terminal;
+    const std::string& out;
   };
-  const Case cases[] = {
-      {"C", ReadFile(std::string(ROAD2TRK_TEST_DATA) + "/dialogue.sjis") +
-                folderLine.substr(0, 40) + "\r\n" + subEcho + Michi + blanks +
-                "\r\n"},
-      {"C.UTF-8",
-       "\r\n名前のない道路をUNKNOWNROAD.trkに出力しますか？\r\n"
-       "　注意：出力する場合は相当な時間がかかります。\r\n \r\n"
-       "　出力する(1) 出力しない(0)   (0-1) >> " +
-           folderLine.substr(0, 39) + "?\r\n" + subEcho + "道" + blanks +
-           "\r\n"},
-  };
+  const Case cases[] = {{"C", false, bytes},      {"POSIX", false, bytes},
+                        {"C.UTF-8", false, text}, {"C", true, text},
+                        {"POSIX", true, text},    {"C.UTF-8", true, text}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.locale);
+    SCOPED_TRACE(std::string(c.locale) + (c.terminal ? " terminal" : " pipe"));
     RunOptions options;
     options.locale = c.locale;
-    RunResult r =
-        RunConverter(ROAD2TRK_BINARY, dir.path().string(), "0\n", options);
+    RunResult r = c.terminal
+                      ? RunOnTerminal(dir.path(), "0\n", options)
+                      : RunConverter(ROAD2TRK_BINARY, dir.path().string(),
+                                     "0\n", options);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.out);
   }
@@ -184,7 +230,9 @@ TEST(JapaneseTrackNameTest, NamesThatAreNoTextAreRefused) {
 #ifdef _WIN32
     EXPECT_TRUE(r.err.starts_with(line)) << r.err;
 #else
-    EXPECT_EQ(r.err, line + dir.path().string() + "/" + road + ".trk\r\n");
+    EXPECT_EQ(r.err, line + dir.path().string() + "/" + road +
+                         ".trk\r\nroad2trk: the road name is on line 2 of " +
+                         dir.path().string() + "/f/s/road/road.atr\r\n");
 #endif
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -292,6 +293,19 @@ std::string Attribute(const std::string& text, const std::string& name) {
   return text.substr(p, text.find('"', p) - p);
 }
 
+// Colours "#rrggbb" a step or two apart in each channel: where a short
+// stroke covers a pixel all but wholly, anti-aliasing leaves it so.
+bool NearColour(const std::string& a, const std::string& b) {
+  if (a.size() != 7 || b.size() != 7) return false;
+  for (std::size_t i = 1; i < 7; i += 2) {
+    if (std::abs(std::stoi(a.substr(i, 2), nullptr, 16) -
+                 std::stoi(b.substr(i, 2), nullptr, 16)) > 3) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // A picture rendered by rsvg-convert, and where its frame lies.
 struct Picture {
   std::string svg;
@@ -340,7 +354,7 @@ struct Picture {
         bool hit = false;
         for (int dy = -2; dy <= 2 && !hit; ++dy) {
           for (int dx = -2; dx <= 2 && !hit; ++dx) {
-            hit = ColourAt(px + dx, py + dy) == colour;
+            hit = NearColour(ColourAt(px + dx, py + dy), colour);
           }
         }
         found += hit ? 1 : 0;

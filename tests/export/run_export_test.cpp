@@ -109,6 +109,8 @@ TEST(RunExportTest, BadInputLeavesTheOutputAsItWas) {
       {"malformed vertex", GoodTrack + "T  N35.000000 E139.0000000\r\n",
        ":10: malformed vertex line\n"},
       {"empty file", "", ": empty file, not a track file\n"},
+      {"last line cut", GoodTrack + "T  N35.0000000 E139.00",
+       ": the last line is cut short (the file ends without CR LF)\n"},
   };
   for (const char* format : {"gpx", "geojson", "svg"}) {
     for (const BadInput& c : cases) {
@@ -194,6 +196,46 @@ TEST(RunExportTest, FoldersGiveTheirTrackFilesInNameOrder) {
   EXPECT_EQ(names, "B a b Z ");
 #endif
   EXPECT_EQ(gpx.substr(gpx.size() - 7), "</gpx>\n");
+}
+
+TEST(RunExportTest, AFileWrittenTwiceIsNamedAndDropRepeatsExportsItOnce) {
+  // Two runs over the same data: the second appends the same arcs again.
+  // A segment under another title, or with other points, is no repeat.
+  const std::string once = TrackText(
+      {{"R_1", {"T  N35.0000000 E139.0000000", "T  N35.0000100 E139.0000100"}},
+       {"R_2", {"T  N35.0000000 E139.0000000", "T  N35.0000100 E139.0000100"}},
+       {"R_1", {"T  N35.0000000 E139.0000000", "T  N35.0000100 E139.0000200"}},
+       {"R_3", {}}});
+  const std::string twice =
+      once + once.substr(std::string(testsupport::TrackHeader).size());
+  ScratchFolder folder;
+  WriteFile(folder.path() / "once" / "ROUTE.trk", once);
+  WriteFile(folder.path() / "twice" / "ROUTE.trk", twice);
+  WriteFile(folder.path() / "twice" / "OTHER.trk", GoodTrack);
+  const std::string warning = "trkexport: " + (folder / "twice/ROUTE.trk") +
+                              ": 4 of 8 segments repeat earlier ones (the "
+                              "same data converted twice?)\n";
+  for (const char* format : {"gpx", "geojson", "svg"}) {
+    SCOPED_TRACE(format);
+    std::string expected = folder / (std::string("expected.") + format);
+    std::string got = folder / (std::string("got.") + format);
+    ASSERT_EQ(Export({"--to", format, "-o", expected, folder / "once/ROUTE.trk",
+                      folder / "twice/OTHER.trk"})
+                  .status,
+              ExitSuccess);
+    // Without the option every segment is exported; the file is named once,
+    // however often it is read.
+    Outcome o = Export({"--to", format, "-o", got, folder / "twice/ROUTE.trk",
+                        folder / "twice/OTHER.trk"});
+    EXPECT_EQ(o.status, ExitSuccess);
+    EXPECT_EQ(o.err, warning);
+    EXPECT_NE(ReadFile(got), ReadFile(expected));
+    o = Export({"--to", format, "--drop-repeats", "-o", got,
+                folder / "twice/ROUTE.trk", folder / "twice/OTHER.trk"});
+    EXPECT_EQ(o.status, ExitSuccess);
+    EXPECT_EQ(o.err, warning);
+    EXPECT_EQ(ReadFile(got), ReadFile(expected));
+  }
 }
 
 TEST(RunExportTest, AnInterruptedExportLeavesNoFile) {

@@ -44,14 +44,14 @@ std::string Title(const std::string& t) {
 }
 
 TEST(TrackReaderTest, ReadsSegmentsWithEitherLineEnd) {
-  // CR LF and LF mixed, a segment without vertices, a last line without its
-  // line end.
+  // CR LF and LF mixed, a segment without vertices, a last line ending in
+  // LF alone.
   std::string text = std::string(Header) + "\r\n" +
                      Title("ROUTE5339533945_00001234") +
                      "\r\n\r\nT  N35.6812345 E139.7671234\r\nT  N 9.5000000 "
                      "E  0.0000001\n\n" +
                      Title("ROUTE_2") + "\n\n\n" + Title("ROUTE_3") +
-                     "\r\n\r\nT  N-9.1234567 E-99.1234567";
+                     "\r\n\r\nT  N-9.1234567 E-99.1234567\n";
   Recorder r;
   EXPECT_EQ(Read(text, r), std::nullopt);
   EXPECT_EQ(r.log,
@@ -109,6 +109,15 @@ TEST(TrackReaderTest, ALineThatFitsNothingNamesItsLine) {
        "vertex outside the range of latitude and longitude"},
       {"longitude 180", h + seg + "T  N35.0000000 E180.0000000\r\n", 9,
        "vertex outside the range of latitude and longitude"},
+      // What a write stopped part-way leaves: the file, not a line, is bad.
+      {"whole vertex without its end", h + seg + "T  N35.0000000 E139.0000000",
+       0, CutLastLineMessage},
+      {"CR without LF", h + seg + "T  N35.0000000 E139.0000000\r", 0,
+       CutLastLineMessage},
+      {"vertex cut", h + seg + "T  N35.0000000 E139.00", 0, CutLastLineMessage},
+      {"title cut", h + "\r\nH  R_1   ", 0, CutLastLineMessage},
+      {"header cut mid-line", "H  COORDINATE SYSTEM\r\nU  LAT", 0,
+       CutLastLineMessage},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -75,13 +75,17 @@ TEST(FileChannelTest, RecordsLongerThanABlockAndLineNumbers) {
   ch.Close();
 }
 
-TEST(FileChannelTest, MissingInputFileIsCreatedEmpty) {
+// Creating a missing input file wrote into the user's data, and a run
+// started in the wrong folder ended 0 having done nothing.
+TEST(FileChannelTest, MissingInputFileIsNotFoundAndNotCreated) {
   ScratchFolder dir;
   FileChannel ch(10);
-  ch.OpenInput(dir / "dir1.txt");
-  EXPECT_TRUE(AllRecords(ch).empty());
-  ch.Close();
-  EXPECT_TRUE(std::filesystem::exists(dir / "dir1.txt"));
+  auto [status, err] =
+      testsupport::CatchRunEnd([&] { ch.OpenInput(dir / "dir1.txt"); });
+  EXPECT_EQ(status, 29);
+  EXPECT_TRUE(err.starts_with("road2trk: severe (29): file not found, unit 10"))
+      << err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "dir1.txt"));
 }
 
 TEST(FileChannelTest, AppendsAfterTheLastByteOfAScannedFile) {

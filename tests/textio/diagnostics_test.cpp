@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -68,6 +70,86 @@ TEST(DiagnosticsTest, SevereClosesEveryChannelWithItsRecords) {
   EXPECT_EQ(EndRun(), 0);
 }
 
+// At most one second line says why: where the name was read for a road name
+// that names no file (43); else the system's message for the code of a
+// refused call; else the failing record's line for a record that is
+// malformed or does not convert (24, 59, 64), and for nothing else.
+TEST(DiagnosticsTest, SecondLineSaysWhy) {
+#ifdef _WIN32
+  const std::uint32_t diskFull = 112;  // ERROR_DISK_FULL
+  const std::uint32_t notFound = 2;    // ERROR_FILE_NOT_FOUND
+#else
+  const std::uint32_t diskFull = ENOSPC;
+  const std::uint32_t notFound = ENOENT;
+#endif
+  const platform::SystemError full(platform::SystemError::Other, diskFull);
+  const platform::SystemError missing(platform::SystemError::NotFound,
+                                      notFound);
+  const std::string atr = (std::filesystem::current_path() / "a/road.atr")
+                              .make_preferred()
+                              .string();
+  struct Case {
+    const char* name;
+    int number;
+    DiagnosticPlace place;
+    std::string second;  // "=system" for the system's message
+  };
+  const Case cases[] = {
+      {"refused write", 38, {30, "t.trk", true, 9, full}, "=system"},
+      {"refused open", 29, {20, "road.atr", true, 0, missing}, "=system"},
+      {"refused read", 39, {20, "road.atr", true, 5, full}, "=system"},
+      {"end of file",
+       24,
+       {20, "road.atr", true, 7},
+       "the failing record is line 7"},
+      {"malformed value",
+       59,
+       {20, "x.arc", true, 3},
+       "the failing record is line 3"},
+      {"value that does not fit",
+       64,
+       {-4, "CONIN$", false, 1},
+       "the failing record is line 1"},
+      {"no record read yet", 24, {20, "road.atr", true, 0}, ""},
+      {"write refused without a code", 38, {30, "t.trk", true, 4}, ""},
+      {"record too long for memory", 22, {20, "x.arc", true, 4}, ""},
+      {"road name",
+       43,
+       {30, "a/b.trk", true, 0, {}, {"a//road.atr", 3}},
+       "the road name is on line 3 of " + atr},
+      {"road name the system refused",
+       43,
+       {30, "a*b.trk", true, 0, full, {"a//road.atr", 3}},
+       "the road name is on line 3 of " + atr},
+      {"name refused before the system",
+       43,
+       {20, "a", true, 0, platform::SystemError::BadName},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [status, err] = CatchRunEnd([&] { FailRun(c.number, c.place); });
+    EXPECT_EQ(status, c.number);
+    std::string second = err.substr(err.find("\r\n") + 2);
+    if (c.second == "=system") {
+      ASSERT_TRUE(second.starts_with("road2trk: ")) << err;
+      EXPECT_TRUE(second.ends_with("\r\n"));
+      EXPECT_EQ(second.find("\r\n"), second.size() - 2);
+#ifndef _WIN32
+      EXPECT_EQ(
+          second,
+          "road2trk: " +
+              std::string(std::strerror(static_cast<int>(c.place.cause.code))) +
+              "\r\n");
+#endif
+    } else if (c.second.empty()) {
+      EXPECT_EQ(second, "") << err;
+    } else {
+      EXPECT_EQ(second, "road2trk: " + c.second + "\r\n");
+    }
+  }
+}
+
 struct OpenCase {
   const char* name;
   std::string path;  // relative to the scratch folder
@@ -84,7 +166,7 @@ TEST(DiagnosticsTest, RefusedOpensMapToTheirNumbers) {
 #ifndef _WIN32
       // Wine reports a missing file for a name too long.
       {"name too long", std::string(5000, 'n'), FileNameError},
-      {"trailing slash of a missing file", "missing/", OpenFailure},
+      {"trailing slash of a missing file", "missing/", FileNotFound},
 #endif
   };
   for (const OpenCase& c : cases) {

@@ -1,0 +1,267 @@
+#include "driver/command_line.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "driver/conversion_pipeline.h"
+#include "textio/channel.h"
+#include "textio/diagnostics.h"
+#include "textio/platform.h"
+
+#ifndef ROAD2TRK_VERSION
+#error "ROAD2TRK_VERSION is the project's version, set by the build"
+#endif
+
+namespace driver {
+namespace {
+
+// One option. `take` is given the value (empty for an option without one)
+// and stores what it asks for; it gives what is wrong with the value, or
+// nothing.
+struct OptionRow {
+  std::string_view name;
+  std::string_view valueName;  // empty: the option takes no value
+  std::string_view help;       // its description in HelpText; '\n' breaks it
+  std::optional<std::string> (*take)(std::string_view value, CommandLine& line);
+};
+
+std::string Quoted(std::string_view text);
+
+std::optional<std::string> TakeThreads(std::string_view value,
+                                       CommandLine& line) {
+  int n = 0;
+  const char* end = value.data() + value.size();
+  auto [ptr, ec] = std::from_chars(value.data(), end, n);
+  if (value.empty() || ec != std::errc() || ptr != end || n < 1 ||
+      n > MaxThreads) {
+    return "--threads takes a whole number from 1 to " +
+           std::to_string(MaxThreads) + ", not " + Quoted(value);
+  }
+  line.settings.threads = n;
+  return std::nullopt;
+}
+
+// The one shift --datum-shift names.
+std::optional<std::string> TakeDatumShift(std::string_view value,
+                                          CommandLine& line) {
+  if (value != "helmert") {
+    return "--datum-shift takes 'helmert', not " + Quoted(value);
+  }
+  if (line.settings.datumShift == geodesy::DatumShiftMethod::Grid) {
+    return "--datum-shift and --datum-grid exclude each other";
+  }
+  line.settings.datumShift = geodesy::DatumShiftMethod::Helmert;
+  return std::nullopt;
+}
+
+std::optional<std::string> TakeDatumGrid(std::string_view value,
+                                         CommandLine& line) {
+  if (value.empty()) return std::string("--datum-grid needs a file name");
+  if (line.settings.datumShift == geodesy::DatumShiftMethod::Helmert) {
+    return "--datum-shift and --datum-grid exclude each other";
+  }
+  line.settings.datumShift = geodesy::DatumShiftMethod::Grid;
+  line.settings.datumGridFile = std::string(value);
+  return std::nullopt;
+}
+
+std::optional<std::string> TakeHelp(std::string_view, CommandLine& line) {
+  line.action = CommandLine::Action::ShowHelp;
+  return std::nullopt;
+}
+
+std::optional<std::string> TakeVersion(std::string_view, CommandLine& line) {
+  line.action = CommandLine::Action::ShowVersion;
+  return std::nullopt;
+}
+
+constexpr OptionRow Options[] = {
+    {"--threads", "N",
+     "convert sub-folders on N threads, 1 to 64 (default:\n"
+     "ROAD2TRK_THREADS, else one per core)",
+     TakeThreads},
+    {"--datum-shift", "helmert",
+     "move the vertices of Tokyo-datum data sets to WGS 84\n"
+     "by the three-parameter shift (about 9 m; see README.md,\n"
+     "Datums); without it they are not moved",
+     TakeDatumShift},
+    {"--datum-grid", "FILE",
+     "move them by the Tokyo to JGD2000 mesh grid in its\n"
+     "parameter file FILE (about 0.2 m)",
+     TakeDatumGrid},
+    {"--help", "", "show this text", TakeHelp},
+    {"--version", "", "show the version", TakeVersion},
+};
+
+const OptionRow* FindOption(std::string_view name) {
+  for (const OptionRow& row : Options) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+CommandLine UsageError(std::string what) {
+  CommandLine line;
+  line.action = CommandLine::Action::UsageError;
+  line.error = std::move(what);
+  return line;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '\'';
+  quoted += text;
+  quoted += '\'';
+  return quoted;
+}
+
+// Enters the run's folder; what is wrong when it cannot.
+std::optional<std::string> EnterRunFolder(const std::string& folder) {
+  namespace platform = textio::platform;
+  platform::SystemError error;
+  switch (platform::KindOfPath(folder, error)) {
+    case platform::PathKind::Folder:
+      break;
+    case platform::PathKind::Missing:
+      if (error == platform::SystemError::NotFound) {
+        return "folder " + Quoted(folder) + " does not exist";
+      }
+      return "cannot look at folder " + Quoted(folder);
+    default:
+      return Quoted(folder) + " is no folder";
+  }
+  if (platform::EnterFolder(folder) != platform::SystemError::None) {
+    return "cannot enter folder " + Quoted(folder);
+  }
+  return std::nullopt;
+}
+
+// Writes `text` on standard output (38 on unit -1 when refused).
+void Show(std::string_view text) {
+  textio::FileChannel console(textio::ConsoleOutputUnit);
+  console.AttachConsoleOutput();
+  console.Write(text);
+  console.Close();
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string_view argument = arguments[i];
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      if (line.folder) {
+        return UsageError("more than one folder: " + Quoted(*line.folder) +
+                          " and " + Quoted(argument));
+      }
+      line.folder = std::string(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::size_t equals = argument.find('=');
+    std::string_view name = argument.substr(0, equals);
+    const OptionRow* row = FindOption(name);
+    if (row == nullptr) return UsageError("unknown option " + Quoted(name));
+    std::string_view value;
+    if (row->valueName.empty()) {
+      if (equals != std::string_view::npos) {
+        return UsageError("option " + std::string(name) + " takes no value");
+      }
+    } else if (equals != std::string_view::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else {
+      return UsageError("option " + std::string(name) + " needs a value (" +
+                        std::string(row->valueName) + ")");
+    }
+    if (std::optional<std::string> wrong = row->take(value, line)) {
+      return UsageError(std::move(*wrong));
+    }
+    if (line.action != CommandLine::Action::Run) return line;
+  }
+  return line;
+}
+
+std::string HelpText() {
+  // The two datum options exclude each other.
+  std::string usage =
+      "Usage: road2trk [--threads N]\r\n"
+      "                [--datum-shift helmert | --datum-grid FILE] "
+      "[FOLDER]\r\n";
+  std::string options;
+  for (const OptionRow& row : Options) {
+    std::string option(row.name);
+    if (!row.valueName.empty()) {
+      option += ' ';
+      option += row.valueName;
+    }
+    // Descriptions start in column 17; a longer option has its own line.
+    if (option.size() + 2 > 14) {
+      option += "\r\n" + std::string(16, ' ');
+    } else {
+      option.resize(14, ' ');
+    }
+    options += "  " + option;
+    for (char c : row.help) {
+      options += c == '\n' ? std::string("\r\n") + std::string(16, ' ')
+                           : std::string(1, c);
+    }
+    options += "\r\n";
+  }
+  return usage +
+         "Converts the road-map data sets that FOLDER's dir1.txt lists (by\r\n"
+         "default the working folder's) into GPS track files, one per road\r\n"
+         "name, written in FOLDER. Track files found there are appended to.\r\n"
+         "\r\n"
+         "It first asks on the console whether roads without a name go to\r\n"
+         "UNKNOWNROAD.trk: answer 1 for yes, 0 for no.\r\n"
+         "\r\n"
+         "  FOLDER        the folder that holds dir1.txt (default: the "
+         "working\r\n"
+         "                folder)\r\n" +
+         options +
+         "\r\n"
+         "Exit status: 0 done, 3 a bad command line, else the diagnostic (see "
+         "README).\r\n";
+}
+
+std::string VersionText() {
+  return std::string("road2trk ") + ROAD2TRK_VERSION + "\r\n";
+}
+
+int RunCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line = ParseCommandLine(arguments);
+  switch (line.action) {
+    case CommandLine::Action::UsageError:
+      return textio::ReportUsageError(line.error);
+    case CommandLine::Action::ShowHelp:
+      Show(HelpText());
+      return textio::EndRun();
+    case CommandLine::Action::ShowVersion:
+      Show(VersionText());
+      return textio::EndRun();
+    case CommandLine::Action::Run:
+      break;
+  }
+  if (line.folder) {
+    // The grid file is named from where the program was started.
+    if (!line.settings.datumGridFile.empty()) {
+      line.settings.datumGridFile =
+          textio::platform::FullPathName(line.settings.datumGridFile);
+    }
+    if (std::optional<std::string> wrong = EnterRunFolder(*line.folder)) {
+      return textio::ReportUsageError(*wrong);
+    }
+  }
+  RunBatch(line.settings);
+  return textio::EndRun();
+}
+
+}  // namespace driver

@@ -1,0 +1,162 @@
+// The command line in whole runs: a run in FOLDER is the run started there,
+// --help and --version answer without asking, and a command line that cannot
+// be run is one line and status 3, with nothing asked, read or written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/whole_run.h"
+
+namespace e2e {
+namespace {
+
+using testsupport::ReplaceAll;
+
+// Two folders, a road named in code page 932 (道), an arc with a value too
+// wide for its field (63), and a track file of an earlier run to append to.
+TreeFiles SampleTree() {
+  const std::string arc = Header(2, 1, 9) + "L R 1 2\r\n0 0\r\n1e9 0\r\n" +
+                          "L R 2 1\r\n100 100\r\n";
+  return {
+      {"dir1.txt", "f\r\ng\r\n"},
+      {"f/dir2.txt", "s\r\n"},
+      {"f/s/road/road.atr",
+       Header(2, 1, 9) + "x,1,1,\x93\xB9 one\r\nx,2,1,Two\r\n"},
+      {"f/s/road/roadntwk.arc", arc},
+      {"g/dir2.txt", "t\r\n"},
+      {"g/t/road/road.atr", Header(1, 0, 3) + "x,2,1,Two\r\n"},
+      {"g/t/road/roadntwk.arc", arc},
+      {"Two.trk", std::string(FileHeader) + Segment("Twoold")},
+  };
+}
+
+// The run of `files` started in another folder with the data's folder as
+// FOLDER (`relative` to where it starts, or absolute), after `options`.
+RunSnapshot RunInFolder(const TreeFiles& files, bool relative,
+                        std::vector<std::string> options = {}) {
+  ScratchFolder work;
+  const fs::path data = work.path() / "data";
+  const fs::path start = work.path() / "start";
+  for (const auto& [name, bytes] : files) WriteFile(data / name, bytes);
+  fs::create_directories(start);
+  RunOptions run;
+  run.arguments = std::move(options);
+  run.arguments.push_back(relative ? "../data" : data.string());
+  RunResult r = RunConverter(ROAD2TRK_BINARY, start.string(), "0\n", run);
+  RunSnapshot s;
+  s.status = r.status;
+  s.out = r.out;
+  s.err = ReplaceAll(r.err, data.string(), "<dir>");
+  for (const auto& e : fs::recursive_directory_iterator(data)) {
+    std::string name = fs::relative(e.path(), data).generic_string();
+    s.files[name] = e.is_directory() ? "<folder>" : ReadFile(e.path());
+  }
+  // Nothing is written where the program was started.
+  EXPECT_TRUE(fs::is_empty(start));
+  return s;
+}
+
+TEST(CommandLineTest, RunInFolderIsTheRunStartedThere) {
+  TreeFiles failing = SampleTree();
+  failing.pop_back();
+  failing[6].first = "g/t/road/roadntwk.arx";  // 29 on the arc file
+  for (const TreeFiles& files : {SampleTree(), failing}) {
+    const RunSnapshot there = RunWith(files, "0\n", "");
+    ASSERT_NE(there.err, "");  // a 63 or a 29, naming its file
+    SCOPED_TRACE(there.err);
+    ExpectSameRun(there, RunInFolder(files, true));
+    ExpectSameRun(there, RunInFolder(files, false, {"--threads", "3"}));
+    ExpectSameRun(there, RunInFolder(files, false, {"--threads=1"}));
+  }
+}
+
+// Every argument is read before anything is asked; --help acts where it
+// stands.
+TEST(CommandLineTest, HelpAndVersionAnswerWithoutAsking) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool help;
+  };
+  const Case cases[] = {{{"--help"}, true},
+                        {{"--threads", "2", "--help", "--bogus"}, true},
+                        {{"nowhere", "--help"}, true},
+                        {{"--version"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    ScratchFolder dir;
+    for (const auto& [name, bytes] : SampleTree()) {
+      WriteFile(dir.path() / name, bytes);
+    }
+    RunOptions options;
+    options.arguments = c.arguments;
+    RunResult r =
+        RunConverter(ROAD2TRK_BINARY, dir.path().string(), "0\n", options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    if (c.help) {
+      EXPECT_TRUE(
+          r.out.starts_with("Usage: road2trk [--threads N] [FOLDER]\r\n"))
+          << r.out;
+      EXPECT_NE(r.out.find("  --version"), std::string::npos);
+      EXPECT_NE(r.out.find("Exit status: 0 done, 3 a bad command line"),
+                std::string::npos);
+      // Every line ends in CR LF.
+      EXPECT_EQ(ReplaceAll(r.out, "\r\n", "").find_first_of("\r\n"),
+                std::string::npos);
+    } else {
+      EXPECT_EQ(r.out, "road2trk " ROAD2TRK_VERSION "\r\n");
+    }
+    EXPECT_EQ(ReadFile(dir.path() / "Two.trk"),
+              std::string(FileHeader) + Segment("Twoold"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 4);
+  }
+}
+
+TEST(CommandLineTest, UsageErrorIsOneLineAndStatus3) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string what;
+  };
+  const Case cases[] = {
+      {{"--thread", "2"}, "unknown option '--thread'"},
+      {{"-h"}, "unknown option '-h'"},
+      {{"--threads"}, "option --threads needs a value (N)"},
+      {{"--threads", "0"},
+       "--threads takes a whole number from 1 to 64, not '0'"},
+      {{"--threads=65"},
+       "--threads takes a whole number from 1 to 64, not '65'"},
+      {{"--threads=two"},
+       "--threads takes a whole number from 1 to 64, not 'two'"},
+      {{"--threads="}, "--threads takes a whole number from 1 to 64, not ''"},
+      {{"--threads", "4x"},
+       "--threads takes a whole number from 1 to 64, not '4x'"},
+      {{"--help=yes"}, "option --help takes no value"},
+      {{"f", "g"}, "more than one folder: 'f' and 'g'"},
+      {{"nowhere"}, "folder 'nowhere' does not exist"},
+      {{"dir1.txt"}, "'dir1.txt' is no folder"},
+      {{"--threads", "2", "f/s/road/road.atr"},
+       "'f/s/road/road.atr' is no folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder dir;
+    const TreeFiles tree = SampleTree();
+    for (const auto& [name, bytes] : tree) WriteFile(dir.path() / name, bytes);
+    RunOptions options;
+    options.arguments = c.arguments;
+    RunResult r =
+        RunConverter(ROAD2TRK_BINARY, dir.path().string(), "0\n", options);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");  // nothing asked
+    EXPECT_EQ(r.err, "road2trk: " + c.what + " (see road2trk --help)\r\n");
+    for (const auto& [name, bytes] : tree) {
+      EXPECT_EQ(ReadFile(dir.path() / name), bytes) << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 4);
+  }
+}
+
+}  // namespace
+}  // namespace e2e
