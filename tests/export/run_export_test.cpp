@@ -215,7 +215,7 @@ TEST(RunExportTest, AFileWrittenTwiceIsNamedAndDropRepeatsExportsItOnce) {
   const std::string warning = "trkexport: " + (folder / "twice/ROUTE.trk") +
                               ": 4 of 8 segments repeat earlier ones (the "
                               "same data converted twice?)\n";
-  for (const char* format : {"gpx", "geojson", "svg"}) {
+  for (const char* format : {"gpx", "geojson", "svg", "html"}) {
     SCOPED_TRACE(format);
     std::string expected = folder / (std::string("expected.") + format);
     std::string got = folder / (std::string("got.") + format);
