@@ -1,7 +1,8 @@
-// Runs a page in a real browser: Debian's chromium, headless, with a fresh
-// profile, a window of 1280 by 800 at scale 1, and every host name resolved
-// to nothing (no test touches the network). Virtual time lets timers and
-// frames run without waiting for them. POSIX only.
+// Runs a page (the map page, an SVG map) in a real browser: Debian's
+// chromium, headless, with a fresh profile, a window of 1280 by 800 (or as
+// asked) at scale 1, and every host name resolved to nothing (no test touches
+// the network). Virtual time lets timers and frames run without waiting for
+// them. POSIX only.
 //
 // The browser is `chromium` from the PATH, or the program that
 // ROAD2TRK_CHROMIUM names (setting it to a missing program shows that the
@@ -14,9 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 
+#include "rgb_image.h"
 #include "test_support.h"
 
 namespace testsupport {
@@ -30,19 +31,6 @@ struct BrowserRun {
 inline std::string BrowserProgram() {
   const char* chosen = std::getenv("ROAD2TRK_CHROMIUM");
   return chosen != nullptr && *chosen != '\0' ? chosen : "chromium";
-}
-
-// The shell's quoting of `text`.
-inline std::string ShellQuoted(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  return q + "'";
 }
 
 // An empty string when the browser can be run, else why not.
@@ -94,11 +82,17 @@ inline std::string UrlEncoded(const std::string& text) {
   return out;
 }
 
+// The browser's window, in pixels.
+struct BrowserWindow {
+  int width = 1280;
+  int height = 800;
+};
+
 // Runs the browser on `url` with `action` ("--dump-dom", or
 // "--screenshot=FILE"), letting the page run for `budgetMs` of virtual
 // time. Its error output is kept for the report.
 inline BrowserRun RunBrowser(const std::string& url, const std::string& action,
-                             int budgetMs = 20000) {
+                             int budgetMs = 20000, BrowserWindow window = {}) {
   BrowserRun run;
   if (std::string missing = BrowserMissing(); !missing.empty()) {
     run.report = missing;
@@ -111,7 +105,9 @@ inline BrowserRun RunBrowser(const std::string& url, const std::string& action,
       " --headless --no-sandbox --disable-dev-shm-usage --disable-gpu"
       " --no-first-run --user-data-dir=" +
       ShellQuoted(profile / "profile") +
-      " --window-size=1280,800 --force-device-scale-factor=1"
+      " --window-size=" + std::to_string(window.width) + "," +
+      std::to_string(window.height) +
+      " --force-device-scale-factor=1"
       " --host-resolver-rules='MAP * ~NOTFOUND'"
       " --virtual-time-budget=" +
       std::to_string(budgetMs) + " " + ShellQuoted(action) + " " +
@@ -141,54 +137,11 @@ inline BrowserRun DumpDom(const std::string& url, int budgetMs = 20000) {
   return RunBrowser(url, "--dump-dom", budgetMs);
 }
 
-// A picture of the window, 1280 by 800, as a PNG file.
+// A picture of the window as a PNG file.
 inline BrowserRun Screenshot(const std::string& url,
                              const std::filesystem::path& png,
-                             int budgetMs = 20000) {
-  return RunBrowser(url, "--screenshot=" + png.string(), budgetMs);
-}
-
-// An 8-bit RGB picture read from a PNG by a converter to binary PPM (such
-// as tests/export/png_to_ppm.py, run with python3).
-struct RgbImage {
-  int width = 0;
-  int height = 0;
-  std::string pixels;  // RGB, row by row
-  // "#rrggbb" of the pixel at (x, y).
-  std::string ColourAt(int x, int y) const {
-    std::size_t at =
-        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-         static_cast<std::size_t>(x)) *
-        3;
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "#%02x%02x%02x",
-                  static_cast<unsigned char>(pixels[at]),
-                  static_cast<unsigned char>(pixels[at + 1]),
-                  static_cast<unsigned char>(pixels[at + 2]));
-    return hex;
-  }
-};
-
-// Reads `png` through `converter`; an empty image when that fails.
-inline RgbImage ReadPng(const std::filesystem::path& png,
-                        const std::string& converter) {
-  RgbImage image;
-  std::filesystem::path ppm = png;
-  ppm.replace_extension(".ppm");
-  std::string command = "python3 " + ShellQuoted(converter) + " " +
-                        ShellQuoted(png.string()) + " " +
-                        ShellQuoted(ppm.string());
-  if (std::system(command.c_str()) != 0) return image;
-  std::string data = ReadFile(ppm);
-  std::istringstream header(data);
-  std::string magic;
-  int depth = 0;
-  header >> magic >> image.width >> image.height >> depth;
-  std::size_t size = static_cast<std::size_t>(image.width) *
-                     static_cast<std::size_t>(image.height) * 3;
-  if (magic != "P6" || depth != 255 || data.size() < size) return {};
-  image.pixels = data.substr(data.size() - size);
-  return image;
+                             int budgetMs = 20000, BrowserWindow window = {}) {
+  return RunBrowser(url, "--screenshot=" + png.string(), budgetMs, window);
 }
 
 }  // namespace testsupport
