@@ -47,17 +47,40 @@ TEST(RunExportTest, UsageErrorsAreOneLineAndStatusTwo) {
       {{"x.trk"},
        "trkexport: no output format: give --to (see trkexport --help)\n"},
       {{"--to", "kml", "x.trk"},
-       "trkexport: unknown format 'kml': gpx, geojson or svg (see trkexport "
-       "--help)\n"},
-      {{"--to"},
-       "trkexport: option --to needs a format: gpx, geojson or svg (see "
+       "trkexport: unknown format 'kml': gpx, geojson, svg or html (see "
        "trkexport --help)\n"},
+      {{"--to"},
+       "trkexport: option --to needs a format: gpx, geojson, svg or html "
+       "(see trkexport --help)\n"},
       {{"--to", "gpx"},
        "trkexport: no track file or folder given (see trkexport --help)\n"},
       {{"--to=gpx", "-x", "a.trk"},
        "trkexport: unknown option '-x' (see trkexport --help)\n"},
       {{"--to", "gpx", "a.trk", "-o"},
        "trkexport: option -o needs a file name (see trkexport --help)\n"},
+      {{"--to", "svg", "--tiles", "https://t/{z}/{x}/{y}.png",
+        "--tiles-attribution", "T", "a.trk"},
+       "trkexport: --tiles and --tiles-attribution are for --to html (see "
+       "trkexport --help)\n"},
+      {{"--to", "html", "--tiles=https://t/{z}/{x}/{y}.png", "a.trk"},
+       "trkexport: --tiles and --tiles-attribution go together (see "
+       "trkexport --help)\n"},
+      {{"--to", "html", "--tiles-attribution", "T", "a.trk"},
+       "trkexport: --tiles and --tiles-attribution go together (see "
+       "trkexport --help)\n"},
+      {{"--to", "html", "--tiles", "tiles/{z}/{x}/{y}.png",
+        "--tiles-attribution", "T", "a.trk"},
+       "trkexport: --tiles needs an http(s) URL template with {z}, {x} and "
+       "{y} (see trkexport --help)\n"},
+      {{"--to", "html", "--tiles", "https://t/{z}/{x}.png",
+        "--tiles-attribution", "T", "a.trk"},
+       "trkexport: --tiles needs an http(s) URL template with {z}, {x} and "
+       "{y} (see trkexport --help)\n"},
+      {{"--to", "html", "--tiles", "https://t/{z}/{x}/{y}.png",
+        "--tiles-attribution=", "a.trk"},
+       "trkexport: empty --tiles-attribution (see trkexport --help)\n"},
+      {{"--to", "html", "a.trk", "--tiles"},
+       "trkexport: option --tiles needs a value (see trkexport --help)\n"},
   };
   for (const auto& [arguments, message] : cases) {
     SCOPED_TRACE(message);
@@ -192,7 +215,7 @@ TEST(RunExportTest, AFileWrittenTwiceIsNamedAndDropRepeatsExportsItOnce) {
   const std::string warning = "trkexport: " + (folder / "twice/ROUTE.trk") +
                               ": 4 of 8 segments repeat earlier ones (the "
                               "same data converted twice?)\n";
-  for (const char* format : {"gpx", "geojson", "svg"}) {
+  for (const char* format : {"gpx", "geojson", "svg", "html"}) {
     SCOPED_TRACE(format);
     std::string expected = folder / (std::string("expected.") + format);
     std::string got = folder / (std::string("got.") + format);
