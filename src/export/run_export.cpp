@@ -315,6 +315,17 @@ bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
 
 int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
                  const std::string& target) {
+  // The output replaces the file of that name in one step; a folder, a
+  // device or a pipe of that name is no file to replace (renaming over
+  // /dev/null would put a plain file in the device's place).
+  platform::SystemError lookError;
+  const platform::PathKind kind = platform::KindOfPath(target, lookError);
+  if (kind == platform::PathKind::Folder || kind == platform::PathKind::Other) {
+    ReportFileError(target, 0,
+                    "not a regular file (leave -o out to write to standard "
+                    "output)");
+    return ExitFailure;
+  }
   // Interrupts are noted, so that the unfinished file is removed.
   platform::InstallInterruptHandlers();
   std::string temporary;

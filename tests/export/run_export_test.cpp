@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
 
 #include "export/export_errors.h"
@@ -162,12 +166,24 @@ TEST(RunExportTest, AnOutputThatCannotBeWrittenIsAnError) {
   std::filesystem::create_directories(folder.path() / "taken" / "inner");
   o = Export({"--to", "geojson", "-o", folder / "taken", folder / "A.trk"});
   EXPECT_EQ(o.status, ExitFailure);
-  EXPECT_EQ(
-      o.err.rfind("trkexport: " + (folder / "taken") + ": cannot replace: ", 0),
-      0u);
+  EXPECT_EQ(o.err, "trkexport: " + (folder / "taken") +
+                       ": not a regular file (leave -o out to write to "
+                       "standard output)\n");
   EXPECT_EQ(Entries(folder.path()),
             (std::vector<std::string>{"A.trk", "taken"}));
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "taken" / "inner"));
+#ifndef _WIN32
+  // Nor is a named pipe (or a device such as /dev/null): renaming over it
+  // would leave a plain file in its place.
+  const std::string pipe = folder / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  o = Export({"--to", "gpx", "-o", pipe, folder / "A.trk"});
+  EXPECT_EQ(o.status, ExitFailure);
+  EXPECT_NE(o.err.find(": not a regular file"), std::string::npos) << o.err;
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_EQ(Entries(folder.path()),
+            (std::vector<std::string>{"A.trk", "pipe", "taken"}));
+#endif
 }
 
 TEST(RunExportTest, FoldersGiveTheirTrackFilesInNameOrder) {
