@@ -125,6 +125,12 @@ def ParseArguments(argv):
     parser.add_argument("--road-names", choices=("mixed", "ascii", "japanese"),
                         default="mixed",
                         help="the script of the road names (default: a mix)")
+    parser.add_argument("--datum", choices=("mixed", "tokyo", "jgd2000"),
+                        default="mixed",
+                        help="the sub-folders' datums: mixed (default: each "
+                        "folder has one, about a quarter of its sub-folders "
+                        "the other), or all Tokyo (code 0) or all JGD2000 "
+                        "(code 1); the tree is otherwise the same")
     parser.add_argument("--edge-cases", action="store_true",
                         help="add valid but unusual records (see the "
                         "description at the top of this script)")
@@ -302,6 +308,8 @@ def PlanTree(rng, args):
         for sub in folder.subFolders:
             sub.zone = zones.pop()
             sub.datumCode = i % 2 if rng.random() < 0.75 else 1 - i % 2
+            if args.datum != "mixed":
+                sub.datumCode = 0 if args.datum == "tokyo" else 1
             sub.originX = rng.randint(-ORIGIN_LIMIT_KM * 2,
                                       ORIGIN_LIMIT_KM * 2) * 500.0
             sub.originY = rng.randint(-ORIGIN_LIMIT_KM * 2,

@@ -1,4 +1,5 @@
-// trkexport: road2trk's track files as GPX, GeoJSON or an SVG map.
+// trkexport: road2trk's track files as GPX, GeoJSON, an SVG map or a web
+// map page.
 #include "export/run_export.h"
 #include "platform/platform.h"
 

@@ -30,11 +30,29 @@ void AppendXmlText(std::string& out, std::string_view text) {
   }
 }
 
-void AppendJsonString(std::string& out, std::string_view text) {
+namespace {
+
+void AppendJson(std::string& out, std::string_view text, bool inScript) {
   static constexpr char Hex[] = "0123456789abcdef";
   out += '"';
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
     auto b = static_cast<unsigned char>(c);
+    if (inScript) {
+      if (c == '<' || c == '>' || c == '&') {
+        out += "\\u00";
+        out += Hex[b >> 4];
+        out += Hex[b & 0xF];
+        continue;
+      }
+      // U+2028 and U+2029: E2 80 A8 and E2 80 A9.
+      if (b == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' &&
+          (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+        out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+        i += 2;
+        continue;
+      }
+    }
     switch (c) {
       case '"':
         out += "\\\"";
@@ -68,6 +86,16 @@ void AppendJsonString(std::string& out, std::string_view text) {
     }
   }
   out += '"';
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  AppendJson(out, text, false);
+}
+
+void AppendScriptJsonString(std::string& out, std::string_view text) {
+  AppendJson(out, text, true);
 }
 
 }  // namespace trkexport

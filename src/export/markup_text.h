@@ -17,6 +17,12 @@ void AppendXmlText(std::string& out, std::string_view text);
 // characters as \uXXXX (\n, \t and the like in their short forms).
 void AppendJsonString(std::string& out, std::string_view text);
 
+// The same for JSON inside an HTML <script> element: also < > & as
+// \u003c \u003e \u0026, so that no text can end the element or open a
+// comment, and U+2028 and U+2029 as \u2028 \u2029, which older script
+// engines take for line ends.
+void AppendScriptJsonString(std::string& out, std::string_view text);
+
 }  // namespace trkexport
 
 #endif  // ROAD2TRK_EXPORT_MARKUP_TEXT_H_

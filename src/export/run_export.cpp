@@ -7,6 +7,7 @@
 #include "export/export_errors.h"
 #include "export/geojson_writer.h"
 #include "export/gpx_writer.h"
+#include "export/html_map.h"
 #include "export/output_stream.h"
 #include "export/repeated_segments.h"
 #include "export/svg_map.h"
@@ -16,9 +17,10 @@
 namespace trkexport {
 
 const char UsageText[] =
-    "Usage: trkexport --to gpx|geojson|svg [-o FILE] [--drop-repeats] PATH...\n"
-    "Writes the road tracks of road2trk's track files as GPX 1.1, as GeoJSON\n"
-    "or as an SVG map.\n"
+    "Usage: trkexport --to gpx|geojson|svg|html [-o FILE] [--drop-repeats]\n"
+    "                 [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...\n"
+    "Writes the road tracks of road2trk's track files as GPX 1.1, as GeoJSON,\n"
+    "as an SVG map or as a web map page.\n"
     "\n"
     "  PATH              a track file, or a folder: its *.trk files in name\n"
     "                    order\n"
@@ -26,6 +28,12 @@ const char UsageText[] =
     "                    geojson: one MultiLineString feature per file\n"
     "                    svg: a map of every road, far-off roads marked at\n"
     "                    its edge\n"
+    "                    html: one self-contained page, the roads over a\n"
+    "                    base map (GSI tiles, or none)\n"
+    "  --tiles URL-TEMPLATE  (html) a tile server of your own as a further\n"
+    "                    base map, e.g. https://host/{z}/{x}/{y}.png\n"
+    "  --tiles-attribution TEXT  (html) the text its terms ask to show on\n"
+    "                    the map; needed with --tiles\n"
     "  -o, --output FILE write FILE whole (nothing is left under its name\n"
     "                    on a failure) instead of standard output\n"
     "  --drop-repeats    export a segment that repeats an earlier one of its\n"
@@ -40,11 +48,13 @@ const char UsageText[] =
 
 namespace {
 
-enum class Format { Gpx, GeoJson, Svg };
+enum class Format { Gpx, GeoJson, Svg, Html };
 
 struct Options {
   std::optional<Format> format;
   std::optional<std::string> output;
+  std::optional<std::string> tiles;
+  std::optional<std::string> tilesAttribution;
   std::vector<std::string> paths;
   bool help = false;
   bool dropRepeats = false;
@@ -55,6 +65,26 @@ int UsageError(std::string_view message) {
   text += " (see trkexport --help)";
   ReportError(text);
   return ExitUsage;
+}
+
+// "--tiles" or "--tiles-attribution" when `a` is that option, alone or
+// with "=VALUE".
+std::optional<std::string_view> TileOption(std::string_view a) {
+  for (std::string_view name : {"--tiles", "--tiles-attribution"}) {
+    if (a == name ||
+        (a.size() > name.size() && a.substr(0, name.size()) == name &&
+         a[name.size()] == '=')) {
+      return name;
+    }
+  }
+  return std::nullopt;
+}
+
+bool IsTileTemplate(std::string_view url) {
+  bool web = url.substr(0, 7) == "http://" || url.substr(0, 8) == "https://";
+  return web && url.find("{z}") != std::string_view::npos &&
+         url.find("{x}") != std::string_view::npos &&
+         url.find("{y}") != std::string_view::npos;
 }
 
 // Fills `options`; a usage error is reported and its status returned.
@@ -77,7 +107,8 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
       std::string_view value;
       if (a == "--to") {
         if (i + 1 == arguments.size()) {
-          return UsageError("option --to needs a format: gpx, geojson or svg");
+          return UsageError(
+              "option --to needs a format: gpx, geojson, svg or html");
         }
         value = arguments[++i];
       } else {
@@ -89,9 +120,11 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
         options.format = Format::GeoJson;
       } else if (value == "svg") {
         options.format = Format::Svg;
+      } else if (value == "html") {
+        options.format = Format::Html;
       } else {
         return UsageError("unknown format '" + std::string(value) +
-                          "': gpx, geojson or svg");
+                          "': gpx, geojson, svg or html");
       }
     } else if (a == "-o" || a == "--output") {
       if (i + 1 == arguments.size()) {
@@ -100,6 +133,16 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
       options.output = arguments[++i];
     } else if (a.substr(0, 9) == "--output=") {
       options.output = std::string(a.substr(9));
+    } else if (std::optional<std::string_view> name = TileOption(a)) {
+      std::optional<std::string>& target =
+          *name == "--tiles" ? options.tiles : options.tilesAttribution;
+      if (a.size() > name->size()) {
+        target = std::string(a.substr(name->size() + 1));
+      } else if (i + 1 == arguments.size()) {
+        return UsageError("option " + std::string(a) + " needs a value");
+      } else {
+        target = arguments[++i];
+      }
     } else if (a.substr(0, 2) == "-o") {
       options.output = std::string(a.substr(2));
     } else {
@@ -111,6 +154,21 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
   if (options.paths.empty()) return UsageError("no track file or folder given");
   if (options.output && options.output->empty()) {
     return UsageError("empty output file name");
+  }
+  if ((options.tiles || options.tilesAttribution) &&
+      options.format != Format::Html) {
+    return UsageError("--tiles and --tiles-attribution are for --to html");
+  }
+  if (options.tiles.has_value() != options.tilesAttribution.has_value()) {
+    return UsageError("--tiles and --tiles-attribution go together");
+  }
+  if (options.tiles && !IsTileTemplate(*options.tiles)) {
+    return UsageError(
+        "--tiles needs an http(s) URL template with {z}, {x} "
+        "and {y}");
+  }
+  if (options.tilesAttribution && options.tilesAttribution->empty()) {
+    return UsageError("empty --tiles-attribution");
   }
   return std::nullopt;
 }
@@ -197,7 +255,9 @@ bool ExportTracks(InputReader& reader, TrackExporter& exporter,
   return true;
 }
 
-bool SurveyTracks(InputReader& reader, MapSurvey& survey, int& status) {
+// The first reading of a map (MapSurvey, HtmlMapSurvey).
+template <typename Survey>
+bool SurveyTracks(InputReader& reader, Survey& survey, int& status) {
   for (std::size_t i = 0; i < reader.Inputs().size(); ++i) {
     const TrackInput& input = reader.Inputs()[i];
     if (Interrupted()) {
@@ -235,12 +295,35 @@ bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
       SvgMapWriter writer(out, survey.View());
       return ExportTracks(reader, writer, out, outputName, status);
     }
+    case Format::Html: {
+      // The view and the thinning need every vertex first.
+      HtmlMapSurvey survey;
+      if (!SurveyTracks(reader, survey, status)) return false;
+      HtmlMapOptions page;
+      if (options.tiles) {
+        page.tiles = TileServer{*options.tiles, *options.tilesAttribution};
+      }
+      HtmlMapWriter writer(out, survey.View(),
+                           survey.Thinning(page.vertexLimit), page);
+      return ExportTracks(reader, writer, out, outputName, status);
+    }
   }
   return false;
 }
 
 int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
                  const std::string& target) {
+  // The output replaces the file of that name in one step; a folder, a
+  // device or a pipe of that name is no file to replace (renaming over
+  // /dev/null would put a plain file in the device's place).
+  platform::SystemError lookError;
+  const platform::PathKind kind = platform::KindOfPath(target, lookError);
+  if (kind == platform::PathKind::Folder || kind == platform::PathKind::Other) {
+    ReportFileError(target, 0,
+                    "not a regular file (leave -o out to write to standard "
+                    "output)");
+    return ExitFailure;
+  }
   // Interrupts are noted, so that the unfinished file is removed.
   platform::InstallInterruptHandlers();
   std::string temporary;

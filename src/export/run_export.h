@@ -1,7 +1,8 @@
-// trkexport: reads track files and writes them as GPX, GeoJSON or an SVG
-// map, to standard output or to a file written whole.
+// trkexport: reads track files and writes them as GPX, GeoJSON, an SVG map
+// or a web map page, to standard output or to a file written whole.
 //
-//   trkexport --to gpx|geojson|svg [-o FILE] [--drop-repeats] PATH...
+//   trkexport --to gpx|geojson|svg|html [-o FILE] [--drop-repeats]
+//             [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...
 //
 // A PATH is a track file or a folder (its *.trk files in name order). With
 // -o the output goes to a new file beside FILE that is renamed to FILE at

@@ -544,29 +544,8 @@ void SvgMapWriter::AddVertex(const VertexText& vertex) {
   double longitude = DegreesOf(vertex.longitude);
   if (view_.IsOutlier(latitude, longitude)) {
     EndRun();
-    // One mark per place: a vertex within a degree of a place of this road
-    // already marked joins it.
-    Outlier* place = nullptr;
-    // This road's places are the last ones.
-    for (auto o = outliers_.rbegin(); o != outliers_.rend() && o->road == road_;
-         ++o) {
-      if (std::fabs(o->latitudeSum / static_cast<double>(o->count) -
-                    latitude) <= 1 &&
-          std::fabs(o->longitudeSum / static_cast<double>(o->count) -
-                    longitude) <= 1) {
-        place = &*o;
-        break;
-      }
-    }
-    if (place == nullptr) {
-      place = &outliers_.emplace_back();
-      place->road = road_;
-      place->name = name_;
-    }
-    Outlier& o = *place;
-    o.latitudeSum += latitude;
-    o.longitudeSum += longitude;
-    ++o.count;
+    // One mark per place.
+    outliers_.Add(road_, name_, latitude, longitude);
     return;
   }
   double x = view_.X(longitude);
@@ -693,11 +672,11 @@ void SvgMapWriter::EndDocument() {
   // their name and position.
   std::vector<std::pair<double, double>> placed;  // label corners (x, y)
   std::size_t shown = 0;
-  for (const Outlier& o : outliers_) {
+  for (const OutlierPlace& o : outliers_.Places()) {
     if (shown == MostMarkers) break;
     ++shown;
-    double latitude = o.latitudeSum / static_cast<double>(o.count);
-    double longitude = o.longitudeSum / static_cast<double>(o.count);
+    double latitude = o.Latitude();
+    double longitude = o.Longitude();
     double px = v.X(longitude);
     double py = v.Y(latitude);
     double cx = std::clamp(px, v.left, v.left + v.width);
@@ -749,7 +728,7 @@ void SvgMapWriter::EndDocument() {
   WriteLegend();
   // The title, its last line just above the frame.
   std::vector<std::string> lines =
-      WrapText(MapTitle(v, outliers_.size() - shown), TitleFontSize,
+      WrapText(MapTitle(v, outliers_.Places().size() - shown), TitleFontSize,
                v.pictureWidth - v.left - MarginRight);
   b += "<g class=\"title\" font-size=\"13\">\n";
   double y =

@@ -42,6 +42,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "export/outlier_places.h"
 #include "export/output_stream.h"
 #include "export/track_exporter.h"
 
@@ -133,13 +134,6 @@ class SvgMapWriter final : public TrackExporter {
   void EndDocument() override;
 
  private:
-  struct Outlier {
-    std::uint64_t road = 0;
-    std::string name;
-    double latitudeSum = 0;
-    double longitudeSum = 0;
-    std::uint64_t count = 0;
-  };
   // Ends the path's current run of points.
   void EndRun();
   void WriteLegend();
@@ -157,7 +151,7 @@ class SvgMapWriter final : public TrackExporter {
   long penY_ = 0;
   char command_ = 0;  // the path's last command letter; 0 before the first
   // Places of outlying vertices, in road order.
-  std::vector<Outlier> outliers_;
+  OutlierPlaces outliers_;
 };
 
 // The road's colour, from its name alone: "#rrggbb".

@@ -96,8 +96,10 @@ TEST(CommandLineTest, HelpAndVersionAnswerWithoutAsking) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     if (c.help) {
-      EXPECT_TRUE(
-          r.out.starts_with("Usage: road2trk [--threads N]\r\n"))
+      EXPECT_TRUE(r.out.starts_with(
+          "Usage: road2trk [--threads N]\r\n"
+          "                [--datum-shift helmert | --datum-grid FILE] "
+          "[FOLDER]\r\n"))
           << r.out;
       EXPECT_NE(r.out.find("  --version"), std::string::npos);
       EXPECT_NE(r.out.find("Exit status: 0 done, 3 a bad command line"),

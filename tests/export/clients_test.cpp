@@ -16,6 +16,7 @@
 
 #include "export/road_name.h"
 #include "platform/cp932.h"
+#include "rgb_image.h"
 #include "run_converter.h"
 #include "test_support.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
+using testsupport::ShellQuoted;
 
 struct Point {
   double lat;
@@ -81,8 +83,6 @@ Command RunShell(const std::string& command) {
   return c;
 }
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
-
 class ClientsTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -103,9 +103,9 @@ class ClientsTest : public testing::Test {
     tracks_ = new std::vector<Track>;
     for (const fs::path& f : files) tracks_->push_back(ReadTrack(f));
     for (const char* format : {"gpx", "geojson", "svg"}) {
-      Command c = RunShell(Quoted(TRKEXPORT_BINARY) + " --to " + format +
-                           " -o " + Quoted(Output(format)) + " " +
-                           Quoted(tree.string()) + " 2>&1");
+      Command c = RunShell(ShellQuoted(TRKEXPORT_BINARY) + " --to " + format +
+                           " -o " + ShellQuoted(Output(format)) + " " +
+                           ShellQuoted(tree.string()) + " 2>&1");
       ASSERT_EQ(c.status, 0) << c.out;
       ASSERT_EQ(c.out, "");
     }
@@ -169,8 +169,8 @@ TEST_F(ClientsTest, SampleHasJapaneseAndAsciiRoads) {
 
 TEST_F(ClientsTest, OgrinfoReadsTheGpx) {
   RequireTool("ogrinfo", "gdal-bin");
-  Command c = RunShell("ogrinfo -ro -q -al -geom=NO " + Quoted(Output("gpx")) +
-                       " tracks");
+  Command c = RunShell("ogrinfo -ro -q -al -geom=NO " +
+                       ShellQuoted(Output("gpx")) + " tracks");
   ASSERT_EQ(c.status, 0);
   std::vector<std::string> names = Values(c.out, "  name (String) = ");
   ASSERT_EQ(names.size(), tracks_->size());
@@ -178,7 +178,8 @@ TEST_F(ClientsTest, OgrinfoReadsTheGpx) {
     EXPECT_EQ(names[i], (*tracks_)[i].name);
   }
   // Every point, in its track and segment, equals the track file's.
-  c = RunShell("ogrinfo -ro -q " + Quoted(Output("gpx")) + " track_points");
+  c = RunShell("ogrinfo -ro -q " + ShellQuoted(Output("gpx")) +
+               " track_points");
   ASSERT_EQ(c.status, 0);
   std::vector<std::string> fids = Values(c.out, "  track_fid (Integer) = ");
   std::vector<std::string> segs = Values(c.out, "  track_seg_id (Integer) = ");
@@ -208,7 +209,7 @@ TEST_F(ClientsTest, OgrinfoReadsTheGpx) {
 
 TEST_F(ClientsTest, OgrinfoReadsTheGeoJson) {
   RequireTool("ogrinfo", "gdal-bin");
-  Command c = RunShell("ogrinfo -ro -q -al " + Quoted(Output("geojson")));
+  Command c = RunShell("ogrinfo -ro -q -al " + ShellQuoted(Output("geojson")));
   ASSERT_EQ(c.status, 0);
   std::vector<std::string> names = Values(c.out, "  name (String) = ");
   std::vector<std::string> titles = Values(c.out, "  titles (StringList) = ");
@@ -256,7 +257,7 @@ TEST_F(ClientsTest, OgrinfoReadsTheGeoJson) {
 
 TEST_F(ClientsTest, GpsBabelReadsTheGpx) {
   RequireTool("gpsbabel", "gpsbabel");
-  Command c = RunShell("gpsbabel -t -i gpx -f " + Quoted(Output("gpx")) +
+  Command c = RunShell("gpsbabel -t -i gpx -f " + ShellQuoted(Output("gpx")) +
                        " -o unicsv -F -");
   ASSERT_EQ(c.status, 0);
   std::istringstream in(c.out);
@@ -309,10 +310,7 @@ bool NearColour(const std::string& a, const std::string& b) {
 // A picture rendered by rsvg-convert, and where its frame lies.
 struct Picture {
   std::string svg;
-  std::string image;  // PPM
-  int width = 0;
-  int height = 0;
-  std::size_t pixels = 0;  // where the pixels begin
+  testsupport::RgbImage image;
   double south = 0, north = 0, west = 0, east = 0;
   double x = 0, y = 0, w = 0, h = 0;
 
@@ -324,19 +322,7 @@ struct Picture {
         static_cast<int>(
             std::floor(y + (north - p.lat) / (north - south) * h))};
   }
-  std::string ColourAt(int px, int py) const {
-    if (px < 0 || py < 0 || px >= width || py >= height) return "";
-    std::size_t at = pixels + (static_cast<std::size_t>(py) *
-                                   static_cast<std::size_t>(width) +
-                               static_cast<std::size_t>(px)) *
-                                  3;
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "#%02x%02x%02x",
-                  static_cast<unsigned char>(image[at]),
-                  static_cast<unsigned char>(image[at + 1]),
-                  static_cast<unsigned char>(image[at + 2]));
-    return hex;
-  }
+  std::string ColourAt(int px, int py) const { return image.ColourAt(px, py); }
   // How many of the track's vertices have a pixel of its colour (read from
   // the picture's road group) within two pixels of where they project.
   std::pair<std::size_t, std::size_t> Hits(const Track& t) const {
@@ -367,22 +353,14 @@ struct Picture {
 Picture Render(const std::string& svgPath, const fs::path& scratch) {
   Picture pic;
   std::string png = (scratch / "picture.png").string();
-  std::string ppm = (scratch / "picture.ppm").string();
-  if (RunShell("rsvg-convert -o " + Quoted(png) + " " + Quoted(svgPath))
-              .status != 0 ||
-      RunShell(std::string("python3 ") + Quoted(PNG_TO_PPM) + " " +
-               Quoted(png) + " " + Quoted(ppm))
-              .status != 0) {
+  if (RunShell("rsvg-convert -o " + ShellQuoted(png) + " " +
+               ShellQuoted(svgPath))
+          .status != 0) {
     return pic;
   }
+  pic.image = testsupport::ReadPng(png, PNG_TO_PPM);
+  if (pic.image.Empty()) return pic;
   pic.svg = ReadFile(svgPath);
-  pic.image = ReadFile(ppm);
-  std::istringstream header(pic.image);
-  std::string magic;
-  int depth = 0;
-  header >> magic >> pic.width >> pic.height >> depth;
-  pic.pixels = pic.image.size() - static_cast<std::size_t>(pic.width) *
-                                      static_cast<std::size_t>(pic.height) * 3;
   std::string view = pic.svg.substr(pic.svg.find("<road2trk:view"));
   view = view.substr(0, view.find("/>"));
   pic.south = std::stod(Attribute(view, "south"));
@@ -400,7 +378,7 @@ TEST_F(ClientsTest, RsvgDrawsEveryRoadWhereItsVerticesProject) {
   RequireTool("rsvg-convert", "librsvg2-bin");
   RequireTool("python3", "python3");
   Picture pic = Render(Output("svg"), folder_->path());
-  ASSERT_FALSE(pic.image.empty());
+  ASSERT_FALSE(pic.image.Empty());
   // Equirectangular: a degree of longitude is cos(middle latitude) of one of
   // latitude; fitted to about 1200 pixels.
   double mid = (pic.south + pic.north) / 2 * 3.14159265358979323846 / 180;
@@ -461,12 +439,12 @@ TEST_F(ClientsTest, RsvgDrawsARoadInItsColourAtEachVertex) {
         file = e.path().string();
       }
     }
-    ASSERT_EQ(RunShell(Quoted(TRKEXPORT_BINARY) + " --to svg -o " +
-                       Quoted(svg) + " " + Quoted(file))
+    ASSERT_EQ(RunShell(ShellQuoted(TRKEXPORT_BINARY) + " --to svg -o " +
+                       ShellQuoted(svg) + " " + ShellQuoted(file))
                   .status,
               0);
     Picture pic = Render(svg, folder_->path());
-    ASSERT_FALSE(pic.image.empty());
+    ASSERT_FALSE(pic.image.Empty());
     auto [found, vertices] = pic.Hits(t);
     EXPECT_GT(vertices, 50u);
     EXPECT_GE(found * 100, vertices * 95) << found << " of " << vertices;

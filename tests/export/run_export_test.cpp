@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
 
 #include "export/export_errors.h"
@@ -47,17 +51,40 @@ TEST(RunExportTest, UsageErrorsAreOneLineAndStatusTwo) {
       {{"x.trk"},
        "trkexport: no output format: give --to (see trkexport --help)\n"},
       {{"--to", "kml", "x.trk"},
-       "trkexport: unknown format 'kml': gpx, geojson or svg (see trkexport "
-       "--help)\n"},
-      {{"--to"},
-       "trkexport: option --to needs a format: gpx, geojson or svg (see "
+       "trkexport: unknown format 'kml': gpx, geojson, svg or html (see "
        "trkexport --help)\n"},
+      {{"--to"},
+       "trkexport: option --to needs a format: gpx, geojson, svg or html "
+       "(see trkexport --help)\n"},
       {{"--to", "gpx"},
        "trkexport: no track file or folder given (see trkexport --help)\n"},
       {{"--to=gpx", "-x", "a.trk"},
        "trkexport: unknown option '-x' (see trkexport --help)\n"},
       {{"--to", "gpx", "a.trk", "-o"},
        "trkexport: option -o needs a file name (see trkexport --help)\n"},
+      {{"--to", "svg", "--tiles", "https://t/{z}/{x}/{y}.png",
+        "--tiles-attribution", "T", "a.trk"},
+       "trkexport: --tiles and --tiles-attribution are for --to html (see "
+       "trkexport --help)\n"},
+      {{"--to", "html", "--tiles=https://t/{z}/{x}/{y}.png", "a.trk"},
+       "trkexport: --tiles and --tiles-attribution go together (see "
+       "trkexport --help)\n"},
+      {{"--to", "html", "--tiles-attribution", "T", "a.trk"},
+       "trkexport: --tiles and --tiles-attribution go together (see "
+       "trkexport --help)\n"},
+      {{"--to", "html", "--tiles", "tiles/{z}/{x}/{y}.png",
+        "--tiles-attribution", "T", "a.trk"},
+       "trkexport: --tiles needs an http(s) URL template with {z}, {x} and "
+       "{y} (see trkexport --help)\n"},
+      {{"--to", "html", "--tiles", "https://t/{z}/{x}.png",
+        "--tiles-attribution", "T", "a.trk"},
+       "trkexport: --tiles needs an http(s) URL template with {z}, {x} and "
+       "{y} (see trkexport --help)\n"},
+      {{"--to", "html", "--tiles", "https://t/{z}/{x}/{y}.png",
+        "--tiles-attribution=", "a.trk"},
+       "trkexport: empty --tiles-attribution (see trkexport --help)\n"},
+      {{"--to", "html", "a.trk", "--tiles"},
+       "trkexport: option --tiles needs a value (see trkexport --help)\n"},
   };
   for (const auto& [arguments, message] : cases) {
     SCOPED_TRACE(message);
@@ -139,12 +166,24 @@ TEST(RunExportTest, AnOutputThatCannotBeWrittenIsAnError) {
   std::filesystem::create_directories(folder.path() / "taken" / "inner");
   o = Export({"--to", "geojson", "-o", folder / "taken", folder / "A.trk"});
   EXPECT_EQ(o.status, ExitFailure);
-  EXPECT_EQ(
-      o.err.rfind("trkexport: " + (folder / "taken") + ": cannot replace: ", 0),
-      0u);
+  EXPECT_EQ(o.err, "trkexport: " + (folder / "taken") +
+                       ": not a regular file (leave -o out to write to "
+                       "standard output)\n");
   EXPECT_EQ(Entries(folder.path()),
             (std::vector<std::string>{"A.trk", "taken"}));
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "taken" / "inner"));
+#ifndef _WIN32
+  // Nor is a named pipe (or a device such as /dev/null): renaming over it
+  // would leave a plain file in its place.
+  const std::string pipe = folder / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  o = Export({"--to", "gpx", "-o", pipe, folder / "A.trk"});
+  EXPECT_EQ(o.status, ExitFailure);
+  EXPECT_NE(o.err.find(": not a regular file"), std::string::npos) << o.err;
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_EQ(Entries(folder.path()),
+            (std::vector<std::string>{"A.trk", "pipe", "taken"}));
+#endif
 }
 
 TEST(RunExportTest, FoldersGiveTheirTrackFilesInNameOrder) {
@@ -192,7 +231,7 @@ TEST(RunExportTest, AFileWrittenTwiceIsNamedAndDropRepeatsExportsItOnce) {
   const std::string warning = "trkexport: " + (folder / "twice/ROUTE.trk") +
                               ": 4 of 8 segments repeat earlier ones (the "
                               "same data converted twice?)\n";
-  for (const char* format : {"gpx", "geojson", "svg"}) {
+  for (const char* format : {"gpx", "geojson", "svg", "html"}) {
     SCOPED_TRACE(format);
     std::string expected = folder / (std::string("expected.") + format);
     std::string got = folder / (std::string("got.") + format);

@@ -8,21 +8,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "export/run_export.h"
 #include "export/svg_map.h"
 #include "export_test_support.h"
+#include "headless_browser.h"
+#include "rgb_image.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
+using testsupport::RgbImage;
 using testsupport::ScratchFolder;
-
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+using testsupport::ShellQuoted;
 
 // Runs `command` in a shell; true when it ends with status 0.
 bool Shell(const std::string& command) {
@@ -33,41 +34,10 @@ bool Have(const char* tool) {
   return Shell(std::string("command -v ") + tool + " >/dev/null");
 }
 
-// An RGB picture read from a PNG.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::string rgb;  // rows top down, 3 bytes a pixel
-
-  bool Read(const std::string& png) {
-    std::string ppm = png + ".ppm";
-    if (!Shell("python3 " + Quoted(PNG_TO_PPM) + " " + Quoted(png) + " " +
-               Quoted(ppm))) {
-      return false;
-    }
-    std::string data = ReadFile(ppm);
-    std::istringstream header(data);
-    std::string magic;
-    int depth = 0;
-    header >> magic >> width >> height >> depth;
-    auto size =
-        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
-    if (magic != "P6" || data.size() < size) return false;
-    rgb = data.substr(data.size() - size);
-    return true;
-  }
-  // Channel `c` (0 red, 1 green, 2 blue) of a pixel.
-  int At(int x, int y, int c) const {
-    return static_cast<unsigned char>(
-        rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-             static_cast<std::size_t>(x)) *
-                3 +
-            static_cast<std::size_t>(c)]);
-  }
-  bool White(int x, int y) const {
-    return At(x, y, 0) > 240 && At(x, y, 1) > 240 && At(x, y, 2) > 240;
-  }
-};
+bool White(const RgbImage& pic, int x, int y) {
+  return pic.Channel(x, y, 0) > 240 && pic.Channel(x, y, 1) > 240 &&
+         pic.Channel(x, y, 2) > 240;
+}
 
 // The value of attribute `name` in the first element that has it after
 // `from`.
@@ -118,9 +88,10 @@ TEST(SvgRenderTest, RsvgShowsTheTitleOfATallMapInsideThePicture) {
             0);
   std::string svg = ReadFile(svgPath);
   std::string png = folder / "map.png";
-  ASSERT_TRUE(Shell("rsvg-convert -o " + Quoted(png) + " " + Quoted(svgPath)));
-  Picture pic;
-  ASSERT_TRUE(pic.Read(png));
+  ASSERT_TRUE(Shell("rsvg-convert -o " + ShellQuoted(png) + " " +
+                    ShellQuoted(svgPath)));
+  RgbImage pic = testsupport::ReadPng(png, PNG_TO_PPM);
+  ASSERT_FALSE(pic.Empty());
   double frameTop = Attribute(svg, "y", svg.find("<road2trk:view"));
   double frameWidth = Attribute(svg, "width", svg.find("<road2trk:view"));
   // Wider than the frame, the title takes lines of its own.
@@ -134,7 +105,7 @@ TEST(SvgRenderTest, RsvgShowsTheTitleOfATallMapInsideThePicture) {
   int lowest = -1;
   for (int y = 0; y < static_cast<int>(frameTop) - 1; ++y) {
     for (int x = 0; x < pic.width; ++x) {
-      if (!pic.White(x, y)) {
+      if (!White(pic, x, y)) {
         rightmost = std::max(rightmost, x);
         lowest = y;
       }
@@ -148,7 +119,7 @@ TEST(SvgRenderTest, RsvgShowsTheTitleOfATallMapInsideThePicture) {
 // The width in pixels of a line of `colour` crossing the column `x` near
 // the row `y`: the coverage of each pixel (how far from white, over how
 // far the colour is) summed over 15 rows each way.
-double LineWidth(const Picture& pic, int x, int y, const std::string& colour) {
+double LineWidth(const RgbImage& pic, int x, int y, const std::string& colour) {
   int c[3];
   for (int k = 0; k < 3; ++k) {
     c[k] = std::stoi(colour.substr(1 + 2 * static_cast<std::size_t>(k), 2),
@@ -158,17 +129,17 @@ double LineWidth(const Picture& pic, int x, int y, const std::string& colour) {
   double width = 0;
   for (int row = y - 15; row <= y + 15; ++row) {
     double ink = 0;
-    for (int k = 0; k < 3; ++k) ink += 255 - pic.At(x, row, k);
+    for (int k = 0; k < 3; ++k) ink += 255 - pic.Channel(x, row, k);
     width += ink / full;
   }
   return width;
 }
 
 TEST(SvgRenderTest, ChromiumDrawsRoadLinesAsThinZoomedFourTimes) {
-  if (!Have("chromium") || !Have("python3")) {
-    FAIL() << "chromium and python3 are needed: install the Debian packages "
-              "chromium and python3";
-  }
+  std::string missing = testsupport::BrowserMissing();
+  ASSERT_EQ(missing, "") << missing;
+  ASSERT_TRUE(Have("python3")) << "python3 is needed: install the Debian "
+                                  "package python3";
   // A road from west to east crossed by one from south to north; the
   // graticule (every 0.05 degree) keeps clear of the place measured.
   ScratchFolder folder;
@@ -207,22 +178,20 @@ TEST(SvgRenderTest, ChromiumDrawsRoadLinesAsThinZoomedFourTimes) {
                      std::to_string(height / 4.0));
   testsupport::WriteFile(folder.path() / "zoomed.svg", zoomed);
 
-  auto shoot = [&](const std::string& name, Picture& pic) {
-    std::string png = folder / (name + ".png");
-    std::string command =
-        "timeout 120 chromium --headless --no-sandbox "
-        "--disable-dev-shm-usage --disable-gpu --force-device-scale-factor=1 "
-        "--host-resolver-rules='MAP * ~NOTFOUND' --user-data-dir=" +
-        Quoted(folder / ("profile-" + name)) +
-        " --window-size=" + std::to_string(width) + "," +
-        std::to_string(height) + " --screenshot=" + Quoted(png) + " " +
-        Quoted("file://" + (folder / (name + ".svg"))) + " >/dev/null 2>&1";
-    return Shell(command) && pic.Read(png) && pic.width == width &&
-           pic.height == height;
+  auto shoot = [&](const std::string& name) {
+    fs::path png = folder.path() / (name + ".png");
+    testsupport::BrowserRun run = testsupport::Screenshot(
+        testsupport::FileUrl(folder.path() / (name + ".svg")), png, 20000,
+        {width, height});
+    EXPECT_TRUE(run.ran) << run.report;
+    RgbImage pic = testsupport::ReadPng(png, PNG_TO_PPM);
+    EXPECT_EQ(pic.width, width);
+    EXPECT_EQ(pic.height, height);
+    return pic;
   };
-  Picture once, four;
-  ASSERT_TRUE(shoot("map", once));
-  ASSERT_TRUE(shoot("zoomed", four));
+  RgbImage once = shoot("map");
+  RgbImage four = shoot("zoomed");
+  ASSERT_FALSE(HasFailure());
   std::string colour = trkexport::RoadColour("EAST");
   double normal =
       LineWidth(once, static_cast<int>(x), static_cast<int>(y), colour);

@@ -1,0 +1,274 @@
+#include "export/html_map.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "export/markup_text.h"
+#include "export/page_assets.h"
+#include "export/road_name.h"
+
+namespace trkexport {
+namespace {
+
+// Each road goes into script elements of about this size at most: a
+// browser reads many small elements far faster than one large one.
+constexpr std::size_t RoadPartBytes = 256 * 1024;
+constexpr char RoadPartStart[] =
+    "<script type=\"application/json\" class=\"road2trk-roads\">";
+
+// The national mapping agency's tiles, and the page that gives their terms.
+constexpr char GsiTerms[] = "https://maps.gsi.go.jp/development/ichiran.html";
+constexpr char GsiAttribution[] = "\u5730\u7406\u9662\u30BF\u30A4\u30EB";
+struct BaseMap {
+  const char* key;
+  const char* name;
+  const char* url;
+};
+constexpr BaseMap GsiMaps[] = {
+    {"std", "GSI standard map",
+     "https://cyberjapandata.gsi.go.jp/xyz/std/{z}/{x}/{y}.png"},
+    {"pale", "GSI pale map",
+     "https://cyberjapandata.gsi.go.jp/xyz/pale/{z}/{x}/{y}.png"},
+};
+
+std::string Decimal(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+void AppendInteger(std::string& out, std::int64_t value) {
+  char digits[24];
+  auto r = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, r.ptr);
+}
+
+// "key":"text" with the text escaped for the script element.
+void AppendMember(std::string& out, const char* key, std::string_view text) {
+  out += '"';
+  out += key;
+  out += "\":";
+  AppendScriptJsonString(out, text);
+}
+
+// The part of `title` a reader of the page takes from `previous`: their
+// common start, up to a whole character. In bytes, and in the UTF-16 units
+// the page's script counts (a character of four bytes is two).
+struct SharedStart {
+  std::size_t bytes = 0;
+  std::size_t units = 0;
+};
+SharedStart SharedStartOf(std::string_view previous, std::string_view title) {
+  std::size_t n = 0;
+  while (n < previous.size() && n < title.size() && previous[n] == title[n]) {
+    ++n;
+  }
+  // Not inside a character: the next byte must not continue one.
+  while (n > 0 && n < title.size() &&
+         (static_cast<unsigned char>(title[n]) & 0xC0) == 0x80) {
+    --n;
+  }
+  SharedStart shared{n, 0};
+  for (std::size_t i = 0; i < n; ++i) {
+    auto b = static_cast<unsigned char>(title[i]);
+    if ((b & 0xC0) != 0x80) shared.units += b >= 0xF0 ? 2 : 1;
+  }
+  return shared;
+}
+
+}  // namespace
+
+std::int32_t FixedDegrees(std::string_view digits) {
+  bool negative = !digits.empty() && digits.front() == '-';
+  if (negative) digits.remove_prefix(1);
+  std::int64_t units = 0;
+  std::size_t point = digits.find('.');
+  std::string_view whole = digits.substr(0, point);
+  for (char c : whole) units = units * 10 + (c - '0');
+  std::string_view fraction = point == std::string_view::npos
+                                  ? std::string_view{}
+                                  : digits.substr(point + 1);
+  for (std::size_t i = 0; i < 7; ++i) {
+    units = units * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+  }
+  if (fraction.size() > 7 && fraction[7] >= '5') ++units;
+  return static_cast<std::int32_t>(negative ? -units : units);
+}
+
+void HtmlMapSurvey::AddVertex(const VertexText& vertex) {
+  map_.AddVertex(vertex);
+  line_.push_back(
+      {FixedDegrees(vertex.latitude), FixedDegrees(vertex.longitude)});
+}
+
+void HtmlMapSurvey::EndSegment() {
+  DouglasPeuckerWeights(line_, weights_);
+  plan_.AddLine(weights_);
+}
+
+void HtmlMapWriter::BeginDocument() {
+  std::string& b = out_.Buffer();
+  b += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+       "<meta name=\"viewport\" content=\"width=device-width, "
+       "initial-scale=1\">\n"
+       "<meta name=\"generator\" content=\"trkexport\">\n"
+       "<title>Road tracks</title>\n<style>\n";
+  b += LeafletStyle();
+  b += "</style>\n<style>\n";
+  b += PageStyle();
+  b += "</style>\n</head>\n<body>\n<div id=\"map\"></div>\n"
+       "<aside id=\"panel\">\n<h1>Road tracks</h1>\n"
+       "<p id=\"summary\"></p>\n<p id=\"thinning\" hidden></p>\n"
+       "<section id=\"outliers\" hidden>\n<h2>Far from the others</h2>\n"
+       "<p class=\"note\">Roads with vertices far from where most lie "
+       "(a sub-folder in a wrong zone?): drawn, but left out of the first "
+       "view.</p>\n<ul></ul>\n</section>\n"
+       "<input id=\"filter\" type=\"search\" placeholder=\"Filter roads by "
+       "name\" aria-label=\"Filter roads by name\">\n"
+       "<p id=\"shown\"></p>\n"
+       "<table id=\"roads\"><thead><tr><th>Road</th><th>Segments</th>"
+       "<th>Vertices</th></tr></thead><tbody></tbody></table>\n"
+       "</aside>\n";
+  // What the script needs besides the roads.
+  const GeoBox& v = view_.view;
+  b += "<script type=\"application/json\" id=\"road2trk-config\">{\"view\":[";
+  b += Decimal(v.south, 7) + "," + Decimal(v.west, 7) + "," +
+       Decimal(v.north, 7) + "," + Decimal(v.east, 7) + "],\"vertices\":";
+  AppendInteger(b, static_cast<std::int64_t>(view_.vertices));
+  b += ",\"kept\":";
+  AppendInteger(b, static_cast<std::int64_t>(thinning_.kept));
+  b += ",\"tolerance\":";
+  b += thinning_.thinned ? Decimal(thinning_.tolerance, 2) : "null";
+  b += ",\"tiles\":[";
+  bool first = true;
+  for (const BaseMap& m : GsiMaps) {
+    if (!first) b += ',';
+    first = false;
+    b += '{';
+    AppendMember(b, "key", m.key);
+    b += ',';
+    AppendMember(b, "name", m.name);
+    b += ',';
+    AppendMember(b, "url", m.url);
+    b += ',';
+    AppendMember(b, "attribution", GsiAttribution);
+    b += ',';
+    AppendMember(b, "terms", GsiTerms);
+    b += ",\"maxNativeZoom\":18}";
+  }
+  if (options_.tiles) {
+    b += ",{";
+    AppendMember(b, "key", "custom");
+    b += ',';
+    AppendMember(b, "name", "Own tiles");
+    b += ',';
+    AppendMember(b, "url", options_.tiles->urlTemplate);
+    b += ',';
+    AppendMember(b, "attribution", options_.tiles->attribution);
+    b += '}';
+  }
+  b += "]}</script>\n";
+  out_.Spill();
+}
+
+void HtmlMapWriter::BeginTrack(std::string_view name) {
+  name_.assign(name);
+  ++road_;
+  roadVertices_ = 0;
+  firstSegment_ = true;
+  previousTitle_.clear();
+  last_ = {};
+  std::string& b = out_.Buffer();
+  b += RoadPartStart;
+  b += '{';
+  AppendMember(b, "n", name);
+  b += ",\"c\":\"" + RoadColour(name) + "\",\"s\":[";
+  partBytes_ = 0;
+}
+
+void HtmlMapWriter::BeginSegment(std::string_view title) {
+  title_ = TitleText(title);
+  line_.clear();
+}
+
+void HtmlMapWriter::AddVertex(const VertexText& vertex) {
+  ++roadVertices_;
+  double latitude = DegreesOf(vertex.latitude);
+  double longitude = DegreesOf(vertex.longitude);
+  if (view_.IsOutlier(latitude, longitude)) {
+    outliers_.Add(road_, name_, latitude, longitude);
+  }
+  line_.push_back(
+      {FixedDegrees(vertex.latitude), FixedDegrees(vertex.longitude)});
+}
+
+void HtmlMapWriter::EndSegment() {
+  if (thinning_.thinned) DouglasPeuckerWeights(line_, weights_);
+  std::string& b = out_.Buffer();
+  std::size_t start = b.size();
+  if (!firstSegment_) b += ',';
+  firstSegment_ = false;
+  // The title: what it shares with the road's previous one, then the rest.
+  SharedStart shared = SharedStartOf(previousTitle_, title_);
+  b += '[';
+  AppendInteger(b, static_cast<std::int64_t>(shared.units));
+  b += ',';
+  AppendScriptJsonString(b, std::string_view(title_).substr(shared.bytes));
+  previousTitle_.swap(title_);
+  b += ",[";
+  bool firstNumber = true;
+  for (std::size_t i = 0; i < line_.size(); ++i) {
+    if (thinning_.thinned && !Kept(weights_[i], thinning_.tolerance)) continue;
+    const FixedPoint& p = line_[i];
+    if (!firstNumber) b += ',';
+    firstNumber = false;
+    AppendInteger(b, std::int64_t{p.latitude} - last_.latitude);
+    b += ',';
+    AppendInteger(b, std::int64_t{p.longitude} - last_.longitude);
+    last_ = p;
+  }
+  b += "]]";
+  partBytes_ += b.size() - start;
+  if (partBytes_ >= RoadPartBytes) {
+    // The road goes on in a new part.
+    b += "]}</script>\n";
+    b += RoadPartStart;
+    b += "{\"s\":[";
+    partBytes_ = 0;
+    firstSegment_ = true;
+  }
+  out_.Spill();
+}
+
+void HtmlMapWriter::EndTrack() {
+  std::string& b = out_.Buffer();
+  b += "],\"v\":";
+  AppendInteger(b, static_cast<std::int64_t>(roadVertices_));
+  b += "}</script>\n";
+  out_.Spill();
+}
+
+void HtmlMapWriter::EndDocument() {
+  std::string& b = out_.Buffer();
+  // The places of outlying vertices: the road (from 0), where, how many.
+  b += "<script type=\"application/json\" id=\"road2trk-outliers\">[";
+  bool first = true;
+  for (const OutlierPlace& o : outliers_.Places()) {
+    if (!first) b += ',';
+    first = false;
+    b += "{\"r\":";
+    AppendInteger(b, static_cast<std::int64_t>(o.road - 1));
+    b += ",\"la\":" + Decimal(o.Latitude(), 5) +
+         ",\"lo\":" + Decimal(o.Longitude(), 5) + ",\"v\":";
+    AppendInteger(b, static_cast<std::int64_t>(o.count));
+    b += '}';
+  }
+  b += "]</script>\n<script>\n";
+  b += LeafletScript();
+  b += "\n</script>\n<script>\n";
+  b += PageScript();
+  b += "\n</script>\n</body>\n</html>\n";
+  out_.Spill();
+}
+
+}  // namespace trkexport

@@ -1,0 +1,120 @@
+// A web map of road tracks: one HTML file, self-contained, that opens from
+// disk in a browser. The page holds the web-map library, its own script and
+// style sheets, and the roads as JSON; it loads nothing but the base map's
+// tiles, and draws the roads without them.
+//
+// The roads go into the page as JSON, each in one or more script elements
+// of about 256 KiB (parts): {"n": name, "c": colour, "s": [segments]} starts
+// a road, {"s": [...]} continues it, and the last part also holds "v", the
+// road's vertices in its file. A segment is [shared, "rest", [numbers]]: its
+// title is the first `shared` UTF-16 units of the road's previous title
+// followed by the rest (a road's arcs mostly share all or most of it); the
+// numbers are positions in 1e-7 degree (the track files' last digit),
+// latitude then longitude, each a difference from the road's previous
+// vertex (the road's first vertex from zero). A page holds at most a limit
+// of vertices (2 million): above it every segment is thinned by Douglas–Peucker
+// with the smallest tolerance in whole centimetres that keeps no more
+// (thinning.h), and the page says so.
+//
+// The view fits the roads as the SVG map does (MapView): roads far from
+// where most vertices are do not widen it; they are drawn all the same and
+// their places are listed in the page's panel.
+//
+// Text from the track files (names, titles) is escaped for JSON inside a
+// script element (AppendScriptJsonString); the page's script puts it into
+// the document as text nodes only.
+//
+// As for the SVG map, the inputs are read twice: HtmlMapSurvey learns the
+// view and the thinning, HtmlMapWriter writes.
+#ifndef ROAD2TRK_EXPORT_HTML_MAP_H_
+#define ROAD2TRK_EXPORT_HTML_MAP_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/outlier_places.h"
+#include "export/output_stream.h"
+#include "export/svg_map.h"
+#include "export/thinning.h"
+#include "export/track_exporter.h"
+
+namespace trkexport {
+
+// The most vertices a page holds.
+inline constexpr std::uint64_t PageVertexLimit = 2000000;
+
+// A tile server of the user's, beside the built-in base maps.
+struct TileServer {
+  std::string urlTemplate;  // http(s)://...{z}...{x}...{y}...
+  std::string attribution;  // plain text, shown on the map
+};
+
+struct HtmlMapOptions {
+  std::optional<TileServer> tiles;
+  std::uint64_t vertexLimit = PageVertexLimit;
+};
+
+// The first reading: the view, and every vertex's thinning weight.
+class HtmlMapSurvey final : public TrackVisitor {
+ public:
+  void BeginTrack(std::string_view name) { map_.BeginTrack(name); }
+  void BeginSegment(std::string_view) override { line_.clear(); }
+  void AddVertex(const VertexText& vertex) override;
+  void EndSegment() override;
+
+  MapView View() const { return map_.View(); }
+  // How the page is thinned to `limit` vertices; call once, at the end.
+  ThinningPlan::Result Thinning(std::uint64_t limit) {
+    return plan_.ToleranceFor(limit);
+  }
+
+ private:
+  MapSurvey map_;
+  ThinningPlan plan_;
+  std::vector<FixedPoint> line_;
+  std::vector<float> weights_;
+};
+
+// The second reading: writes the page.
+class HtmlMapWriter final : public TrackExporter {
+ public:
+  HtmlMapWriter(OutputStream& out, const MapView& view,
+                const ThinningPlan::Result& thinning,
+                const HtmlMapOptions& options)
+      : out_(out), view_(view), thinning_(thinning), options_(options) {}
+  void BeginDocument() override;
+  void BeginTrack(std::string_view name) override;
+  void BeginSegment(std::string_view title) override;
+  void AddVertex(const VertexText& vertex) override;
+  void EndSegment() override;
+  void EndTrack() override;
+  void EndDocument() override;
+
+ private:
+  OutputStream& out_;
+  MapView view_;
+  ThinningPlan::Result thinning_;
+  HtmlMapOptions options_;
+  std::string name_;
+  std::uint64_t road_ = 0;
+  std::uint64_t roadVertices_ = 0;  // as the file holds them
+  bool firstSegment_ = true;        // of the road's current part
+  std::size_t partBytes_ = 0;       // written in that part
+  FixedPoint last_;                 // the road's last vertex written
+  std::string title_;
+  std::string previousTitle_;  // of the road's previous segment
+  std::vector<FixedPoint> line_;
+  std::vector<float> weights_;
+  OutlierPlaces outliers_;
+};
+
+// A number of a vertex line (ParseVertexLine's form) in 1e-7 degree; digits
+// beyond the seventh decimal round half away from zero.
+std::int32_t FixedDegrees(std::string_view digits);
+
+}  // namespace trkexport
+
+#endif  // ROAD2TRK_EXPORT_HTML_MAP_H_
