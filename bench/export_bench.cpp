@@ -23,7 +23,7 @@
 #include "export/repeated_segments.h"
 #include "export/road_name.h"
 #include "export/track_reader.h"
-#include "textio/platform.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -87,9 +87,8 @@ constexpr char NullDevice[] = "/dev/null";
 template <typename Writer>
 void ExportAll(benchmark::State& state, bool counted) {
   const TrackSet& set = Tracks();
-  textio::platform::OpenResult sink =
-      textio::platform::OpenExistingFile(NullDevice);
-  if (sink.error != textio::platform::SystemError::None) {
+  platform::OpenResult sink = platform::OpenExistingFile(NullDevice);
+  if (sink.error != platform::SystemError::None) {
     state.SkipWithError("cannot open the null device");
     return;
   }
@@ -113,7 +112,7 @@ void ExportAll(benchmark::State& state, bool counted) {
   }
   state.SetItemsProcessed(state.iterations() * Roads * Segments *
                           VerticesPerSegment);
-  (void)textio::platform::CloseFile(sink.file);
+  (void)platform::CloseFile(sink.file);
 }
 
 void BM_ExportGpx(benchmark::State& state) {

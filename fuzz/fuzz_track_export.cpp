@@ -18,15 +18,15 @@
 #include "export/svg_map.h"
 #include "export/track_reader.h"
 #include "fuzz_support.h"
-#include "textio/platform.h"
+#include "platform/platform.h"
 
 namespace {
 
 using fuzzsupport::Require;
 
-textio::platform::FileHandle NullDevice() {
-  static textio::platform::FileHandle sink =
-      textio::platform::OpenExistingFile("/dev/null").file;
+platform::FileHandle NullDevice() {
+  static platform::FileHandle sink =
+      platform::OpenExistingFile("/dev/null").file;
   return sink;
 }
 

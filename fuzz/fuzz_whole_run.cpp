@@ -44,8 +44,8 @@
 
 #include "driver/run_batch.h"
 #include "fuzz_support.h"
+#include "platform/platform.h"
 #include "textio/diagnostics.h"
-#include "textio/platform.h"
 #include "textio/text_field.h"
 
 namespace {
@@ -270,13 +270,13 @@ void Run(std::string_view control, std::size_t inputSize, bool& limited,
         break;
     }
   }
-  textio::platform::Interrupt foreign = textio::platform::Interrupt::None;
+  platform::Interrupt foreign = platform::Interrupt::None;
   {
     Console console;
     SignalState signals;
-    textio::platform::ClearInterrupt();
+    platform::ClearInterrupt();
     if (signal != 0) {
-      textio::platform::InstallInterruptHandlers();
+      platform::InstallInterruptHandlers();
       ::raise(signal);
     }
     try {
@@ -292,20 +292,20 @@ void Run(std::string_view control, std::size_t inputSize, bool& limited,
     } catch (const textio::RunEnded& ended) {
       status = ended.status;
     }
-    if (signal == 0) foreign = textio::platform::PendingInterrupt();
-    textio::platform::ClearInterrupt();
+    if (signal == 0) foreign = platform::PendingInterrupt();
+    platform::ClearInterrupt();
     outcome.out = console.Output();
     outcome.err = console.Error();
   }
   // An interrupt that came from outside during the run: delivered again to
   // the fuzzer's own handlers.
   switch (foreign) {
-    case textio::platform::Interrupt::None:
+    case platform::Interrupt::None:
       break;
-    case textio::platform::Interrupt::ControlC:
+    case platform::Interrupt::ControlC:
       ::raise(SIGINT);
       break;
-    case textio::platform::Interrupt::ControlBreak:
+    case platform::Interrupt::ControlBreak:
       ::raise(SIGQUIT);
       break;
     default:

@@ -4,9 +4,9 @@
 #include <charconv>
 
 #include "driver/conversion_pipeline.h"
+#include "platform/platform.h"
 #include "textio/channel.h"
 #include "textio/diagnostics.h"
-#include "textio/platform.h"
 
 #ifndef ROAD2TRK_VERSION
 #error "ROAD2TRK_VERSION is the project's version, set by the build"
@@ -118,7 +118,6 @@ std::string Quoted(std::string_view text) {
 
 // Enters the run's folder; what is wrong when it cannot.
 std::optional<std::string> EnterRunFolder(const std::string& folder) {
-  namespace platform = textio::platform;
   platform::SystemError error;
   switch (platform::KindOfPath(folder, error)) {
     case platform::PathKind::Folder:
@@ -254,7 +253,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     // The grid file is named from where the program was started.
     if (!line.settings.datumGridFile.empty()) {
       line.settings.datumGridFile =
-          textio::platform::FullPathName(line.settings.datumGridFile);
+          platform::FullPathName(line.settings.datumGridFile);
     }
     if (std::optional<std::string> wrong = EnterRunFolder(*line.folder)) {
       return textio::ReportUsageError(*wrong);

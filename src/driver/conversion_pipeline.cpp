@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/platform.h"
 #include "textio/diagnostics.h"
-#include "textio/platform.h"
 #include "textio/record_layout.h"
 
 namespace driver {
@@ -20,7 +20,7 @@ constexpr std::chrono::milliseconds InterruptPoll{2};
 // The variable's value as a whole number from 1 to `most`, else 0.
 int SettingOf(std::string_view name, int most) {
   std::string value;
-  if (!textio::platform::EnvironmentValue(name, value)) return 0;
+  if (!platform::EnvironmentValue(name, value)) return 0;
   int n = 0;
   const char* end = value.data() + value.size();
   auto [ptr, ec] = std::from_chars(value.data(), end, n);

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/platform.h"
 #include "textio/channel.h"
 #include "textio/decimal_number.h"
 #include "textio/diagnostics.h"
-#include "textio/platform.h"
 #include "textio/record_source.h"
 
 namespace driver {
@@ -119,7 +119,7 @@ geodesy::DatumGrid ReadDatumGrid(std::string_view fileName) {
   // with the diagnostic of its reason and the system's words for it.
   channel.OpenInput(fileName);
   geodesy::DatumGrid grid;
-  textio::platform::FileSize size;
+  platform::FileSize size;
   if (channel.Size(size)) {
     grid.Reserve(static_cast<std::size_t>(
         std::min(size.size / TypicalLineBytes, MostLinesReserved)));

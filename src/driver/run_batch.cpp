@@ -8,9 +8,9 @@
 
 #include "driver/conversion_pipeline.h"
 #include "driver/datum_grid_file.h"
+#include "platform/platform.h"
 #include "textio/channel.h"
 #include "textio/free_form.h"
-#include "textio/platform.h"
 #include "textio/record_layout.h"
 #include "textio/record_source.h"
 #include "textio/text_field.h"
@@ -145,10 +145,9 @@ void WalkSubFoldersAhead(RunState& run, textio::FileChannel& console,
     // Names resolved now as the worker resolved them: no entry the run
     // created since (a track file) changed the paths.
     if (prepared.ready &&
-        textio::platform::NativeInputPath(job.work.attributePath) ==
+        platform::NativeInputPath(job.work.attributePath) ==
             prepared.attributeFile &&
-        textio::platform::NativeInputPath(job.work.arcPath) ==
-            prepared.arcFile) {
+        platform::NativeInputPath(job.work.arcPath) == prepared.arcFile) {
       CommitSubFolder(run, prepared);
     } else {
       ProcessSubFolder(run, job.work.attributePath, job.work.arcPath);
@@ -177,7 +176,7 @@ std::string ComposeArcPath(std::string_view folderName,
 }
 
 void RunBatch(const RunSettings& settings) {
-  textio::platform::InstallInterruptHandlers();
+  platform::InstallInterruptHandlers();
   textio::FileChannel console(textio::ConsoleOutputUnit);
   console.AttachConsoleOutput();
   const int threads =
@@ -207,7 +206,7 @@ void RunBatch(const RunSettings& settings) {
   ForEachListLine(folders, context.folderRecord, MaxFolders, [&] {
     const textio::LayoutValue echo[] = {context.folderRecord.view()};
     textio::WriteRecords(console, FolderEcho, echo);
-    subFolders.OpenInput(textio::platform::NativeInputPath(
+    subFolders.OpenInput(platform::NativeInputPath(
         ComposeSubFolderListPath(context.folderName())));
     if (threads == 1) {
       WalkSubFolders(*run, console, subFolders);

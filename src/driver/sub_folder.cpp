@@ -6,7 +6,7 @@
 
 #include "geodesy/angles.h"
 #include "geodesy/plane_to_geographic.h"
-#include "textio/platform.h"
+#include "platform/platform.h"
 #include "track/track_names.h"
 #include "track/track_writer.h"
 
@@ -111,9 +111,8 @@ class KeepForLater final : public ArcSink {
 bool Prepare(const SubFolderWork& work, std::size_t maxSegmentBytes,
              const std::atomic<bool>& stop, PreparedSubFolder& prepared) {
   textio::FileChannel roadFile(RoadFileUnit);
-  prepared.attributeFile =
-      textio::platform::NativeInputPath(work.attributePath);
-  prepared.arcFile = textio::platform::NativeInputPath(work.arcPath);
+  prepared.attributeFile = platform::NativeInputPath(work.attributePath);
+  prepared.arcFile = platform::NativeInputPath(work.arcPath);
   if (!roadFile.OpenInputIfExists(prepared.attributeFile)) return false;
   RoadAttributes attributes;
   attributes.selectorKnown = false;
@@ -194,12 +193,12 @@ void WriteArcs(textio::FileChannel& roadFile, const RoadAttributes& attributes,
 void ProcessSubFolder(RunState& run, std::string_view attributePath,
                       std::string_view arcPath) {
   textio::FileChannel roadFile(RoadFileUnit);
-  roadFile.OpenInput(textio::platform::NativeInputPath(attributePath));
+  roadFile.OpenInput(platform::NativeInputPath(attributePath));
   // The selector is the run's own here: always known.
   (void)ReadRoadAttributes(roadFile, run.attributes);
   roadFile.Close();
 
-  roadFile.OpenInput(textio::platform::NativeInputPath(arcPath));
+  roadFile.OpenInput(platform::NativeInputPath(arcPath));
   WriteArcs(roadFile, run.attributes, run.context, run.files);
   roadFile.Close();
 }

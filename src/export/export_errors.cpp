@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "textio/platform.h"
+#include "platform/platform.h"
 
 namespace trkexport {
 
@@ -11,7 +11,7 @@ void ReportError(std::string_view message) {
   line += message;
   line += '\n';
   // Nothing is left to tell a failure of standard error to.
-  (void)textio::platform::WriteErrorText(line);
+  (void)platform::WriteErrorText(line);
 }
 
 void ReportFileError(std::string_view file, std::uint64_t line,

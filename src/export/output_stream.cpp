@@ -4,11 +4,11 @@ namespace trkexport {
 
 bool OutputStream::Flush() {
   if (!failed_ && !buffer_.empty()) {
-    textio::platform::TransferResult r =
-        textio::platform::WriteAll(file_, buffer_.data(), buffer_.size());
-    if (r.error != textio::platform::SystemError::None) {
+    platform::TransferResult r =
+        platform::WriteAll(file_, buffer_.data(), buffer_.size());
+    if (r.error != platform::SystemError::None) {
       failed_ = true;
-      failureMessage_ = textio::platform::LastErrorMessage();
+      failureMessage_ = platform::LastErrorMessage();
     }
   }
   buffer_.clear();

@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "textio/platform.h"
+#include "platform/platform.h"
 
 namespace trkexport {
 
 class OutputStream {
  public:
-  explicit OutputStream(textio::platform::FileHandle file) : file_(file) {
+  explicit OutputStream(platform::FileHandle file) : file_(file) {
     buffer_.reserve(Capacity + 4096);
   }
   OutputStream(const OutputStream&) = delete;
@@ -36,7 +36,7 @@ class OutputStream {
 
  private:
   static constexpr std::size_t Capacity = 1 << 20;
-  textio::platform::FileHandle file_;
+  platform::FileHandle file_;
   std::string buffer_;
   bool failed_ = false;
   std::string failureMessage_;

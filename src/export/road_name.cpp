@@ -1,6 +1,6 @@
 #include "export/road_name.h"
 
-#include "textio/cp932.h"
+#include "platform/cp932.h"
 
 namespace trkexport {
 namespace {
@@ -78,11 +78,11 @@ std::string RoadNameOfFile(std::string_view path) {
   std::string_view stem = LastPart(path);
   if (HasTrackExtension(stem)) stem.remove_suffix(4);
   if (IsUtf8(stem)) return std::string(stem);
-  return textio::cp932::ToUtf8Lossy(stem, Replacement);
+  return platform::cp932::ToUtf8Lossy(stem, Replacement);
 }
 
 std::string TitleText(std::string_view titleBytes) {
-  return textio::cp932::ToUtf8Lossy(titleBytes, Replacement);
+  return platform::cp932::ToUtf8Lossy(titleBytes, Replacement);
 }
 
 }  // namespace trkexport

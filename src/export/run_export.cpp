@@ -12,7 +12,7 @@
 #include "export/repeated_segments.h"
 #include "export/svg_map.h"
 #include "export/track_inputs.h"
-#include "textio/platform.h"
+#include "platform/platform.h"
 
 namespace trkexport {
 
@@ -47,8 +47,6 @@ const char UsageText[] =
     "line, 130 interrupted (Ctrl-C).\n";
 
 namespace {
-
-namespace platform = textio::platform;
 
 enum class Format { Gpx, GeoJson, Svg, Html };
 
@@ -367,7 +365,7 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
     status = ExitFailure;
   }
   if (!written &&
-      platform::RemoveTemporaryFile(temporary) != platform::SystemError::None) {
+      platform::RemoveByUtf8Name(temporary) != platform::SystemError::None) {
     ReportFileError(
         temporary, 0,
         "cannot remove the unfinished output: " + platform::LastErrorMessage());

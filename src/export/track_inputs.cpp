@@ -3,12 +3,10 @@
 #include <algorithm>
 
 #include "export/road_name.h"
-#include "textio/platform.h"
+#include "platform/platform.h"
 
 namespace trkexport {
 namespace {
-
-namespace platform = textio::platform;
 
 #ifdef _WIN32
 constexpr char Separator = '\\';

@@ -3,12 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "textio/platform.h"
+#include "platform/platform.h"
 
 namespace trkexport {
 namespace {
-
-namespace platform = textio::platform;
 
 constexpr std::string_view HeaderLines[] = {
     "H  COORDINATE SYSTEM", "U  LAT LON DEG", "", "H  R DATUM", "M  G WGS84"};
@@ -147,7 +145,7 @@ std::optional<ReadFailure> TrackParser::Finish() {
 
 std::optional<ReadFailure> ReadTrackFile(std::string_view path,
                                          TrackVisitor& visitor) {
-  platform::OpenResult opened = platform::OpenFileForReading(path);
+  platform::OpenResult opened = platform::OpenInputByUtf8Name(path);
   if (opened.error != platform::SystemError::None) {
     return ReadFailure{0, "cannot open: " + platform::LastErrorMessage()};
   }

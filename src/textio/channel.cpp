@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "textio/cp932.h"
+#include "platform/cp932.h"
 
 namespace textio {
 
@@ -78,7 +78,7 @@ void FileChannel::FailOpen(platform::SystemError error, std::string_view name,
 }
 
 void FileChannel::OpenInput(std::string_view name) {
-  platform::OpenResult r = platform::OpenInputFile(name);
+  platform::OpenResult r = platform::OpenInputByCp932Name(name);
   if (r.error != platform::SystemError::None) FailOpen(r.error, name);
   Adopt(r, name, false);
 }
@@ -135,7 +135,8 @@ platform::SystemError FileChannel::Hand(const char* bytes, std::size_t size) {
   if (toUtf8_) {
     // The console is flushed after every record: a character is never
     // split between two writes.
-    std::string text = cp932::ToUtf8Lossy(std::string_view(bytes, size), "?");
+    std::string text =
+        platform::cp932::ToUtf8Lossy(std::string_view(bytes, size), "?");
     r = platform::WriteAll(file_, text.data(), text.size());
   } else if (appending_) {
     r = platform::AppendAll(file_, bytes, size);
@@ -207,7 +208,7 @@ void FileChannel::RepairUnit() {
   // header, a later run would append to it as it is.
   Release();
   (void)platform::CloseFile(file_);
-  (void)platform::RemoveFile(name_);
+  (void)platform::RemoveByCp932Name(name_);
 }
 
 void FileChannel::Release() {

@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "textio/diagnostics.h"
-#include "textio/platform.h"
 
 namespace textio {
 

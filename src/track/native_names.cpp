@@ -3,20 +3,19 @@
 #include <optional>
 #include <utility>
 
-#include "textio/cp932.h"
+#include "platform/cp932.h"
+#include "platform/platform.h"
 #include "textio/diagnostics.h"
-#include "textio/platform.h"
 #include "track/track_file.h"
 
 namespace track {
 
 std::string_view NativeNames::Of(std::string_view fileName,
                                  textio::NameSource nameSource) {
-  if (textio::cp932::IsAscii(fileName)) return fileName;
+  if (platform::cp932::IsAscii(fileName)) return fileName;
   auto known = names_.find(fileName);
   if (known != names_.end()) return known->second;
-  std::optional<std::string> native =
-      textio::platform::NativeTrackFileName(fileName);
+  std::optional<std::string> native = platform::NativeTrackFileName(fileName);
   if (!native) {
     textio::FailRun(
         textio::FileNameError,

@@ -32,7 +32,7 @@ TrackFiles::TrackFiles(std::size_t capacity)
     : capacity_(std::max<std::size_t>(capacity, 1)) {}
 
 std::size_t TrackFiles::DefaultCapacity(std::size_t otherFiles) {
-  std::size_t limit = textio::platform::OpenFileLimit();
+  std::size_t limit = platform::OpenFileLimit();
   std::size_t reserved = ReservedFiles + otherFiles;
   std::size_t room = limit > reserved ? limit - reserved : 1;
   return std::clamp<std::size_t>(room, 1, MaxOpenTrackFiles);
@@ -44,7 +44,7 @@ bool TrackFiles::Resume(HeldList::iterator held) {
   held_.splice(held_.begin(), held_, held);
   textio::FileChannel& channel = held->channel;
   channel.ResetLineNumber();
-  textio::platform::FileSize now;
+  platform::FileSize now;
   bool stamped = channel.Size(now);
   if (stamped && now.links == 0) {
     Let(held);
@@ -78,7 +78,7 @@ void TrackFiles::OpenAnew(std::string_view fileName,
     channel.BeginUnit(0, /*created=*/true);
     return;
   }
-  textio::platform::FileStamp now;
+  platform::FileStamp now;
   bool stamped = channel.Stamp(now);
   auto known = stamped ? known_.find({now.device, now.inode}) : known_.end();
   if (known == known_.end() || !known->second.SameContentAs(now)) {
@@ -100,7 +100,7 @@ void TrackFiles::Let(HeldList::iterator held) {
   textio::FileChannel& channel = held->channel;
   if (channel.IsOpen()) {
     channel.Flush();
-    textio::platform::FileStamp now;
+    platform::FileStamp now;
     if (channel.Stamp(now)) known_[{now.device, now.inode}] = now;
   }
   if (current_ == &*held) current_ = nullptr;
@@ -127,7 +127,7 @@ void OpenTrackFile(TrackFiles& files, std::string_view fileName,
   // A name held open passed the check when it was opened.
   auto held = files.byName_.find(fileName);
   if (held == files.byName_.end() || !files.Resume(held->second)) {
-    if (!textio::platform::IsPlainFileName(fileName)) {
+    if (!platform::IsPlainFileName(fileName)) {
       textio::FailRun(textio::FileNameError,
                       textio::DiagnosticPlace{
                           TrackUnit, fileName, true, 0, {}, nameSource});

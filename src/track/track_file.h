@@ -45,8 +45,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/platform.h"
 #include "textio/channel.h"
-#include "textio/platform.h"
 #include "track/native_names.h"
 
 namespace track {
@@ -108,7 +108,7 @@ class TrackFiles {
       byName_;
   Held* current_ = nullptr;
   // Files this run created or scanned and let go, with their state then.
-  std::map<FileKey, textio::platform::FileStamp> known_;
+  std::map<FileKey, platform::FileStamp> known_;
   NativeNames names_;
 };
 

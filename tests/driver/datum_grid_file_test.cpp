@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/platform.h"
 #include "run_ended.h"
 #include "test_support.h"
-#include "textio/platform.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -35,7 +35,7 @@ const geodesy::GridShift* ShiftOf(const geodesy::DatumGrid& grid,
 // The two diagnostic lines of a malformed record.
 std::string SyntaxErrorLines(const std::string& path, int line) {
   return "road2trk: severe (59): free-form I/O syntax error, unit 12, file " +
-         textio::platform::FullPathName(path) +
+         platform::FullPathName(path) +
          "\r\nroad2trk: the failing record is line " + std::to_string(line) +
          "\r\n";
 }
@@ -141,7 +141,7 @@ TEST(ReadDatumGridTest, FilesThatCannotBeOpened) {
   testsupport::EndedRun r = CatchRunEnd([&] { ReadDatumGrid(missing); });
   ExpectRefusal(r, 29,
                 "road2trk: severe (29): file not found, unit 12, file " +
-                    textio::platform::FullPathName(missing) + "\r\n",
+                    platform::FullPathName(missing) + "\r\n",
                 ENOENT);
   EXPECT_FALSE(std::filesystem::exists(missing));  // never created
 
@@ -160,7 +160,7 @@ TEST(ReadDatumGridTest, FilesThatCannotBeOpened) {
   ExpectRefusal(r, status,
                 "road2trk: severe (" + std::to_string(status) +
                     "): " + message + ", unit 12, file " +
-                    textio::platform::FullPathName(folder) + "\r\n",
+                    platform::FullPathName(folder) + "\r\n",
                 EISDIR);
 }
 

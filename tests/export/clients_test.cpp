@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "export/road_name.h"
+#include "platform/cp932.h"
 #include "rgb_image.h"
 #include "run_converter.h"
 #include "test_support.h"
-#include "textio/cp932.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ std::string Trim(std::string s) {
 Track ReadTrack(const fs::path& path) {
   Track t;
   std::string stem = path.stem().string();
-  t.name = trkexport::IsUtf8(stem) ? stem : *textio::cp932::ToUtf8(stem);
+  t.name = trkexport::IsUtf8(stem) ? stem : *platform::cp932::ToUtf8(stem);
   std::istringstream in(ReadFile(path));
   std::string line;
   int lineNumber = 0;
@@ -56,7 +56,7 @@ Track ReadTrack(const fs::path& path) {
     line = Trim(line);
     if (++lineNumber <= 5) continue;
     if (line.rfind("H  ", 0) == 0) {
-      t.segments.push_back({*textio::cp932::ToUtf8(line.substr(3)), {}});
+      t.segments.push_back({*platform::cp932::ToUtf8(line.substr(3)), {}});
     } else if (line.rfind("T  N", 0) == 0) {
       t.segments.back().points.push_back(
           {std::stod(line.substr(4, 10)), std::stod(line.substr(16))});

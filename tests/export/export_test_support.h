@@ -6,8 +6,8 @@
 #include <string>
 
 #include "export/output_stream.h"
+#include "platform/platform.h"
 #include "test_support.h"
-#include "textio/platform.h"
 #include "tree_support.h"
 
 namespace testsupport {
@@ -17,8 +17,8 @@ inline std::string Written(
     const std::function<void(trkexport::OutputStream&)>& write) {
   ScratchFolder folder;
   std::string name = folder / "out";
-  textio::platform::OpenResult file = textio::platform::CreateNewFile(name);
-  if (file.error != textio::platform::SystemError::None) {
+  platform::OpenResult file = platform::CreateNewFile(name);
+  if (file.error != platform::SystemError::None) {
     return "(cannot create)";
   }
   {
@@ -26,7 +26,7 @@ inline std::string Written(
     write(out);
     if (!out.Flush()) return "(write failed)";
   }
-  (void)textio::platform::CloseFile(file.file);
+  (void)platform::CloseFile(file.file);
   return ReadFile(name);
 }
 

@@ -259,10 +259,10 @@ TEST(RunExportTest, AnInterruptedExportLeavesNoFile) {
   WriteFile(folder.path() / "A.trk", GoodTrack);
   WriteFile(folder.path() / "out" / "old.gpx", "earlier");
   // Ctrl-C, as the console delivers it, before the first file is read.
-  textio::platform::DeliverInterrupt(textio::platform::Interrupt::ControlC);
+  platform::DeliverInterrupt(platform::Interrupt::ControlC);
   Outcome o =
       Export({"--to", "gpx", "-o", folder / "out/old.gpx", folder / "A.trk"});
-  textio::platform::ClearInterrupt();
+  platform::ClearInterrupt();
   EXPECT_EQ(o.status, ExitInterrupted);
   EXPECT_EQ(o.err, "trkexport: interrupted\n");
   EXPECT_EQ(ReadFile(folder.path() / "out" / "old.gpx"), "earlier");

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "run_ended.h"
 #include "test_support.h"
 #include "textio/channel.h"
 #include "textio/diagnostics.h"
-#include "textio/platform.h"
 
 namespace textio {
 namespace {

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/cp932.h"
+#include "platform/platform.h"
 #include "test_support.h"
-#include "textio/cp932.h"
 #include "textio/diagnostics.h"
-#include "textio/platform.h"
 
 namespace track {
 namespace {
@@ -43,9 +43,9 @@ TEST(ComposeTrackFileNameTest, StemThenExtensionCutToThePlacesLeft) {
 std::optional<std::string> TrackFileOf(const std::string& roadName) {
   textio::TextField name = ComposeTrackFileName(Name(roadName));
   std::optional<std::string> native =
-      textio::platform::NativeTrackFileName(name.TrimmedRight());
+      platform::NativeTrackFileName(name.TrimmedRight());
 #ifdef _WIN32
-  if (native) native = textio::cp932::ToUtf8(*native);
+  if (native) native = platform::cp932::ToUtf8(*native);
 #endif
   return native;
 }

@@ -3,9 +3,9 @@
 
 #include <cerrno>
 
-#include "textio/cp932.h"
+#include "platform/cp932.h"
 
-namespace textio::cp932 {
+namespace platform::cp932 {
 namespace {
 
 // One conversion state per thread: an iconv descriptor is not shared.
@@ -57,4 +57,4 @@ std::optional<std::string> ToUtf8(std::string_view text) {
   return out;
 }
 
-}  // namespace textio::cp932
+}  // namespace platform::cp932

@@ -6,15 +6,15 @@
 // values depend on the pair (0x5C among them: the second byte of 表 or ソ is
 // not a backslash). The single bytes 0x80, 0xA0 and 0xFD-0xFF are no
 // characters on any build.
-#ifndef ROAD2TRK_TEXTIO_CP932_H_
-#define ROAD2TRK_TEXTIO_CP932_H_
+#ifndef ROAD2TRK_PLATFORM_CP932_H_
+#define ROAD2TRK_PLATFORM_CP932_H_
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace textio::cp932 {
+namespace platform::cp932 {
 
 // A byte that begins a double-byte character.
 constexpr bool IsLeadByte(unsigned char b) {
@@ -53,6 +53,6 @@ std::string ToUtf8Lossy(std::string_view text, std::string_view replacement);
 [[nodiscard]] std::optional<std::wstring> ToUtf16(std::string_view text);
 #endif
 
-}  // namespace textio::cp932
+}  // namespace platform::cp932
 
-#endif  // ROAD2TRK_TEXTIO_CP932_H_
+#endif  // ROAD2TRK_PLATFORM_CP932_H_

@@ -1,11 +1,11 @@
-#include "textio/cp932.h"
+#include "platform/cp932.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-namespace textio::cp932 {
+namespace platform::cp932 {
 namespace {
 
 struct DecodeCase {
@@ -57,4 +57,4 @@ TEST(Cp932Test, WindowsNamesAreUtf16) {
 #endif
 
 }  // namespace
-}  // namespace textio::cp932
+}  // namespace platform::cp932

@@ -1,8 +1,8 @@
-#include "textio/cp932.h"
+#include "platform/cp932.h"
 
 #include <algorithm>
 
-namespace textio::cp932 {
+namespace platform::cp932 {
 
 bool IsAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) {
@@ -45,4 +45,4 @@ std::string ToUtf8Lossy(std::string_view text, std::string_view replacement) {
   return out;
 }
 
-}  // namespace textio::cp932
+}  // namespace platform::cp932

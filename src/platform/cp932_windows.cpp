@@ -5,9 +5,9 @@
 #endif
 #include <windows.h>
 
-#include "textio/cp932.h"
+#include "platform/cp932.h"
 
-namespace textio::cp932 {
+namespace platform::cp932 {
 namespace {
 
 constexpr UINT ShiftJis = 932;
@@ -55,4 +55,4 @@ std::optional<std::string> ToUtf8(std::string_view text) {
   return out;
 }
 
-}  // namespace textio::cp932
+}  // namespace platform::cp932

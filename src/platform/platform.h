@@ -1,12 +1,19 @@
 // The one module that calls the operating system: files, the console,
-// interrupts and the process's end. A Windows build replaces
-// platform_posix.cpp with platform_windows.cpp (and the code page 932
-// decoder's cp932_posix.cpp with cp932_windows.cpp).
+// interrupts, folders, temporary files and the process's end. Each system has
+// its own files of it (platform_posix_*.cpp, platform_windows_*.cpp: files,
+// names, console and interrupts, the exporter's calls) and its own code page
+// 932 decoder (cp932_posix.cpp, cp932_windows.cpp); the rest is shared.
 //
-// Names are byte strings. A name holding a NUL byte is refused as BadName
-// before it reaches the system.
-#ifndef ROAD2TRK_TEXTIO_PLATFORM_H_
-#define ROAD2TRK_TEXTIO_PLATFORM_H_
+// Names are byte strings of one of two kinds. The functions of the first
+// block below take names from the road data: code page 932 text in the native
+// form that NativeInputPath or NativeTrackFileName gives. Those of the second
+// block take UTF-8 names (trkexport's inputs and outputs). A POSIX system gets
+// either as it is; Windows decodes each from its own encoding to UTF-16.
+// Where both blocks do the same (open for reading, remove), the name says
+// which: ...Cp932Name, ...Utf8Name. A name holding a NUL byte is refused as
+// BadName before it reaches the system.
+#ifndef ROAD2TRK_PLATFORM_PLATFORM_H_
+#define ROAD2TRK_PLATFORM_PLATFORM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-namespace textio::platform {
+namespace platform {
 
 // Why the system refused an operation: the kind, which decides a
 // diagnostic's number, and the system's own code of the failing call (errno,
@@ -66,7 +73,7 @@ struct OpenResult {
 // Input files: opens an existing file (or anything else the system opens
 // for reading, a folder included) for reading only; never creates one
 // (NotFound when the name does not exist).
-[[nodiscard]] OpenResult OpenInputFile(std::string_view name);
+[[nodiscard]] OpenResult OpenInputByCp932Name(std::string_view name);
 // Opens an existing regular file for reading; never creates one (NotFound
 // when the name does not exist), and never waits: anything but a regular
 // file (a folder, a named pipe, a device) is refused with Other.
@@ -104,7 +111,7 @@ struct TransferResult {
 [[nodiscard]] SystemError TruncateFile(FileHandle file, std::uint64_t length);
 // Removes the file of that name (a file held open elsewhere goes once the
 // last holder closes it).
-[[nodiscard]] SystemError RemoveFile(std::string_view name);
+[[nodiscard]] SystemError RemoveByCp932Name(std::string_view name);
 // How many files the process may hold open at once, all kinds together.
 std::size_t OpenFileLimit();
 
@@ -194,25 +201,7 @@ void DeliverInterrupt(Interrupt event);
 // Forgets a delivered interrupt (tests).
 void ClearInterrupt();
 
-// Implementation details follow.
-#ifdef _WIN32
-// True when the system takes `name` for a device: CON, PRN, AUX, NUL,
-// COM0-COM9, LPT0-LPT9, CONIN$ or CONOUT$, in any letter case, compared up to
-// the name's first dot without trailing blanks ("nul", "Com1.trk").
-bool IsDeviceName(std::string_view name);
-// `name` resolved against the absolute `folder`, both code page 932 bytes:
-// a name from a drive's root ("D:\x") or a server's is kept, one from the
-// root ("\x") goes on the folder's drive, any other ("x", "c:x") is joined
-// to the folder; "." and ".." resolve lexically,
-// '/' becomes '\', repeated separators collapse, a trailing one stays.
-std::string JoinFullPath(std::string_view folder, std::string_view name);
-// The extended-length form of a full path ("\\?\C:\...", "\\?\UNC\...") that
-// the system opens beyond MAX_PATH characters; a device path ("\\.\...")
-// or one already extended stays as it is.
-std::wstring ExtendedLengthPath(std::wstring_view fullPath);
-#endif
-
-}  // namespace textio::platform
+}  // namespace platform
 
 // ---------------------------------------------------------------------------
 // Files named in UTF-8: trkexport's inputs and outputs.
@@ -223,7 +212,7 @@ std::wstring ExtendedLengthPath(std::wstring_view fullPath);
 // ---------------------------------------------------------------------------
 #include <vector>
 
-namespace textio::platform {
+namespace platform {
 
 // The program's arguments after its name: on POSIX argv as it is; on Windows
 // the command line read anew from the system in UTF-16, in UTF-8.
@@ -241,8 +230,9 @@ enum class PathKind { Missing, File, Folder, Other };
 [[nodiscard]] SystemError ListFolderFiles(std::string_view folder,
                                           std::vector<std::string>& names);
 
-// Opens an existing file for reading only.
-[[nodiscard]] OpenResult OpenFileForReading(std::string_view name);
+// Opens an existing file for reading only (OpenInputByCp932Name for a name
+// from the road data).
+[[nodiscard]] OpenResult OpenInputByUtf8Name(std::string_view name);
 
 // Creates a new, empty file for writing beside `target` (same folder, a
 // name of its own that no other file has) and gives its name.
@@ -253,8 +243,9 @@ enum class PathKind { Missing, File, Folder, Other };
 // Renames `from` to `to`, replacing a file of that name in one step.
 [[nodiscard]] SystemError RenameReplacing(std::string_view from,
                                           std::string_view to);
-// Removes a file that CreateTemporaryFileFor made.
-[[nodiscard]] SystemError RemoveTemporaryFile(std::string_view name);
+// Removes a file that CreateTemporaryFileFor made (RemoveByCp932Name for a
+// name from the road data).
+[[nodiscard]] SystemError RemoveByUtf8Name(std::string_view name);
 
 // The system's own words for the error of the call of this thread that
 // failed last; call it directly after the failing call.
@@ -264,6 +255,6 @@ std::string LastErrorMessage();
 // so it shows every character whatever its code page.
 [[nodiscard]] SystemError WriteErrorText(std::string_view text);
 
-}  // namespace textio::platform
+}  // namespace platform
 
-#endif  // ROAD2TRK_TEXTIO_PLATFORM_H_
+#endif  // ROAD2TRK_PLATFORM_PLATFORM_H_

@@ -1,0 +1,142 @@
+// POSIX files named in UTF-8: trkexport's inputs and outputs, its arguments
+// and its messages. The names go to the system as they are given.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/platform_posix.h"
+
+namespace platform {
+
+using posix::Fd;
+using posix::FromErrno;
+using posix::Handle;
+using posix::OpenNamed;
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
+SystemError EnterFolder(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) return SystemError::BadName;
+  return ::chdir(std::string(name).c_str()) != 0 ? FromErrno(errno)
+                                                 : SystemError::None;
+}
+
+PathKind KindOfPath(std::string_view name, SystemError& error) {
+  error = SystemError::None;
+  if (name.find('\0') != std::string_view::npos) {
+    error = SystemError::BadName;
+    return PathKind::Missing;
+  }
+  struct stat st;
+  if (::stat(std::string(name).c_str(), &st) != 0) {
+    error = FromErrno(errno);
+    return PathKind::Missing;
+  }
+  if (S_ISREG(st.st_mode)) return PathKind::File;
+  if (S_ISDIR(st.st_mode)) return PathKind::Folder;
+  return PathKind::Other;
+}
+
+SystemError ListFolderFiles(std::string_view folder,
+                            std::vector<std::string>& names) {
+  if (folder.find('\0') != std::string_view::npos) return SystemError::BadName;
+  std::string path(folder);
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return FromErrno(errno);
+  if (path.empty() || path.back() != '/') path += '/';
+  SystemError result = SystemError::None;
+  for (;;) {
+    errno = 0;
+    dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) result = FromErrno(errno);
+      break;
+    }
+    std::string name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    // d_type is not filled by every file system: ask for the kind then.
+    bool regular = entry->d_type == DT_REG;
+    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      struct stat st;
+      regular = ::stat((path + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    if (regular) names.push_back(std::move(name));
+  }
+  ::closedir(dir);
+  return result;
+}
+
+OpenResult OpenInputByUtf8Name(std::string_view name) {
+  OpenResult r;
+  int fd = OpenNamed(name, O_RDONLY, r.error);
+  if (fd != -1) r.file = Handle(fd);
+  r.mode = AccessMode::ReadOnly;
+  return r;
+}
+
+OpenResult CreateTemporaryFileFor(std::string_view target,
+                                  std::string& temporaryName) {
+  OpenResult r;
+  r.mode = AccessMode::WriteOnly;
+  // The process number and a counter make the name; one taken by another
+  // file is passed over.
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporaryName = std::string(target) + ".tmp" + std::to_string(::getpid()) +
+                    "-" + std::to_string(counter++);
+    int fd = OpenNamed(temporaryName, O_WRONLY | O_CREAT | O_EXCL, r.error);
+    if (fd != -1) {
+      r.file = Handle(fd);
+      return r;
+    }
+    if (r.error != SystemError::AlreadyExists) break;
+  }
+  temporaryName.clear();
+  return r;
+}
+
+SystemError SyncFile(FileHandle file) {
+  int rc;
+  do {
+    rc = ::fsync(Fd(file));
+  } while (rc == -1 && errno == EINTR);
+  // A pipe or a terminal has no disk to sync with.
+  if (rc == -1 && errno != EINVAL && errno != EROFS) return FromErrno(errno);
+  return SystemError::None;
+}
+
+SystemError RenameReplacing(std::string_view from, std::string_view to) {
+  if (from.find('\0') != std::string_view::npos ||
+      to.find('\0') != std::string_view::npos) {
+    return SystemError::BadName;
+  }
+  return std::rename(std::string(from).c_str(), std::string(to).c_str()) != 0
+             ? FromErrno(errno)
+             : SystemError::None;
+}
+
+SystemError RemoveByUtf8Name(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) return SystemError::BadName;
+  return ::unlink(std::string(name).c_str()) != 0 ? FromErrno(errno)
+                                                  : SystemError::None;
+}
+
+std::string LastErrorMessage() { return std::strerror(errno); }
+
+SystemError WriteErrorText(std::string_view text) {
+  return WriteAll(StandardError(), text.data(), text.size()).error;
+}
+
+}  // namespace platform

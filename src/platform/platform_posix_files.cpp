@@ -1,0 +1,266 @@
+// POSIX files: opens, reads, writes, removals, stamps and the standard
+// descriptors.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/platform_posix.h"
+
+namespace platform {
+namespace posix {
+namespace {
+
+SystemError::Kind KindOfErrno(int e) {
+  switch (e) {
+    case ENOENT:
+    case ENOTDIR:
+      return SystemError::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return SystemError::AccessDenied;
+    case EEXIST:
+      return SystemError::AlreadyExists;
+    case ENAMETOOLONG:
+    case EINVAL:
+      return SystemError::BadName;
+    case ENXIO:
+    case ENODEV:
+      return SystemError::NoDevice;
+    case EINTR:
+      return SystemError::Interrupted;
+    default:
+      return SystemError::Other;
+  }
+}
+
+}  // namespace
+
+SystemError FromErrno(int e) {
+  return SystemError(KindOfErrno(e), static_cast<std::uint32_t>(e));
+}
+
+int OpenNamed(std::string_view name, int flags, SystemError& error) {
+  if (name.find('\0') != std::string_view::npos) {
+    error = SystemError::BadName;
+    return -1;
+  }
+  std::string z(name);
+  int fd;
+  do {
+    fd = ::open(z.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd == -1 && errno == EINTR);
+  error = fd == -1 ? FromErrno(errno) : SystemError::None;
+  return fd;
+}
+
+}  // namespace posix
+
+namespace {
+
+using posix::Fd;
+using posix::FromErrno;
+using posix::Handle;
+using posix::OpenNamed;
+
+// strerror_r comes in two forms: the XSI one fills the buffer, the GNU one
+// may return a text of its own.
+[[maybe_unused]] const char* MessageOf(int rc, const char* buffer) {
+  return rc == 0 ? buffer : nullptr;
+}
+[[maybe_unused]] const char* MessageOf(const char* text, const char*) {
+  return text;
+}
+
+}  // namespace
+
+std::string ErrorMessage(SystemError error) {
+  if (error.code == 0) return {};
+  char buffer[256] = {};
+  const char* text = MessageOf(
+      ::strerror_r(static_cast<int>(error.code), buffer, sizeof buffer),
+      buffer);
+  if (text == nullptr) return "error " + std::to_string(error.code);
+  return text;
+}
+
+OpenResult OpenInputByCp932Name(std::string_view name) {
+  OpenResult r;
+  int fd = OpenNamed(name, O_RDONLY, r.error);
+  if (fd != -1) r.file = Handle(fd);
+  r.mode = AccessMode::ReadOnly;
+  return r;
+}
+
+OpenResult OpenExistingInputFile(std::string_view name) {
+  OpenResult r;
+  r.mode = AccessMode::ReadOnly;
+  // A named pipe is never opened, not even for a moment: its writer would
+  // see a reader come and go. Checked again on the open file, in case the
+  // name changed in between; O_NONBLOCK keeps that open from waiting.
+  if (name.find('\0') == std::string_view::npos) {
+    struct stat named {};
+    if (::stat(std::string(name).c_str(), &named) == 0 &&
+        !S_ISREG(named.st_mode)) {
+      r.error = SystemError::Other;
+      return r;
+    }
+  }
+  int fd = OpenNamed(name, O_RDONLY | O_NONBLOCK, r.error);
+  if (fd == -1) return r;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, 0) != 0) {
+    ::close(fd);
+    r.error = SystemError::Other;
+    return r;
+  }
+  r.file = Handle(fd);
+  return r;
+}
+
+OpenResult OpenExistingFile(std::string_view name) {
+  OpenResult r;
+  int fd = OpenNamed(name, O_RDWR | O_APPEND, r.error);
+  r.mode = AccessMode::ReadWrite;
+  // A file that exists but refuses reading and writing together (read-only,
+  // write-only, a folder) is tried once more for each way alone.
+  if (fd == -1 && r.error != SystemError::BadName &&
+      r.error != SystemError::NotFound) {
+    fd = OpenNamed(name, O_RDONLY, r.error);
+    r.mode = AccessMode::ReadOnly;
+    if (fd == -1 && r.error == SystemError::AccessDenied) {
+      fd = OpenNamed(name, O_WRONLY | O_APPEND, r.error);
+      r.mode = AccessMode::WriteOnly;
+    }
+  }
+  if (fd != -1) r.file = Handle(fd);
+  return r;
+}
+
+OpenResult CreateNewFile(std::string_view name) {
+  OpenResult r;
+  int fd = OpenNamed(name, O_RDWR | O_APPEND | O_CREAT | O_EXCL, r.error);
+  if (fd != -1) r.file = Handle(fd);
+  r.mode = AccessMode::ReadWrite;
+  return r;
+}
+
+TransferResult ReadSome(FileHandle file, char* buffer, std::size_t capacity) {
+  if (posix::InterruptedBeforeRead(file)) {
+    return {0, SystemError::Interrupted};
+  }
+  ssize_t n = ::read(Fd(file), buffer, capacity);
+  if (n < 0) return {0, FromErrno(errno)};
+  return {static_cast<std::size_t>(n), SystemError::None};
+}
+
+TransferResult WriteAll(FileHandle file, const char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(Fd(file), bytes + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {done, FromErrno(errno)};
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {done, SystemError::None};
+}
+
+TransferResult AppendAll(FileHandle file, const char* bytes, std::size_t size) {
+  // The descriptor was opened with O_APPEND: each write goes to the end.
+  return WriteAll(file, bytes, size);
+}
+
+SystemError SeekToStart(FileHandle file) {
+  return ::lseek(Fd(file), 0, SEEK_SET) == -1 ? FromErrno(errno)
+                                              : SystemError::None;
+}
+
+SystemError SeekToEnd(FileHandle file) {
+  return ::lseek(Fd(file), 0, SEEK_END) == -1 ? FromErrno(errno)
+                                              : SystemError::None;
+}
+
+SystemError CloseFile(FileHandle file) {
+  // close(2) is not retried on EINTR: the descriptor is gone either way.
+  return ::close(Fd(file)) == -1 && errno != EINTR ? FromErrno(errno)
+                                                   : SystemError::None;
+}
+
+SystemError TruncateFile(FileHandle file, std::uint64_t length) {
+  int rc;
+  do {
+    rc = ::ftruncate(Fd(file), static_cast<off_t>(length));
+  } while (rc == -1 && errno == EINTR);
+  return rc == -1 ? FromErrno(errno) : SystemError::None;
+}
+
+SystemError RemoveByCp932Name(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) return SystemError::BadName;
+  std::string z(name);
+  return ::unlink(z.c_str()) == -1 ? FromErrno(errno) : SystemError::None;
+}
+
+std::size_t OpenFileLimit() {
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) {
+    return static_cast<std::size_t>(INT_MAX);
+  }
+  return static_cast<std::size_t>(lim.rlim_cur);
+}
+
+bool StampOf(FileHandle file, FileStamp& stamp) {
+  struct stat st;
+  if (::fstat(Fd(file), &st) != 0) return false;
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.links = static_cast<std::uint64_t>(st.st_nlink);
+  stamp.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                     static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  return true;
+}
+
+bool SizeOf(FileHandle file, FileSize& size) {
+  struct statx sx;
+  if (::statx(Fd(file), "", AT_EMPTY_PATH, STATX_SIZE | STATX_NLINK, &sx) ==
+      0) {
+    if ((sx.stx_mask & (STATX_SIZE | STATX_NLINK)) ==
+        (STATX_SIZE | STATX_NLINK)) {
+      size.size = sx.stx_size;
+      size.links = sx.stx_nlink;
+      return true;
+    }
+  } else if (errno != ENOSYS && errno != EINVAL) {
+    return false;
+  }
+  // A system without statx, or one that did not give both.
+  FileStamp stamp;
+  if (!StampOf(file, stamp)) return false;
+  size.size = stamp.size;
+  size.links = stamp.links;
+  return true;
+}
+
+FileHandle StandardInput() { return Handle(STDIN_FILENO); }
+FileHandle StandardOutput() { return Handle(STDOUT_FILENO); }
+FileHandle StandardError() { return Handle(STDERR_FILENO); }
+
+bool EnvironmentValue(std::string_view name, std::string& value) {
+  const char* v = std::getenv(std::string(name).c_str());
+  if (v == nullptr) return false;
+  value = v;
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,212 @@
+// Windows files named in UTF-8: trkexport's inputs and outputs, its
+// arguments and its messages. The system gets every name as UTF-16.
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/platform_windows.h"
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+namespace platform {
+namespace {
+
+using windows::FromLastError;
+using windows::H;
+using windows::Handle;
+
+bool WidenUtf8(std::string_view name, std::wstring& wide) {
+  wide.clear();
+  if (name.empty()) return true;
+  if (name.find('\0') != std::string_view::npos) return false;
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(),
+                              static_cast<int>(name.size()), nullptr, 0);
+  if (n <= 0) return false;
+  wide.resize(static_cast<std::size_t>(n));
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(),
+                      static_cast<int>(name.size()), wide.data(), n);
+  return true;
+}
+
+std::string NarrowUtf8(const wchar_t* wide, std::size_t size) {
+  if (size == 0) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(size), nullptr,
+                              0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(size), out.data(), n,
+                        nullptr, nullptr);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) {
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    return arguments;
+  }
+  for (int i = 1; i < count; ++i) {
+    arguments.push_back(NarrowUtf8(wide[i], wcslen(wide[i])));
+  }
+  LocalFree(wide);
+  return arguments;
+}
+
+SystemError EnterFolder(std::string_view name) {
+  std::wstring wide;
+  if (!WidenUtf8(name, wide) || wide.empty()) return SystemError::BadName;
+  return SetCurrentDirectoryW(wide.c_str()) ? SystemError::None
+                                            : FromLastError(GetLastError());
+}
+
+PathKind KindOfPath(std::string_view name, SystemError& error) {
+  error = SystemError::None;
+  std::wstring wide;
+  if (!WidenUtf8(name, wide) || wide.empty()) {
+    error = SystemError::BadName;
+    return PathKind::Missing;
+  }
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    error = FromLastError(GetLastError());
+    return PathKind::Missing;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Folder;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::Other;
+  return PathKind::File;
+}
+
+SystemError ListFolderFiles(std::string_view folder,
+                            std::vector<std::string>& names) {
+  std::wstring wide;
+  if (!WidenUtf8(folder, wide)) return SystemError::BadName;
+  if (!wide.empty() && wide.back() != L'\\' && wide.back() != L'/') {
+    wide += L'\\';
+  }
+  wide += L'*';
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found,
+                              FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND ? SystemError::None : FromLastError(e);
+  }
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    names.push_back(NarrowUtf8(found.cFileName, wcslen(found.cFileName)));
+  } while (FindNextFileW(h, &found));
+  DWORD e = GetLastError();
+  FindClose(h);
+  return e == ERROR_NO_MORE_FILES ? SystemError::None : FromLastError(e);
+}
+
+OpenResult OpenInputByUtf8Name(std::string_view name) {
+  OpenResult r;
+  r.mode = AccessMode::ReadOnly;
+  std::wstring wide;
+  if (!WidenUtf8(name, wide) || wide.empty()) {
+    r.error = SystemError::BadName;
+    return r;
+  }
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    r.error = FromLastError(GetLastError());
+  } else {
+    r.file = Handle(h);
+  }
+  return r;
+}
+
+OpenResult CreateTemporaryFileFor(std::string_view target,
+                                  std::string& temporaryName) {
+  OpenResult r;
+  r.mode = AccessMode::WriteOnly;
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporaryName = std::string(target) + ".tmp" +
+                    std::to_string(GetCurrentProcessId()) + "-" +
+                    std::to_string(counter++);
+    std::wstring wide;
+    if (!WidenUtf8(temporaryName, wide)) {
+      r.error = SystemError::BadName;
+      break;
+    }
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      r.file = Handle(h);
+      r.error = SystemError::None;
+      return r;
+    }
+    r.error = FromLastError(GetLastError());
+    if (r.error != SystemError::AlreadyExists) break;
+  }
+  temporaryName.clear();
+  return r;
+}
+
+SystemError SyncFile(FileHandle file) {
+  if (GetFileType(H(file)) != FILE_TYPE_DISK) return SystemError::None;
+  return FlushFileBuffers(H(file)) ? SystemError::None
+                                   : FromLastError(GetLastError());
+}
+
+SystemError RenameReplacing(std::string_view from, std::string_view to) {
+  std::wstring wideFrom;
+  std::wstring wideTo;
+  if (!WidenUtf8(from, wideFrom) || !WidenUtf8(to, wideTo)) {
+    return SystemError::BadName;
+  }
+  return MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? SystemError::None
+             : FromLastError(GetLastError());
+}
+
+SystemError RemoveByUtf8Name(std::string_view name) {
+  std::wstring wide;
+  if (!WidenUtf8(name, wide)) return SystemError::BadName;
+  return DeleteFileW(wide.c_str()) ? SystemError::None
+                                   : FromLastError(GetLastError());
+}
+
+std::string LastErrorMessage() {
+  DWORD e = GetLastError();
+  wchar_t* text = nullptr;
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, e, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  if (n == 0 || text == nullptr) return "system error " + std::to_string(e);
+  // The system's text ends with a period and a line end.
+  while (n > 0 && (text[n - 1] == L'\n' || text[n - 1] == L'\r' ||
+                   text[n - 1] == L'.' || text[n - 1] == L' ')) {
+    --n;
+  }
+  std::string out = NarrowUtf8(text, n);
+  LocalFree(text);
+  return out;
+}
+
+SystemError WriteErrorText(std::string_view text) {
+  HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode;
+  std::wstring wide;
+  if (GetConsoleMode(h, &mode) && WidenUtf8(text, wide)) {
+    DWORD wrote = 0;
+    return WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()),
+                         &wrote, nullptr)
+               ? SystemError::None
+               : FromLastError(GetLastError());
+  }
+  return WriteAll(Handle(h), text.data(), text.size()).error;
+}
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace platform {
+namespace {
+
+#ifdef _WIN32
+TEST(NativeInputPathTest, PathsStayInTheListForm) {
+  EXPECT_EQ(platform::NativeInputPath("D:\\maps\\\x95\x5C\\\\dir2.txt"),
+            "D:\\maps\\\x95\x5C\\\\dir2.txt");
+}
+
+// The second line of defence: a name the system takes for a device, even
+// one that passed the name check, is closed again and refused.
+TEST(PlainFileNameTest, TrackOpensRefuseADevice) {
+  using platform::SystemError;
+  EXPECT_EQ(platform::OpenExistingFile("NUL").error, SystemError::BadName);
+  EXPECT_EQ(platform::CreateNewFile("NUL").error, SystemError::BadName);
+}
+
+#else
+TEST(PlainFileNameTest, SlashAndNulAreRefused) {
+  using platform::IsPlainFileName;
+  EXPECT_TRUE(IsPlainFileName("a\\b.trk"));
+  EXPECT_TRUE(IsPlainFileName("\x95\x5C.trk"));
+  EXPECT_FALSE(IsPlainFileName("../x.trk"));
+  EXPECT_FALSE(IsPlainFileName(std::string("a\0b.trk", 7)));
+}
+
+// Paths whose Japanese parts exist in no form (the entries' forms are tried
+// in whole runs).
+TEST(NativeInputPathTest, TextInUtf8AndOtherBytesInTheirByteForm) {
+  struct Case {
+    std::string list;
+    std::string native;
+  };
+  const Case cases[] = {
+      {"D:\\maps\\set01\\\\dir2.txt", "D:/maps/set01//dir2.txt"},
+      // 表 is 0x95 0x5C: its second byte is no separator.
+      {"\x95\x5C\\sub", "表/sub"},
+      {"a\\\x95\x5C\\\x95\x5C", "a/表/表"},
+      {"\xB1\\x/\x83\x5C", "ｱ/x/ソ"},
+      // Not code page 932 text: the byte form, in which a lead byte
+      // (0x81-0x9F, 0xE0-0xFC) takes the next byte, whatever it is.
+      {"\xE0\\\xFC\\x\\", "\xE0\\\xFC\\x/"},
+      {"\x95\x5C\\\xA0\\x", "\x95\x5C/\xA0/x"},
+      {"x\\\x81", "x/\x81"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    EXPECT_EQ(platform::NativeInputPath(c.list), c.native);
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace platform
