@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Side-by-side whole runs: converts each given tree with its converter in
 # turn, ROUNDS rounds, alternating, so that a noisy machine's load falls on
-# every configuration alike. Answers 1 (unnamed roads written); the track
-# files of a run are removed before the next. Prints each configuration's
-# wall times, their median, and the medians of wall time and of CPU time
-# (user + system, less disturbed by other processes) relative to the first
-# configuration.
+# every configuration alike. Answers 1 (unnamed roads written), or
+# BENCH_ANSWER; the track files of a run are removed before the next. Prints
+# each configuration's wall times, their median, and the medians of wall time
+# and of CPU time (user + system, less disturbed by other processes) relative
+# to the first configuration.
 #
 #   bench/compare_runs.sh ROUNDS LABEL=CONVERTER:TREE ...
 #
@@ -28,7 +28,7 @@ for spec in "$@"; do
   trees+=("${rest#*:}")
 done
 answer=$(mktemp)
-printf '1\n' >"$answer"
+printf '%s\n' "${BENCH_ANSWER:-1}" >"$answer"
 
 timing=$(mktemp)
 trap 'rm -f "$answer" "$timing"' EXIT
