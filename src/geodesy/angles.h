@@ -28,6 +28,20 @@ struct GeoPoint {
 // beyond any integer type are truncated exactly.
 DmsAngle DegreesToDms(double v);
 
+// The sine and cosine of one angle.
+struct SinCos {
+  double sin;
+  double cos;
+};
+
+// The sine and cosine of `angle` = base + offset (radians), from those of a
+// nearby angle `base`: turned by the small `offset` with short series,
+// without a library call. For |offset| up to 1/16 the sine and cosine come
+// within about an ulp of the library's (the series' first term left out is
+// below 2⁻⁶¹); any larger offset, NaN included, takes std::sin and std::cos
+// of `angle` instead.
+SinCos SinCosNear(double angle, SinCos base, double offset);
+
 // Joins an angle again: (minutes / 60 + degrees) + seconds / 3600, in that
 // order. DmsToDegrees(DegreesToDms(35.999999999)) is 35.999999999.
 double DmsToDegrees(DmsAngle angle);

@@ -61,36 +61,56 @@ double AngleOf(double y, double x) {
 // So the inverse is closed: a fixed sequence of operations, no loop. The
 // change of latitude is the angle between the directions (cos φ, sin φ) and
 // (p − e² a cos³u, Z + e′² b sin³u), both in the meridian plane.
-GeoPoint TranslateGeocentric(GeoPoint point, const Ellipsoid& from,
-                             const GeocentricTranslation& translation,
-                             const Ellipsoid& to) {
+GeocentricShift::GeocentricShift(const Ellipsoid& from,
+                                 const GeocentricTranslation& translation,
+                                 const Ellipsoid& to)
+    : fromA_(from.a),
+      fromE2_(from.e * from.e),
+      fromOneMinusE2_(1.0 - from.e * from.e),
+      translation_(translation),
+      toA_(to.a),
+      toB_(to.b),
+      toE2A_((to.e * to.e) * to.a),
+      toEp2B_((to.ep * to.ep) * to.b) {}
+
+GeocentricShift GeocentricShift::TokyoToWgs84() {
+  return GeocentricShift(
+      MakeEllipsoid(BesselSemiMajorAxis, BesselInverseFlattening),
+      TokyoToWgs84Translation,
+      MakeEllipsoid(Wgs84SemiMajorAxis, Wgs84InverseFlattening));
+}
+
+GeoPoint GeocentricShift::Shift(GeoPoint point) const {
   const double phi = (point.latitude * Pi) / 180.0;
   const double lambda = (point.longitude * Pi) / 180.0;
-  const double sinPhi = std::sin(phi);
-  const double cosPhi = std::cos(phi);
-  const double sinLambda = std::sin(lambda);
-  const double cosLambda = std::cos(lambda);
+  return Shift(point, SinCos{std::sin(phi), std::cos(phi)},
+               SinCos{std::sin(lambda), std::cos(lambda)});
+}
 
-  const double fromE2 = from.e * from.e;
-  const double n = from.a / std::sqrt(1.0 - fromE2 * (sinPhi * sinPhi));
-  const double radial =
-      n * cosPhi + (translation.dx * cosLambda + translation.dy * sinLambda);
-  const double east = translation.dy * cosLambda - translation.dx * sinLambda;
-  const double z = (n * (1.0 - fromE2)) * sinPhi + translation.dz;
+GeoPoint GeocentricShift::Shift(GeoPoint point, SinCos latitude,
+                                SinCos longitude) const {
+  const double sinPhi = latitude.sin;
+  const double cosPhi = latitude.cos;
+  const double sinLambda = longitude.sin;
+  const double cosLambda = longitude.cos;
+  const GeocentricTranslation& t = translation_;
+
+  const double n = fromA_ / std::sqrt(1.0 - fromE2_ * (sinPhi * sinPhi));
+  const double radial = n * cosPhi + (t.dx * cosLambda + t.dy * sinLambda);
+  const double east = t.dy * cosLambda - t.dx * sinLambda;
+  const double z = (n * fromOneMinusE2_) * sinPhi + t.dz;
 
   const double p = std::sqrt(radial * radial + east * east);
   const double deltaLambda = AngleOf(east, radial);
 
-  const double toE2 = to.e * to.e;
-  const double toEp2 = to.ep * to.ep;
-  const double uNumerator = to.a * z;
-  const double uDenominator = to.b * p;
+  const double uNumerator = toA_ * z;
+  const double uDenominator = toB_ * p;
   const double inverseR =
       1.0 / std::sqrt(uNumerator * uNumerator + uDenominator * uDenominator);
   const double sinU = uNumerator * inverseR;
   const double cosU = uDenominator * inverseR;
-  const double phiNumerator = z + ((toEp2 * to.b) * sinU) * (sinU * sinU);
-  const double phiDenominator = p - ((toE2 * to.a) * cosU) * (cosU * cosU);
+  const double phiNumerator = z + (toEp2B_ * sinU) * (sinU * sinU);
+  const double phiDenominator = p - (toE2A_ * cosU) * (cosU * cosU);
   const double deltaPhi =
       AngleOf(phiNumerator * cosPhi - phiDenominator * sinPhi,
               phiDenominator * cosPhi + phiNumerator * sinPhi);
@@ -99,12 +119,15 @@ GeoPoint TranslateGeocentric(GeoPoint point, const Ellipsoid& from,
                   point.longitude + (deltaLambda * 180.0) / Pi};
 }
 
+GeoPoint TranslateGeocentric(GeoPoint point, const Ellipsoid& from,
+                             const GeocentricTranslation& translation,
+                             const Ellipsoid& to) {
+  return GeocentricShift(from, translation, to).Shift(point);
+}
+
 GeoPoint TokyoToWgs84Helmert(GeoPoint tokyo) {
-  static const Ellipsoid bessel =
-      MakeEllipsoid(BesselSemiMajorAxis, BesselInverseFlattening);
-  static const Ellipsoid wgs84 =
-      MakeEllipsoid(Wgs84SemiMajorAxis, Wgs84InverseFlattening);
-  return TranslateGeocentric(tokyo, bessel, TokyoToWgs84Translation, wgs84);
+  static const GeocentricShift shift = GeocentricShift::TokyoToWgs84();
+  return shift.Shift(tokyo);
 }
 
 }  // namespace geodesy
