@@ -66,7 +66,7 @@ GeocentricShift::GeocentricShift(const Ellipsoid& from,
                                  const Ellipsoid& to)
     : fromA_(from.a),
       fromE2_(from.e * from.e),
-      fromOneMinusE2_(1.0 - from.e * from.e),
+      fromAOneMinusE2_(from.a * (1.0 - from.e * from.e)),
       translation_(translation),
       toA_(to.a),
       toB_(to.b),
@@ -87,36 +87,54 @@ GeoPoint GeocentricShift::Shift(GeoPoint point) const {
                SinCos{std::sin(lambda), std::cos(lambda)});
 }
 
+// The comment above TranslateGeocentric gives the formulas; here they are
+// evaluated without a division on the way to the angles. Everything that
+// takes part only in a ratio is scaled by a common positive factor:
+// W = √(1 − e² sin²φ) = a / N for the geocentric coordinates, and R³, with
+// R = √((a·Z)² + (b·p)²) the denominator of sin u and cos u, for the two
+// sides of tan φ. So N is never formed, nor 1 / R:
+//   W·X′ = a cos φ + W·(dX cos λ + dY sin λ),  W·Y′ = W·(dY cos λ − dX sin λ),
+//   W·Z = a(1 − e²) sin φ + W·dZ,
+// and the two sides of Bowring's tan φ, times W⁴R³ (all of W·p, W·Z, W·R
+// being at hand):
+//   (W·Z)(W·R)³ + e′²b·(a·W·Z)³·W,  (W·p)(W·R)³ − e²a·(b·W·p)³·W.
+// The changes of longitude and latitude are angles of such pairs (AngleOf
+// takes only their ratio), turned into degrees by one product with 180 / π.
+// Each scaled number carries the same few roundings as the unscaled one, so
+// the result is as exact as the direct evaluation.
 GeoPoint GeocentricShift::Shift(GeoPoint point, SinCos latitude,
                                 SinCos longitude) const {
+  constexpr double DegreesPerRadian = 180.0 / Pi;
   const double sinPhi = latitude.sin;
   const double cosPhi = latitude.cos;
   const double sinLambda = longitude.sin;
   const double cosLambda = longitude.cos;
   const GeocentricTranslation& t = translation_;
 
-  const double n = fromA_ / std::sqrt(1.0 - fromE2_ * (sinPhi * sinPhi));
-  const double radial = n * cosPhi + (t.dx * cosLambda + t.dy * sinLambda);
-  const double east = t.dy * cosLambda - t.dx * sinLambda;
-  const double z = (n * fromOneMinusE2_) * sinPhi + t.dz;
+  const double w = std::sqrt(1.0 - fromE2_ * (sinPhi * sinPhi));
+  const double radialW =
+      fromA_ * cosPhi + w * (t.dx * cosLambda + t.dy * sinLambda);
+  const double eastW = w * (t.dy * cosLambda - t.dx * sinLambda);
+  const double zW = fromAOneMinusE2_ * sinPhi + w * t.dz;
 
-  const double p = std::sqrt(radial * radial + east * east);
-  const double deltaLambda = AngleOf(east, radial);
+  const double pW = std::sqrt(radialW * radialW + eastW * eastW);
+  const double deltaLambda = AngleOf(eastW, radialW);
 
-  const double uNumerator = toA_ * z;
-  const double uDenominator = toB_ * p;
-  const double inverseR =
-      1.0 / std::sqrt(uNumerator * uNumerator + uDenominator * uDenominator);
-  const double sinU = uNumerator * inverseR;
-  const double cosU = uDenominator * inverseR;
-  const double phiNumerator = z + (toEp2B_ * sinU) * (sinU * sinU);
-  const double phiDenominator = p - (toE2A_ * cosU) * (cosU * cosU);
+  const double uNumeratorW = toA_ * zW;
+  const double uDenominatorW = toB_ * pW;
+  const double rW2 = uNumeratorW * uNumeratorW + uDenominatorW * uDenominatorW;
+  const double rW3 = rW2 * std::sqrt(rW2);
+  const double phiNumerator =
+      zW * rW3 + (toEp2B_ * w) * (uNumeratorW * (uNumeratorW * uNumeratorW));
+  const double phiDenominator =
+      pW * rW3 -
+      (toE2A_ * w) * (uDenominatorW * (uDenominatorW * uDenominatorW));
   const double deltaPhi =
       AngleOf(phiNumerator * cosPhi - phiDenominator * sinPhi,
               phiDenominator * cosPhi + phiNumerator * sinPhi);
 
-  return GeoPoint{point.latitude + (deltaPhi * 180.0) / Pi,
-                  point.longitude + (deltaLambda * 180.0) / Pi};
+  return GeoPoint{point.latitude + deltaPhi * DegreesPerRadian,
+                  point.longitude + deltaLambda * DegreesPerRadian};
 }
 
 GeoPoint TranslateGeocentric(GeoPoint point, const Ellipsoid& from,

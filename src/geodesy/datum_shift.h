@@ -67,8 +67,8 @@ class GeocentricShift {
 
  private:
   double fromA_;
-  double fromE2_;          // e·e of `from`
-  double fromOneMinusE2_;  // 1 − e·e of `from`
+  double fromE2_;           // e·e of `from`
+  double fromAOneMinusE2_;  // a·(1 − e·e) of `from`
   GeocentricTranslation translation_;
   double toA_;
   double toB_;
