@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "geodesy/angles.h"
+#include "geodesy/datum_grid.h"
 #include "geodesy/plane_to_geographic.h"
 #include "platform/platform.h"
 #include "track/track_names.h"
@@ -17,17 +18,28 @@ namespace {
 // one vertex line.
 constexpr std::size_t SegmentSlack = 256;
 
+geodesy::GeoPoint Degrees(const geodesy::GeographicDms& g) {
+  return geodesy::GeoPoint{geodesy::DmsToDegrees(g.latitude),
+                           geodesy::DmsToDegrees(g.longitude)};
+}
+
 // A vertex of the arc file as the track file gives it: latitude and longitude
-// in decimal degrees on the data set's ellipsoid, then moved by `shift`
+// in decimal degrees on the data set's ellipsoid, then moved by `shifter`
 // (none for a data set that is not shifted).
 geodesy::GeoPoint ConvertVertex(const geodesy::ZoneConverter& converter,
-                                const geodesy::DatumShift& shift,
+                                geodesy::DatumShifter& shifter,
                                 geodesy::PlaneRectPoint p) {
-  geodesy::GeographicDms g = converter.Convert(p);
-  const geodesy::GeoPoint point{geodesy::DmsToDegrees(g.latitude),
-                                geodesy::DmsToDegrees(g.longitude)};
-  if (shift.method == geodesy::DatumShiftMethod::None) return point;
-  return geodesy::ApplyDatumShift(shift, point);
+  switch (shifter.method()) {
+    case geodesy::DatumShiftMethod::Helmert: {
+      const geodesy::ConvertedVertex v = converter.ConvertWithTrig(p);
+      return shifter.Helmert(Degrees(v.dms), v.latitude, v.longitude);
+    }
+    case geodesy::DatumShiftMethod::Grid:
+      return shifter.WithGrid(Degrees(converter.Convert(p)));
+    case geodesy::DatumShiftMethod::None:
+      break;
+  }
+  return Degrees(converter.Convert(p));
 }
 
 bool IsWritten(const RoadNameTable& table, std::size_t entry,
@@ -143,8 +155,8 @@ bool ConvertArcs(textio::FileChannel& roadFile,
   ArcFile arcs(roadFile, atr.originX, atr.originY);
   const LayerHeader arcHeader = ReadArcFileHeader(arcs);
   const geodesy::ZoneConverter converter(atr.zone, attributes.datumText.view());
-  const geodesy::DatumShift shift =
-      geodesy::ShiftForDatum(runShift, attributes.datumText.view());
+  geodesy::DatumShifter shifter(
+      geodesy::ShiftForDatum(runShift, attributes.datumText.view()));
   const RoadNameTable& table = attributes.table;
   for (std::int32_t k = 0; k < arcHeader.recordCount; ++k) {
     if (!sink.Continues()) return false;
@@ -168,7 +180,7 @@ bool ConvertArcs(textio::FileChannel& roadFile,
     for (std::int32_t i = 0; i < arc->vertexCount; ++i) {
       const geodesy::PlaneRectPoint p = ReadNextVertex(arcs);
       textio::CheckInterrupt();
-      track::AppendVertexLine(out, ConvertVertex(converter, shift, p), place);
+      track::AppendVertexLine(out, ConvertVertex(converter, shifter, p), place);
       if (out.size() >= limit) {
         if (!sink.Piece(out, start)) return false;
         start = out.size();

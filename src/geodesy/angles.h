@@ -3,6 +3,8 @@
 #ifndef ROAD2TRK_GEODESY_ANGLES_H_
 #define ROAD2TRK_GEODESY_ANGLES_H_
 
+#include <cmath>
+
 namespace geodesy {
 
 // An angle split into whole degrees, whole minutes (0 to 59 in magnitude) and
@@ -27,6 +29,47 @@ struct GeoPoint {
 // minutes. Never traps: ±inf gives degrees ±inf, NaN gives NaN, and values
 // beyond any integer type are truncated exactly.
 DmsAngle DegreesToDms(double v);
+
+// The sine and cosine of one angle.
+struct SinCos {
+  double sin;
+  double cos;
+};
+
+// The sine and cosine of `angle` = base + offset (radians), from those of a
+// nearby angle `base`: turned by the small `offset` with short series,
+// without a library call. For |offset| up to 1/16 the sine and cosine come
+// within about an ulp of the library's (the series' first term left out is
+// below 2⁻⁶¹); any larger offset, NaN included, takes std::sin and std::cos
+// of `angle` instead.
+//
+// sin(b + δ) = sin b + (cos b · sin δ − sin b · (1 − cos δ)) and
+// cos(b + δ) = cos b − (sin b · sin δ + cos b · (1 − cos δ)): the small
+// corrections are added last, so their rounding is that of numbers of size
+// |δ|, and the result is as close as sin b and cos b are, plus half an ulp.
+// With |δ| ≤ 2⁻⁴ the Taylor series
+//   sin δ = δ − δ³/3! + δ⁵/5! − δ⁷/7! + δ⁹/9!,
+//   1 − cos δ = δ²/2! − δ⁴/4! + δ⁶/6! − δ⁸/8!
+// leave out δ¹¹/11! < 2⁻⁶⁹ and δ¹⁰/10! < 2⁻⁶¹, an error far below the
+// rounding of the results. They are summed from the smallest term (Horner's
+// rule in δ²); the coefficients are the doubles nearest to 1/k!.
+inline SinCos SinCosNear(double angle, SinCos base, double offset) {
+  constexpr double Limit = 1.0 / 16.0;
+  if (!(std::fabs(offset) <= Limit)) {
+    return SinCos{std::sin(angle), std::cos(angle)};
+  }
+  const double d = offset;
+  const double d2 = d * d;
+  const double sinD =
+      d + (d * d2) * (-1.0 / 6.0 +
+                      d2 * (1.0 / 120.0 +
+                            d2 * (-1.0 / 5040.0 + d2 * (1.0 / 362880.0))));
+  const double versD =
+      d2 *
+      (0.5 + d2 * (-1.0 / 24.0 + d2 * (1.0 / 720.0 + d2 * (-1.0 / 40320.0))));
+  return SinCos{base.sin + (base.cos * sinD - base.sin * versD),
+                base.cos - (base.sin * sinD + base.cos * versD)};
+}
 
 // Joins an angle again: (minutes / 60 + degrees) + seconds / 3600, in that
 // order. DmsToDegrees(DegreesToDms(35.999999999)) is 35.999999999.

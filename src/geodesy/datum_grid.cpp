@@ -52,9 +52,20 @@ void DatumGrid::Reserve(std::size_t count) {
   shifts_.reserve(count / 60 * BlockSize + BlockSize);
 }
 
+std::optional<std::size_t> DatumGrid::BlockEntryOf(MeshIndex mesh) const {
+  const std::uint32_t table = areas_[static_cast<std::size_t>(
+      mesh.i / AreaSide * AreasPerSide + mesh.j / AreaSide)];
+  if (table == 0) return std::nullopt;
+  return std::size_t{table - 1} * BlocksPerArea +
+         static_cast<std::size_t>(mesh.i % AreaSide / BlockSide *
+                                      BlocksPerAreaSide +
+                                  mesh.j % AreaSide / BlockSide);
+}
+
 std::optional<std::size_t> DatumGrid::PlaceOf(MeshIndex mesh) const {
-  const std::uint32_t block = directory_[static_cast<std::size_t>(
-      mesh.i / BlockSide * BlocksPerSide + mesh.j / BlockSide)];
+  const std::optional<std::size_t> entry = BlockEntryOf(mesh);
+  if (!entry) return std::nullopt;
+  const std::uint32_t block = blockTables_[*entry];
   if (block == 0) return std::nullopt;
   return std::size_t{block - 1} * BlockSize +
          static_cast<std::size_t>(mesh.i % BlockSide * BlockSide +
@@ -65,21 +76,25 @@ bool DatumGrid::Insert(MeshIndex mesh, GridShift shift) {
   assert(InRange(mesh));
   assert(std::isfinite(shift.latitudeSeconds) &&
          std::isfinite(shift.longitudeSeconds));
-  if (directory_.empty()) {
-    directory_.assign(static_cast<std::size_t>(BlocksPerSide) * BlocksPerSide,
-                      0);
+  if (areas_.empty()) {
+    areas_.assign(static_cast<std::size_t>(AreasPerSide) * AreasPerSide, 0);
   }
-  std::optional<std::size_t> place = PlaceOf(mesh);
-  if (!place) {
+  std::optional<std::size_t> entry = BlockEntryOf(mesh);
+  if (!entry) {
+    const std::size_t table = blockTables_.size() / BlocksPerArea;
+    areas_[static_cast<std::size_t>(mesh.i / AreaSide * AreasPerSide +
+                                    mesh.j / AreaSide)] =
+        static_cast<std::uint32_t>(table + 1);
+    blockTables_.resize(blockTables_.size() + BlocksPerArea, 0);
+    entry = BlockEntryOf(mesh);
+  }
+  if (blockTables_[*entry] == 0) {
     const std::size_t block = shifts_.size() / BlockSize;
-    directory_[static_cast<std::size_t>(mesh.i / BlockSide * BlocksPerSide +
-                                        mesh.j / BlockSide)] =
-        static_cast<std::uint32_t>(block + 1);
+    blockTables_[*entry] = static_cast<std::uint32_t>(block + 1);
     constexpr double None = std::numeric_limits<double>::quiet_NaN();
     shifts_.resize(shifts_.size() + BlockSize, GridShift{None, None});
-    place = PlaceOf(mesh);
   }
-  GridShift& slot = shifts_[*place];
+  GridShift& slot = shifts_[*PlaceOf(mesh)];
   if (!std::isnan(slot.latitudeSeconds)) return false;
   slot = shift;
   ++count_;
@@ -87,55 +102,87 @@ bool DatumGrid::Insert(MeshIndex mesh, GridShift shift) {
 }
 
 const GridShift* DatumGrid::Find(MeshIndex mesh) const {
-  if (!InRange(mesh) || directory_.empty()) return nullptr;
+  if (!InRange(mesh) || areas_.empty()) return nullptr;
   const std::optional<std::size_t> place = PlaceOf(mesh);
   if (!place) return nullptr;
   const GridShift* shift = &shifts_[*place];
   return std::isnan(shift->latitudeSeconds) ? nullptr : shift;
 }
 
-// With y = latitude · 120 and x = (longitude − 100) · 80, the point lies in
-// mesh (⌊y⌋, ⌊x⌋) at fractions u = y − ⌊y⌋ northwards and v = x − ⌊x⌋
-// eastwards. The range is checked on the doubles, before any conversion to
-// an integer (NaN fails both comparisons).
-std::optional<GridShift> InterpolateShift(const DatumGrid& grid,
-                                          GeoPoint tokyo) {
-  const double y = tokyo.latitude * RowsPerDegree;
-  const double x = (tokyo.longitude - FirstLongitude) * ColumnsPerDegree;
-  const double limit = MeshLimit;
-  if (!(y >= 0.0 && y < limit && x >= 0.0 && x < limit)) return std::nullopt;
-  const double row = std::floor(y);
-  const double column = std::floor(x);
-  const MeshIndex sw{static_cast<std::int32_t>(row),
-                     static_cast<std::int32_t>(column)};
-  const GridShift* s00 = grid.Find(sw);
-  if (s00 == nullptr) return std::nullopt;
-  const GridShift* s01 = grid.Find({sw.i, sw.j + 1});
-  if (s01 == nullptr) return std::nullopt;
-  const GridShift* s10 = grid.Find({sw.i + 1, sw.j});
-  if (s10 == nullptr) return std::nullopt;
-  const GridShift* s11 = grid.Find({sw.i + 1, sw.j + 1});
-  if (s11 == nullptr) return std::nullopt;
+namespace {
 
-  const double u = y - row;
-  const double v = x - column;
-  // Along the southern and the northern edge first, then between them.
+// The four corners of the cell of south-west corner `sw`, in the order of
+// DatumShifter's Cell; false when one has no shift.
+bool FindCorners(const DatumGrid& grid, MeshIndex sw, GridShift (&corners)[4]) {
+  const GridShift* s00 = grid.Find(sw);
+  if (s00 == nullptr) return false;
+  const GridShift* s01 = grid.Find({sw.i, sw.j + 1});
+  if (s01 == nullptr) return false;
+  const GridShift* s10 = grid.Find({sw.i + 1, sw.j});
+  if (s10 == nullptr) return false;
+  const GridShift* s11 = grid.Find({sw.i + 1, sw.j + 1});
+  if (s11 == nullptr) return false;
+  corners[0] = *s00;
+  corners[1] = *s01;
+  corners[2] = *s10;
+  corners[3] = *s11;
+  return true;
+}
+
+// The shift at fractions u northwards and v eastwards of the cell: along the
+// southern and the northern edge first, then between them.
+GridShift Blend(const GridShift (&corners)[4], double u, double v) {
   auto blend = [u, v](double a00, double a01, double a10, double a11) {
     const double south = a00 + v * (a01 - a00);
     const double north = a10 + v * (a11 - a10);
     return south + u * (north - south);
   };
-  return GridShift{blend(s00->latitudeSeconds, s01->latitudeSeconds,
-                         s10->latitudeSeconds, s11->latitudeSeconds),
-                   blend(s00->longitudeSeconds, s01->longitudeSeconds,
-                         s10->longitudeSeconds, s11->longitudeSeconds)};
+  return GridShift{
+      blend(corners[0].latitudeSeconds, corners[1].latitudeSeconds,
+            corners[2].latitudeSeconds, corners[3].latitudeSeconds),
+      blend(corners[0].longitudeSeconds, corners[1].longitudeSeconds,
+            corners[2].longitudeSeconds, corners[3].longitudeSeconds)};
+}
+
+// y = latitude · 120 and x = (longitude − 100) · 80: the point lies in mesh
+// (⌊y⌋, ⌊x⌋) at fractions u = y − ⌊y⌋ northwards and v = x − ⌊x⌋
+// eastwards. False when it lies outside the meshes' range, checked on the
+// doubles, before any conversion to an integer (NaN fails both comparisons).
+bool GridCoordinates(GeoPoint tokyo, double& y, double& x) {
+  y = tokyo.latitude * RowsPerDegree;
+  x = (tokyo.longitude - FirstLongitude) * ColumnsPerDegree;
+  const double limit = MeshLimit;
+  return y >= 0.0 && y < limit && x >= 0.0 && x < limit;
+}
+
+GeoPoint Shifted(GeoPoint tokyo, GridShift shift) {
+  return GeoPoint{tokyo.latitude + shift.latitudeSeconds / SecondsPerDegree,
+                  tokyo.longitude + shift.longitudeSeconds / SecondsPerDegree};
+}
+
+}  // namespace
+
+std::optional<GridShift> InterpolateShift(const DatumGrid& grid,
+                                          GeoPoint tokyo) {
+  double y = 0.0;
+  double x = 0.0;
+  if (!GridCoordinates(tokyo, y, x)) return std::nullopt;
+  const double row = std::floor(y);
+  const double column = std::floor(x);
+  GridShift corners[4];
+  if (!FindCorners(grid,
+                   MeshIndex{static_cast<std::int32_t>(row),
+                             static_cast<std::int32_t>(column)},
+                   corners)) {
+    return std::nullopt;
+  }
+  return Blend(corners, y - row, x - column);
 }
 
 GeoPoint ShiftWithGrid(const DatumGrid& grid, GeoPoint tokyo) {
   const std::optional<GridShift> shift = InterpolateShift(grid, tokyo);
   if (!shift) return TokyoToWgs84Helmert(tokyo);
-  return GeoPoint{tokyo.latitude + shift->latitudeSeconds / SecondsPerDegree,
-                  tokyo.longitude + shift->longitudeSeconds / SecondsPerDegree};
+  return Shifted(tokyo, *shift);
 }
 
 DatumShift ShiftForDatum(DatumShift run, std::string_view datumText) {
@@ -153,6 +200,28 @@ GeoPoint ApplyDatumShift(const DatumShift& shift, GeoPoint point) {
       break;
   }
   return point;
+}
+
+DatumShifter::DatumShifter(DatumShift shift)
+    : shift_(shift), helmert_(GeocentricShift::TokyoToWgs84()) {}
+
+// InterpolateShift, with the corners looked up only when the cell changes.
+GeoPoint DatumShifter::WithGrid(GeoPoint point) {
+  double y = 0.0;
+  double x = 0.0;
+  if (!GridCoordinates(point, y, x)) return helmert_.Shift(point);
+  const double row = std::floor(y);
+  const double column = std::floor(x);
+  if (row != cell_.row || column != cell_.column) {
+    cell_.row = row;
+    cell_.column = column;
+    cell_.complete = FindCorners(*shift_.grid,
+                                 MeshIndex{static_cast<std::int32_t>(row),
+                                           static_cast<std::int32_t>(column)},
+                                 cell_.corners);
+  }
+  if (!cell_.complete) return helmert_.Shift(point);
+  return Shifted(point, Blend(cell_.corners, y - row, x - column));
 }
 
 }  // namespace geodesy

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "geodesy/angles.h"
+#include "geodesy/datum_shift.h"
 
 namespace geodesy {
 
@@ -53,10 +54,12 @@ std::uint32_t CodeOfMesh(MeshIndex mesh);
 // the grid is filled.
 //
 // Meshes are kept in blocks of 10 by 10 (a second-level mesh), found through
-// a directory of all 800 by 800 blocks: a lookup is two array accesses, and
-// the four corners of a cell lie in one block or its neighbours, so the
-// meshes a data set touches stay in the processor's caches. The national
-// grid takes about 10 MB, the directory 2.5 MB of it.
+// a directory in two levels: per first-level mesh (80 by 80 meshes) a table
+// of its 8 by 8 blocks, made when the first of them is. A lookup is three
+// array accesses, and the four corners of a cell lie in one block or its
+// neighbours, so the meshes a data set touches stay in the processor's
+// caches. Only what the grid holds takes memory: the national grid takes
+// about 10 MB.
 class DatumGrid {
  public:
   DatumGrid() = default;
@@ -73,15 +76,26 @@ class DatumGrid {
 
  private:
   static constexpr std::int32_t BlockSide = 10;
-  static constexpr std::int32_t BlocksPerSide = MeshLimit / BlockSide;
   static constexpr std::size_t BlockSize = BlockSide * BlockSide;
+  static constexpr std::int32_t AreaSide = 80;
+  static constexpr std::int32_t AreasPerSide = MeshLimit / AreaSide;
+  static constexpr std::int32_t BlocksPerAreaSide = AreaSide / BlockSide;
+  static constexpr std::size_t BlocksPerArea =
+      BlocksPerAreaSide * BlocksPerAreaSide;
 
+  // The entry of a mesh's block in blockTables_, or none when its
+  // first-level mesh has no table yet.
+  std::optional<std::size_t> BlockEntryOf(MeshIndex mesh) const;
   // Where the shift of a mesh in range lies in shifts_, or none when its
   // block has none.
   std::optional<std::size_t> PlaceOf(MeshIndex mesh) const;
 
-  // Per block, 0 when it holds no mesh, else 1 + its number in shifts_.
-  std::vector<std::uint32_t> directory_;
+  // Per first-level mesh, 0 when it holds no mesh, else 1 + the number of
+  // its table in blockTables_.
+  std::vector<std::uint32_t> areas_;
+  // BlocksPerArea entries per table, row by row: 0 when the block holds no
+  // mesh, else 1 + its number in shifts_.
+  std::vector<std::uint32_t> blockTables_;
   // BlockSize shifts per block, row by row; a mesh without one holds NaN.
   std::vector<GridShift> shifts_;
   std::size_t count_ = 0;
@@ -121,6 +135,38 @@ DatumShift ShiftForDatum(DatumShift run, std::string_view datumText);
 
 // Moves a converted vertex (degrees) by `shift`; None gives it back as it is.
 GeoPoint ApplyDatumShift(const DatumShift& shift, GeoPoint point);
+
+// The shift of the vertices of one data set, taken one after another: the
+// constants of the three-parameter shift are computed once, and the corners
+// of the grid cell of the last vertex are kept for the next, which almost
+// always lies in the same cell. Not to be shared between threads.
+class DatumShifter {
+ public:
+  explicit DatumShifter(DatumShift shift);
+
+  DatumShiftMethod method() const { return shift_.method; }
+
+  // For Helmert: TokyoToWgs84Helmert(point), given the sine and cosine of
+  // the point's latitude and longitude in radians (GeocentricShift).
+  GeoPoint Helmert(GeoPoint point, SinCos latitude, SinCos longitude) const {
+    return helmert_.Shift(point, latitude, longitude);
+  }
+  // For Grid: ShiftWithGrid(grid, point), bit for bit.
+  GeoPoint WithGrid(GeoPoint point);
+
+ private:
+  // The corners of one cell, (i, j), (i, j + 1), (i + 1, j), (i + 1, j + 1).
+  struct Cell {
+    double row = -1.0;  // i and j as doubles; -1 is no cell
+    double column = -1.0;
+    bool complete = false;  // false when a corner has no shift
+    GridShift corners[4] = {};
+  };
+
+  DatumShift shift_;
+  GeocentricShift helmert_;
+  Cell cell_;
+};
 
 }  // namespace geodesy
 

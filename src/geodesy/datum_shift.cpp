@@ -61,50 +61,91 @@ double AngleOf(double y, double x) {
 // So the inverse is closed: a fixed sequence of operations, no loop. The
 // change of latitude is the angle between the directions (cos φ, sin φ) and
 // (p − e² a cos³u, Z + e′² b sin³u), both in the meridian plane.
-GeoPoint TranslateGeocentric(GeoPoint point, const Ellipsoid& from,
-                             const GeocentricTranslation& translation,
-                             const Ellipsoid& to) {
+GeocentricShift::GeocentricShift(const Ellipsoid& from,
+                                 const GeocentricTranslation& translation,
+                                 const Ellipsoid& to)
+    : fromA_(from.a),
+      fromE2_(from.e * from.e),
+      fromAOneMinusE2_(from.a * (1.0 - from.e * from.e)),
+      translation_(translation),
+      toA_(to.a),
+      toB_(to.b),
+      toE2A_((to.e * to.e) * to.a),
+      toEp2B_((to.ep * to.ep) * to.b) {}
+
+GeocentricShift GeocentricShift::TokyoToWgs84() {
+  return GeocentricShift(
+      MakeEllipsoid(BesselSemiMajorAxis, BesselInverseFlattening),
+      TokyoToWgs84Translation,
+      MakeEllipsoid(Wgs84SemiMajorAxis, Wgs84InverseFlattening));
+}
+
+GeoPoint GeocentricShift::Shift(GeoPoint point) const {
   const double phi = (point.latitude * Pi) / 180.0;
   const double lambda = (point.longitude * Pi) / 180.0;
-  const double sinPhi = std::sin(phi);
-  const double cosPhi = std::cos(phi);
-  const double sinLambda = std::sin(lambda);
-  const double cosLambda = std::cos(lambda);
+  return Shift(point, SinCos{std::sin(phi), std::cos(phi)},
+               SinCos{std::sin(lambda), std::cos(lambda)});
+}
 
-  const double fromE2 = from.e * from.e;
-  const double n = from.a / std::sqrt(1.0 - fromE2 * (sinPhi * sinPhi));
-  const double radial =
-      n * cosPhi + (translation.dx * cosLambda + translation.dy * sinLambda);
-  const double east = translation.dy * cosLambda - translation.dx * sinLambda;
-  const double z = (n * (1.0 - fromE2)) * sinPhi + translation.dz;
+// The comment above TranslateGeocentric gives the formulas; here they are
+// evaluated without a division on the way to the angles. Everything that
+// takes part only in a ratio is scaled by a common positive factor:
+// W = √(1 − e² sin²φ) = a / N for the geocentric coordinates, and R³, with
+// R = √((a·Z)² + (b·p)²) the denominator of sin u and cos u, for the two
+// sides of tan φ. So N is never formed, nor 1 / R:
+//   W·X′ = a cos φ + W·(dX cos λ + dY sin λ),  W·Y′ = W·(dY cos λ − dX sin λ),
+//   W·Z = a(1 − e²) sin φ + W·dZ,
+// and the two sides of Bowring's tan φ, times W⁴R³ (all of W·p, W·Z, W·R
+// being at hand):
+//   (W·Z)(W·R)³ + e′²b·(a·W·Z)³·W,  (W·p)(W·R)³ − e²a·(b·W·p)³·W.
+// The changes of longitude and latitude are angles of such pairs (AngleOf
+// takes only their ratio), turned into degrees by one product with 180 / π.
+// Each scaled number carries the same few roundings as the unscaled one, so
+// the result is as exact as the direct evaluation.
+GeoPoint GeocentricShift::Shift(GeoPoint point, SinCos latitude,
+                                SinCos longitude) const {
+  constexpr double DegreesPerRadian = 180.0 / Pi;
+  const double sinPhi = latitude.sin;
+  const double cosPhi = latitude.cos;
+  const double sinLambda = longitude.sin;
+  const double cosLambda = longitude.cos;
+  const GeocentricTranslation& t = translation_;
 
-  const double p = std::sqrt(radial * radial + east * east);
-  const double deltaLambda = AngleOf(east, radial);
+  const double w = std::sqrt(1.0 - fromE2_ * (sinPhi * sinPhi));
+  const double radialW =
+      fromA_ * cosPhi + w * (t.dx * cosLambda + t.dy * sinLambda);
+  const double eastW = w * (t.dy * cosLambda - t.dx * sinLambda);
+  const double zW = fromAOneMinusE2_ * sinPhi + w * t.dz;
 
-  const double toE2 = to.e * to.e;
-  const double toEp2 = to.ep * to.ep;
-  const double uNumerator = to.a * z;
-  const double uDenominator = to.b * p;
-  const double inverseR =
-      1.0 / std::sqrt(uNumerator * uNumerator + uDenominator * uDenominator);
-  const double sinU = uNumerator * inverseR;
-  const double cosU = uDenominator * inverseR;
-  const double phiNumerator = z + ((toEp2 * to.b) * sinU) * (sinU * sinU);
-  const double phiDenominator = p - ((toE2 * to.a) * cosU) * (cosU * cosU);
+  const double pW = std::sqrt(radialW * radialW + eastW * eastW);
+  const double deltaLambda = AngleOf(eastW, radialW);
+
+  const double uNumeratorW = toA_ * zW;
+  const double uDenominatorW = toB_ * pW;
+  const double rW2 = uNumeratorW * uNumeratorW + uDenominatorW * uDenominatorW;
+  const double rW3 = rW2 * std::sqrt(rW2);
+  const double phiNumerator =
+      zW * rW3 + (toEp2B_ * w) * (uNumeratorW * (uNumeratorW * uNumeratorW));
+  const double phiDenominator =
+      pW * rW3 -
+      (toE2A_ * w) * (uDenominatorW * (uDenominatorW * uDenominatorW));
   const double deltaPhi =
       AngleOf(phiNumerator * cosPhi - phiDenominator * sinPhi,
               phiDenominator * cosPhi + phiNumerator * sinPhi);
 
-  return GeoPoint{point.latitude + (deltaPhi * 180.0) / Pi,
-                  point.longitude + (deltaLambda * 180.0) / Pi};
+  return GeoPoint{point.latitude + deltaPhi * DegreesPerRadian,
+                  point.longitude + deltaLambda * DegreesPerRadian};
+}
+
+GeoPoint TranslateGeocentric(GeoPoint point, const Ellipsoid& from,
+                             const GeocentricTranslation& translation,
+                             const Ellipsoid& to) {
+  return GeocentricShift(from, translation, to).Shift(point);
 }
 
 GeoPoint TokyoToWgs84Helmert(GeoPoint tokyo) {
-  static const Ellipsoid bessel =
-      MakeEllipsoid(BesselSemiMajorAxis, BesselInverseFlattening);
-  static const Ellipsoid wgs84 =
-      MakeEllipsoid(Wgs84SemiMajorAxis, Wgs84InverseFlattening);
-  return TranslateGeocentric(tokyo, bessel, TokyoToWgs84Translation, wgs84);
+  static const GeocentricShift shift = GeocentricShift::TokyoToWgs84();
+  return shift.Shift(tokyo);
 }
 
 }  // namespace geodesy

@@ -45,6 +45,37 @@ GeoPoint TranslateGeocentric(GeoPoint point, const Ellipsoid& from,
 // a Tokyo-datum point in WGS 84, to about 9 m.
 GeoPoint TokyoToWgs84Helmert(GeoPoint tokyo);
 
+// TranslateGeocentric for the many points of one data set: what depends only
+// on the two ellipsoids and the translation is computed once.
+class GeocentricShift {
+ public:
+  GeocentricShift(const Ellipsoid& from,
+                  const GeocentricTranslation& translation,
+                  const Ellipsoid& to);
+  // From Bessel 1841 to WGS 84 by TokyoToWgs84Translation.
+  static GeocentricShift TokyoToWgs84();
+
+  // TranslateGeocentric(point, from, translation, to), bit for bit.
+  GeoPoint Shift(GeoPoint point) const;
+  // The same given the sine and cosine of the point's latitude and longitude
+  // in radians (ZoneConverter::ConvertWithTrig), with no library call for
+  // them. The point moves by the change of a smooth function of them: sines
+  // and cosines an ulp away from std::sin and std::cos move the result by
+  // some 10⁻²⁰ radian, and it agrees with Shift(point) to the last bit or
+  // two.
+  GeoPoint Shift(GeoPoint point, SinCos latitude, SinCos longitude) const;
+
+ private:
+  double fromA_;
+  double fromE2_;           // e·e of `from`
+  double fromAOneMinusE2_;  // a·(1 − e·e) of `from`
+  GeocentricTranslation translation_;
+  double toA_;
+  double toB_;
+  double toE2A_;   // e·e·a of `to`
+  double toEp2B_;  // e′·e′·b of `to`
+};
+
 }  // namespace geodesy
 
 #endif  // ROAD2TRK_GEODESY_DATUM_SHIFT_H_

@@ -93,6 +93,15 @@ double FootpointSeries(double x, double s0, double a,
          c.c14 * sin6 * cos2;
 }
 
+// What InverseSeries gives: φ and λ − λ₀ in radians, with the sine and
+// cosine of the footpoint latitude φ₁ they were found from. ToDms adds λ₀
+// and turns both into degrees.
+struct InverseResult {
+  double phi;
+  double lambdaOffset;
+  SinCos phi1;
+};
+
 // From the footpoint latitude φ₁ and the easting y (metres) to latitude and
 // longitude: the inverse transverse Mercator series, latitude through Y⁸ and
 // longitude through Y⁷. e2 = e·e, ep2 = e′·e′.
@@ -103,8 +112,8 @@ double FootpointSeries(double x, double s0, double a,
 // term η², the Y⁸ and Y⁷ terms none. With η = 0 every bracket below is
 // Redfearn's; e.g. the Y⁴ bracket is t(1 + η²)(12t² + 9ψ(1 − t²) − 4ψ²)
 // without its η⁶ term.
-GeographicDms InverseSeries(double phi1, double y, double a, double e2,
-                            double ep2, double lambda0) {
+inline InverseResult InverseSeries(double phi1, double y, double a, double e2,
+                                   double ep2) {
   const double sinPhi1 = std::sin(phi1);
   const double cosPhi1 = std::cos(phi1);
   const double sinSqPhi1 = sinPhi1 * sinPhi1;
@@ -150,17 +159,21 @@ GeographicDms InverseSeries(double phi1, double y, double a, double e2,
       (y8 * t * (1385.0 + 3633.0 * t2 + 4095.0 * t4 + 1575.0 * t6)) /
           (40320.0 * n8);
 
-  // The four longitude terms are combined first and λ₀ is added last, so a
-  // vertex on the central meridian (y = 0) gets λ₀ exactly.
-  const double lambda =
+  // The four longitude terms are combined first and λ₀ is added last (in
+  // ToDms), so a vertex on the central meridian (y = 0) gets λ₀ exactly.
+  const double lambdaOffset =
       y1 / (n * cosPhi1) -
       (y3 * (1.0 + 2.0 * t2 + eta2)) / (6.0 * n3 * cosPhi1) +
       (y5 * (5.0 + 28.0 * t2 + 24.0 * t4 + 6.0 * eta2 + 8.0 * t2 * eta2)) /
           (120.0 * n5 * cosPhi1) -
       (y7 * (61.0 + 662.0 * t2 + 1320.0 * t4 + 720.0 * t6)) /
-          (5040.0 * n7 * cosPhi1) +
-      lambda0;
+          (5040.0 * n7 * cosPhi1);
 
+  return InverseResult{phi, lambdaOffset, SinCos{sinPhi1, cosPhi1}};
+}
+
+// φ and λ (radians) in degrees, each split by DegreesToDms.
+inline GeographicDms ToDms(double phi, double lambda) {
   GeographicDms result{};
   result.latitude = DegreesToDms(RadiansToDegrees(phi));
   result.longitude = DegreesToDms(RadiansToDegrees(lambda));
@@ -255,6 +268,7 @@ ZoneConverter::ZoneConverter(ZoneNumber zone, std::string_view datumText) {
   e2_ = ellipsoid.e * ellipsoid.e;
   ep2_ = ellipsoid.ep * ellipsoid.ep;
   lambda0_ = origin.lambda0;
+  sinCosLambda0_ = SinCos{std::sin(lambda0_), std::cos(lambda0_)};
   const EvenPowers powers = PowersOfE(e2_);
   s0_ = MeridianArc(origin.phi0, a_, powers);
   footpoint_ = MakeFootpointCoefficients(powers);
@@ -262,7 +276,22 @@ ZoneConverter::ZoneConverter(ZoneNumber zone, std::string_view datumText) {
 
 GeographicDms ZoneConverter::Convert(PlaneRectPoint p) const {
   const double phi1 = FootpointSeries(p.x, s0_, a_, footpoint_);
-  return InverseSeries(phi1, p.y, a_, e2_, ep2_, lambda0_);
+  const InverseResult r = InverseSeries(phi1, p.y, a_, e2_, ep2_);
+  return ToDms(r.phi, r.lambdaOffset + lambda0_);
+}
+
+// φ is φ₁ turned by φ − φ₁, and λ is λ₀ turned by λ − λ₀: both differences
+// are exact (Sterbenz: the two numbers are within a factor of 2), so the
+// sines and cosines are those of the very φ and λ converted to degrees.
+ConvertedVertex ZoneConverter::ConvertWithTrig(PlaneRectPoint p) const {
+  const double phi1 = FootpointSeries(p.x, s0_, a_, footpoint_);
+  const InverseResult r = InverseSeries(phi1, p.y, a_, e2_, ep2_);
+  const double lambda = r.lambdaOffset + lambda0_;
+  ConvertedVertex v{};
+  v.dms = ToDms(r.phi, lambda);
+  v.latitude = SinCosNear(r.phi, r.phi1, r.phi - phi1);
+  v.longitude = SinCosNear(lambda, sinCosLambda0_, lambda - lambda0_);
+  return v;
 }
 
 }  // namespace geodesy

@@ -86,18 +86,33 @@ struct FootpointCoefficients {
 // converter is made; Convert then evaluates only the footpoint and inverse
 // series, at about half the cost of a whole PlaneToGeographic call. zone must
 // be FirstZone to LastZone (asserted).
+// A vertex as Convert gives it, with the sine and cosine of its latitude and
+// longitude in radians, as a datum shift needs them.
+struct ConvertedVertex {
+  GeographicDms dms;
+  SinCos latitude;
+  SinCos longitude;
+};
+
 class ZoneConverter {
  public:
   ZoneConverter(ZoneNumber zone, std::string_view datumText);
 
   GeographicDms Convert(PlaneRectPoint p) const;
+  // Convert, plus the sines and cosines of the latitude and longitude that
+  // were turned into degrees. They are found without a library call: the
+  // conversion has those of the footpoint latitude φ₁ at hand and keeps
+  // those of λ₀, and φ and λ lie within a few hundredths of a radian of
+  // them (SinCosNear). The dms field is Convert's, bit for bit.
+  ConvertedVertex ConvertWithTrig(PlaneRectPoint p) const;
 
  private:
   double a_;        // semi-major axis, metres
   double e2_;       // e·e
   double ep2_;      // e′·e′
   double lambda0_;  // central meridian, radians
-  double s0_;       // meridian arc of the zone origin, metres
+  SinCos sinCosLambda0_;
+  double s0_;  // meridian arc of the zone origin, metres
   FootpointCoefficients footpoint_;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "geodesy/datum_field.h"
 #include "geodesy/datum_shift.h"
@@ -280,6 +281,38 @@ TEST(DatumShiftTest, OnlyTokyoDatumDataSetsAreShifted) {
                  << '"' << c.datum << "\" " << static_cast<int>(c.run.method));
     const DatumShift shift = ShiftForDatum(c.run, DatumField(c.datum));
     EXPECT_TRUE(SameBits(ApplyDatumShift(shift, p), c.expected));
+  }
+}
+
+// A data set's shifter keeps the corners of the last vertex's cell. Along a
+// walk that stays in a cell, crosses into others, comes back, reaches a cell
+// with a corner missing and leaves the range, it gives ShiftWithGrid's
+// results bit for bit (a corner kept from the wrong cell shows).
+TEST(DatumShifterTest, GridGivesShiftWithGridsResultsAlongAWalk) {
+  DatumGrid grid = BlockGrid([](std::int32_t i, std::int32_t j) {
+    return GridShift{10.0 + 0.37 * (i - 4270) - 0.11 * (j - 3170) +
+                         0.013 * (i % 3) * (j % 5),
+                     -9.0 + 0.21 * (j - 3170) + 0.017 * (i % 4)};
+  });
+  std::vector<GeoPoint> walk;
+  for (int k = 0; k < 40; ++k) {  // north-east across several cells
+    walk.push_back({(4275 + 0.3 * k) / 120, 100 + (3175 + 0.45 * k) / 80});
+  }
+  walk.push_back(walk[3]);  // back to an earlier cell
+  walk.push_back({(4290 + 0.5) / 120, 100 + (3180 + 0.5) / 80});  // row 4291
+  walk.push_back({(4290 + 0.6) / 120, 100 + (3180 + 0.2) / 80});  // missing
+  walk.push_back({(4289 + 0.6) / 120, 100 + (3180 + 0.2) / 80});
+  walk.push_back({35.68, 99.99});
+  walk.push_back({NaN, 139.76});
+  walk.push_back(walk[0]);
+  DatumShifter shifter({DatumShiftMethod::Grid, &grid});
+  ASSERT_EQ(shifter.method(), DatumShiftMethod::Grid);
+  for (const GeoPoint& p : walk) {
+    SCOPED_TRACE(testing::Message() << p.latitude << ' ' << p.longitude);
+    const GeoPoint want = ShiftWithGrid(grid, p);
+    const GeoPoint got = shifter.WithGrid(p);
+    EXPECT_TRUE(SameBits(got, want) ||
+                (std::isnan(got.latitude) && std::isnan(want.latitude)));
   }
 }
 

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 
+#include "geodesy/datum_field.h"
 #include "geodesy/ellipsoid.h"
+#include "geodesy/plane_to_geographic.h"
 
 namespace geodesy {
 namespace {
@@ -112,6 +116,36 @@ TEST(TokyoToWgs84HelmertTest, NonFiniteGivesNaN) {
     EXPECT_TRUE(std::isnan(r.latitude));
     EXPECT_TRUE(std::isnan(r.longitude));
   }
+}
+
+// Given the sines and cosines a conversion has (ZoneConverter::
+// ConvertWithTrig), the shift agrees with the library's way far below the
+// written 1e-7 degree: the inputs differ by an ulp or two at most, and the
+// result is a change of a smooth function of them. Over every zone, up to
+// 300 km from the origin.
+TEST(GeocentricShiftTest, GivenSinesAndCosinesAgreesWithTheLibrarysWay) {
+  const GeocentricShift shift = GeocentricShift::TokyoToWgs84();
+  const std::string datum = DatumField("TOKYO");
+  double largest = 0.0;
+  for (ZoneNumber zone = FirstZone; zone <= LastZone; ++zone) {
+    const ZoneConverter converter(zone, datum);
+    for (double x = -300000; x <= 300000; x += 37500) {
+      for (double y = -300000; y <= 300000; y += 23077) {
+        const ConvertedVertex v = converter.ConvertWithTrig({x, y});
+        const GeoPoint point{DmsToDegrees(v.dms.latitude),
+                             DmsToDegrees(v.dms.longitude)};
+        const GeoPoint library = shift.Shift(point);
+        const GeoPoint given = shift.Shift(point, v.latitude, v.longitude);
+        largest =
+            std::max({largest, std::fabs(given.latitude - library.latitude),
+                      std::fabs(given.longitude - library.longitude)});
+        const GeoPoint reference = TokyoToWgs84Helmert(point);
+        EXPECT_EQ(library.latitude, reference.latitude);
+        EXPECT_EQ(library.longitude, reference.longitude);
+      }
+    }
+  }
+  EXPECT_LE(largest, 1e-13);
 }
 
 }  // namespace

@@ -292,5 +292,43 @@ TEST(ZoneConverterTest, KeptConvertersGiveTheReferencePointsInAnyOrder) {
   }
 }
 
+// ConvertWithTrig gives Convert's result bit for bit, and the sines and
+// cosines of the latitude and longitude it turned into degrees, over every
+// zone, near the origin and far from it (where the series give way to the
+// library), on both ellipsoids.
+TEST(ZoneConverterTest, ConvertWithTrigGivesTheSinesAndCosinesOfTheResult) {
+  const PlaneRectPoint points[] = {{0, 0},          {-150000, 120000},
+                                   {90000, -35},    {250000, -300000},
+                                   {-5000, 600000}, {1.5e6, -2.5e6}};
+  for (const char* datum : {"TOKYO", "JGD2000"}) {
+    for (ZoneNumber zone = FirstZone; zone <= LastZone; ++zone) {
+      const ZoneConverter converter(zone, DatumField(datum));
+      for (const PlaneRectPoint& p : points) {
+        SCOPED_TRACE(testing::Message() << datum << " zone " << zone << " x "
+                                        << p.x << " y " << p.y);
+        const GeographicDms plain = converter.Convert(p);
+        const ConvertedVertex v = converter.ConvertWithTrig(p);
+        EXPECT_EQ(std::memcmp(&plain, &v.dms, sizeof plain), 0);
+        // The degrees, joined again, are within an ulp or two of the
+        // radians the sines belong to.
+        const double phi =
+            DmsToDegrees(v.dms.latitude) * (std::numbers::pi / 180.0);
+        const double lambda =
+            DmsToDegrees(v.dms.longitude) * (std::numbers::pi / 180.0);
+        EXPECT_NEAR(v.latitude.sin, std::sin(phi), 2e-15);
+        EXPECT_NEAR(v.latitude.cos, std::cos(phi), 2e-15);
+        EXPECT_NEAR(v.longitude.sin, std::sin(lambda), 2e-15);
+        EXPECT_NEAR(v.longitude.cos, std::cos(lambda), 2e-15);
+      }
+    }
+  }
+  const ConvertedVertex v =
+      ZoneConverter(9, DatumField("TOKYO")).ConvertWithTrig({NaN, 0});
+  for (double value :
+       {v.latitude.sin, v.latitude.cos, v.longitude.sin, v.longitude.cos}) {
+    EXPECT_TRUE(std::isnan(value));
+  }
+}
+
 }  // namespace
 }  // namespace geodesy
