@@ -18,12 +18,15 @@
 #include "platform/cp932.h"
 #include "rgb_image.h"
 #include "run_converter.h"
+#include "shell_command.h"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::Command;
 using testsupport::ReadFile;
+using testsupport::RunShell;
 using testsupport::ShellQuoted;
 
 struct Point {
@@ -63,24 +66,6 @@ Track ReadTrack(const fs::path& path) {
     }
   }
   return t;
-}
-
-struct Command {
-  int status;
-  std::string out;
-};
-
-Command RunShell(const std::string& command) {
-  Command c{-1, {}};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return c;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    c.out.append(buffer, n);
-  int st = pclose(pipe);
-  c.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return c;
 }
 
 class ClientsTest : public testing::Test {

@@ -10,22 +10,10 @@
 #include <sstream>
 #include <string>
 
+#include "shell_command.h"
 #include "test_support.h"
 
 namespace testsupport {
-
-// The shell's quoting of `text`.
-inline std::string ShellQuoted(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  return q + "'";
-}
 
 // An 8-bit RGB picture.
 struct RgbImage {

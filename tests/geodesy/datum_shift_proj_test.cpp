@@ -14,29 +14,14 @@
 #include "geodesy/datum_field.h"
 #include "geodesy/datum_shift.h"
 #include "geodesy/plane_to_geographic.h"
+#include "shell_command.h"
 #include "test_support.h"
 
 namespace geodesy {
 namespace {
 
-struct Command {
-  int status;
-  std::string out;
-};
-
-Command RunShell(const std::string& command) {
-  Command c{-1, {}};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return c;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    c.out.append(buffer, n);
-  }
-  const int st = pclose(pipe);
-  c.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return c;
-}
+using testsupport::Command;
+using testsupport::RunShell;
 
 // cs2cs with `arguments`, fed `input` (one point a line); its first two
 // numbers of every output line.
