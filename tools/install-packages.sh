@@ -13,11 +13,11 @@
 #   windows  the Windows build and its tests under Wine
 #   fuzz     the libFuzzer targets (clang and its runtimes)
 #   bench    the benchmarks (Google Benchmark)
-#   format   the formatting check (clang-format)
+#   format   the formatting check (clang-format, git to list the files)
 #
 # A package counts as present when what it provides is found (a command, a
-# header), so tools installed some other way count too; for the rest dpkg
-# is asked. As root the missing ones are installed with apt-get (one
+# header), so tools installed some other way count too; a package without
+# such a check here is asked of dpkg. As root the missing ones are installed with apt-get (one
 # `apt-get update` first); as another user through sudo when it is there.
 # Otherwise, or without apt-get, the packages are named and the script
 # stops with status 1.
@@ -26,6 +26,7 @@ set -euo pipefail
 # The packages of a purpose.
 packages_for() {
   case $1 in
+    # g++ brings the C library's headers, iconv's among them.
     build) echo g++ cmake make ;;
     tests)
       echo libgtest-dev libgmock-dev python3
@@ -102,7 +103,7 @@ if $only_name; then
 fi
 ((${#missing[@]} == 0)) && exit 0
 
-install=(apt-get install -y --no-install-recommends "${missing[@]}")
+install=(apt-get install -y --no-install-recommends)
 # Another apt-get at work is waited for, up to ten minutes.
 wait_lock=(-o DPkg::Lock::Timeout=600)
 if ! command -v apt-get >/dev/null; then
@@ -113,20 +114,21 @@ if ! command -v apt-get >/dev/null; then
 fi
 if ((EUID == 0)); then
   as_root=(env)
+  say "installing for $*: ${missing[*]}"
 elif command -v sudo >/dev/null; then
   as_root=(sudo env)
-  say "installing as root through sudo (it may ask for your password)"
+  say "installing for $*, as root through sudo (it may ask for your password):"
+  say "  ${missing[*]}"
 else
   say "missing packages: ${missing[*]}. Install them as root:"
-  say "  apt-get update && ${install[*]}"
+  say "  apt-get update && ${install[*]} ${missing[*]}"
   say "and run this command again"
   exit 1
 fi
-say "installing for $*: ${missing[*]}"
 if ! "${as_root[@]}" DEBIAN_FRONTEND=noninteractive apt-get update -q "${wait_lock[@]}" ||
-  ! "${as_root[@]}" DEBIAN_FRONTEND=noninteractive "${install[@]}" "${wait_lock[@]}"; then
+  ! "${as_root[@]}" DEBIAN_FRONTEND=noninteractive "${install[@]}" "${wait_lock[@]}" "${missing[@]}"; then
   say "installing failed; as root, run:"
-  say "  apt-get update && ${install[*]}"
+  say "  apt-get update && ${install[*]} ${missing[*]}"
   exit 1
 fi
 still=()
