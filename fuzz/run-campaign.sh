@@ -24,7 +24,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DROAD2TRK_FUZZ=ON \
   -DROAD2TRK_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" \
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}" \
   --target "${targets[@]/#/fuzz_}"
 
 mkdir -p "$campaign/logs"

@@ -15,7 +15,9 @@ targets=(free_form road_attributes arc_track track_export whole_run)
 # their stack.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
-jobs=$(nproc 2>/dev/null || echo 2)
+# CMAKE_BUILD_PARALLEL_LEVEL sets the build's parallel jobs (default: one per
+# core).
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DROAD2TRK_FUZZ=ON \
   -DROAD2TRK_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

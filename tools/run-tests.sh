@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Builds road2trk and its tests in build/ and runs every test.
+# Builds road2trk and its tests in build/ and runs every test. Installs what
+# the build and the tests need first when it is missing
+# (tools/install-packages.sh); CMAKE_BUILD_PARALLEL_LEVEL sets the parallel
+# jobs of the build and of ctest (default: one per core).
 # With ROAD2TRK_SANITIZE=ON in the environment, builds in build-sanitize/
 # with AddressSanitizer and UndefinedBehaviorSanitizer instead; with
 # ROAD2TRK_TSAN=ON, in build-tsan/ with ThreadSanitizer. ROAD2TRK_THREADS,
@@ -7,7 +10,7 @@
 # not set its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+bash tools/install-packages.sh build tests
 if [[ "${ROAD2TRK_SANITIZE:-OFF}" == ON ]]; then
   build=build-sanitize
   extra=(-DROAD2TRK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
@@ -22,7 +25,7 @@ else
 fi
 source tools/configure.sh
 configure_build "$build" "${extra[@]}"
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "$build_jobs"
 cd "$build"
 # No tests (GoogleTest missing) is a failure here, never a pass.
-ctest --output-on-failure --no-tests=error -j "$jobs"
+ctest --output-on-failure --no-tests=error -j "$build_jobs"

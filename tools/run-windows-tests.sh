@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Cross-compiles road2trk and its tests for Windows in build-win/ and runs
 # them under Wine (a private Wine prefix, one wineserver kept up meanwhile).
-# Needs the packages g++-mingw-w64-x86-64-posix and wine64.
+# Installs what it needs first when it is missing (the cross compiler, Wine:
+# tools/install-packages.sh); CMAKE_BUILD_PARALLEL_LEVEL sets the parallel
+# jobs of the build and of ctest (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+bash tools/install-packages.sh build windows
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 export WINEDEBUG=-all
 # Wine stores non-ASCII file names only in a UTF-8 locale (in the C locale
 # it cannot create them at all), and the tests name track files in Japanese.

@@ -14,6 +14,10 @@
 #include "export/track_inputs.h"
 #include "platform/platform.h"
 
+#ifndef ROAD2TRK_VERSION
+#error "ROAD2TRK_VERSION is the project's version, set by the build"
+#endif
+
 namespace trkexport {
 
 const char UsageText[] =
@@ -39,6 +43,7 @@ const char UsageText[] =
     "  --drop-repeats    export a segment that repeats an earlier one of its\n"
     "                    file (same title and points) only once\n"
     "  -h, --help        show this text\n"
+    "  --version         show the version\n"
     "\n"
     "A file with such repeats (the same data converted twice) is named on\n"
     "standard error with their count.\n"
@@ -57,6 +62,7 @@ struct Options {
   std::optional<std::string> tilesAttribution;
   std::vector<std::string> paths;
   bool help = false;
+  bool version = false;
   bool dropRepeats = false;
 };
 
@@ -101,6 +107,8 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
       optionsEnded = true;
     } else if (a == "-h" || a == "--help") {
       options.help = true;
+    } else if (a == "--version") {
+      options.version = true;
     } else if (a == "--drop-repeats") {
       options.dropRepeats = true;
     } else if (a == "--to" || a.substr(0, 5) == "--to=") {
@@ -149,7 +157,7 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
       return UsageError("unknown option '" + std::string(a) + "'");
     }
   }
-  if (options.help) return std::nullopt;
+  if (options.help || options.version) return std::nullopt;
   if (!options.format) return UsageError("no output format: give --to");
   if (options.paths.empty()) return UsageError("no track file or folder given");
   if (options.output && options.output->empty()) {
@@ -380,9 +388,11 @@ int RunExport(const std::vector<std::string>& arguments) {
   if (std::optional<int> status = ParseArguments(arguments, options)) {
     return *status;
   }
-  if (options.help) {
+  if (options.help || options.version) {
     OutputStream out(platform::StandardOutput());
-    out.Write(UsageText);
+    out.Write(options.help
+                  ? std::string(UsageText)
+                  : std::string("trkexport ") + ROAD2TRK_VERSION + "\n");
     if (!out.Flush()) {
       ReportFileError("standard output", 0,
                       "write error: " + out.FailureMessage());

@@ -102,6 +102,20 @@ TEST(RunExportTest, HelpPrintsTheUsage) {
   EXPECT_EQ(out, UsageText);
 }
 
+// The version is road2trk's: the one the project declares.
+TEST(RunExportTest, VersionPrintsTheProjectsVersion) {
+  for (std::vector<std::string> arguments :
+       {std::vector<std::string>{"--version"},
+        std::vector<std::string>{"--to", "gpx", "--version"}}) {
+    testing::internal::CaptureStdout();
+    Outcome o = Export(arguments);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(o.status, ExitSuccess);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(out, "trkexport " ROAD2TRK_VERSION "\n");
+  }
+}
+
 struct BadInput {
   const char* what;
   std::string file;   // written into the input folder as ROUTE.trk
