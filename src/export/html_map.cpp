@@ -5,7 +5,6 @@
 
 #include "export/markup_text.h"
 #include "export/page_assets.h"
-#include "export/road_name.h"
 
 namespace trkexport {
 namespace {
@@ -95,7 +94,7 @@ std::int32_t FixedDegrees(std::string_view digits) {
   return static_cast<std::int32_t>(negative ? -units : units);
 }
 
-void HtmlMapSurvey::AddVertex(const VertexText& vertex) {
+void HtmlMapSurvey::AddVertex(const MapVertex& vertex) {
   map_.AddVertex(vertex);
   line_.push_back(
       {FixedDegrees(vertex.latitude), FixedDegrees(vertex.longitude)});
@@ -187,11 +186,11 @@ void HtmlMapWriter::BeginTrack(std::string_view name) {
 }
 
 void HtmlMapWriter::BeginSegment(std::string_view title) {
-  title_ = TitleText(title);
+  title_.assign(title);
   line_.clear();
 }
 
-void HtmlMapWriter::AddVertex(const VertexText& vertex) {
+void HtmlMapWriter::AddVertex(const MapVertex& vertex) {
   ++roadVertices_;
   double latitude = DegreesOf(vertex.latitude);
   double longitude = DegreesOf(vertex.longitude);

@@ -315,7 +315,7 @@ void MapSurvey::BeginTrack(std::string_view name) {
   roads_.push_back({std::string(name), 0});
 }
 
-void MapSurvey::AddVertex(const VertexText& vertex) {
+void MapSurvey::AddVertex(const MapVertex& vertex) {
   double latitude = DegreesOf(vertex.latitude);
   double longitude = DegreesOf(vertex.longitude);
   Cell& cell = cells_[CellKey(CellIndex(latitude), CellIndex(longitude))];
@@ -537,9 +537,9 @@ void SvgMapWriter::BeginTrack(std::string_view name) {
   command_ = 0;
 }
 
-void SvgMapWriter::BeginSegment(std::string_view) { segmentBegins_ = true; }
+void SvgMapWriter::BeginSegment() { segmentBegins_ = true; }
 
-void SvgMapWriter::AddVertex(const VertexText& vertex) {
+void SvgMapWriter::AddVertex(const MapVertex& vertex) {
   double latitude = DegreesOf(vertex.latitude);
   double longitude = DegreesOf(vertex.longitude);
   if (view_.IsOutlier(latitude, longitude)) {

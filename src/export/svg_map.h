@@ -32,19 +32,20 @@
 // (south, north, west, east) and in pixels (x, y, width, height).
 //
 // The map is made in two readings of the inputs: MapSurvey learns the view,
-// SvgMapWriter draws.
+// SvgMapWriter draws. Both take a track file's roads, segments and vertices
+// in file order, as plain values (MapVertex).
 #ifndef ROAD2TRK_EXPORT_SVG_MAP_H_
 #define ROAD2TRK_EXPORT_SVG_MAP_H_
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "export/outlier_places.h"
 #include "export/output_stream.h"
-#include "export/track_exporter.h"
 
 namespace trkexport {
 
@@ -54,6 +55,15 @@ struct GeoBox {
   double north = 0;
   double west = 0;
   double east = 0;
+};
+
+// A vertex as a track file writes it: decimal degrees, the digits without
+// their leading blanks ("43.5839772", "-0.1234567"), in the form of a
+// track file's vertex line (an optional minus, digits, an optional point
+// and digits). The views live only for the call.
+struct MapVertex {
+  std::string_view latitude;
+  std::string_view longitude;
 };
 
 inline constexpr std::size_t MostLegendRoads = 40;
@@ -100,12 +110,13 @@ struct MapView {
 };
 
 // The first reading: counts vertices per cell and per road.
-class MapSurvey final : public TrackVisitor {
+class MapSurvey {
  public:
+  // `name`: the road's name in UTF-8.
   void BeginTrack(std::string_view name);
-  void BeginSegment(std::string_view) override {}
-  void AddVertex(const VertexText& vertex) override;
-  void EndSegment() override {}
+  void BeginSegment() {}
+  void AddVertex(const MapVertex& vertex);
+  void EndSegment() {}
   // The view for what was read.
   MapView View() const;
 
@@ -120,18 +131,20 @@ class MapSurvey final : public TrackVisitor {
   std::uint64_t vertices_ = 0;
 };
 
-// The second reading: writes the picture.
-class SvgMapWriter final : public TrackExporter {
+// The second reading: writes the picture. BeginDocument, then for every
+// road BeginTrack, its segments and EndTrack, then EndDocument.
+class SvgMapWriter {
  public:
   SvgMapWriter(OutputStream& out, const MapView& view)
       : out_(out), view_(view) {}
-  void BeginDocument() override;
-  void BeginTrack(std::string_view name) override;
-  void BeginSegment(std::string_view title) override;
-  void AddVertex(const VertexText& vertex) override;
-  void EndSegment() override;
-  void EndTrack() override;
-  void EndDocument() override;
+  void BeginDocument();
+  // `name`: the road's name in UTF-8.
+  void BeginTrack(std::string_view name);
+  void BeginSegment();
+  void AddVertex(const MapVertex& vertex);
+  void EndSegment();
+  void EndTrack();
+  void EndDocument();
 
  private:
   // Ends the path's current run of points.
@@ -157,7 +170,7 @@ class SvgMapWriter final : public TrackExporter {
 // The road's colour, from its name alone: "#rrggbb".
 std::string RoadColour(std::string_view name);
 
-// Parses a number of a vertex line (ParseVertexLine's form).
+// Parses a number of a vertex line (MapVertex's form).
 double DegreesOf(std::string_view digits);
 
 // Implementation details follow.

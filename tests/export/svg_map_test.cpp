@@ -106,8 +106,8 @@ TEST(MapSurveyTest, AVertexAtThePoleGivesAFiniteView) {
 
 TEST(SvgMapTest, RoadsHaveTitlesAndColoursAndOutliersAreNamed) {
   MapSurvey survey;
-  auto feed = [](TrackVisitor& t, bool far) {
-    t.BeginSegment("T");
+  auto feed = [](auto& t, bool far) {
+    t.BeginSegment();
     for (int i = 0; i < 50; ++i) {
       std::string a = Digits(far ? 43.0 : 35.5 + i * 0.001);
       std::string b = Digits(far ? 144.0 : 139.5 + i * 0.001);
@@ -154,9 +154,10 @@ struct Road {
   std::vector<Points> segments;
 };
 
-void Feed(TrackVisitor& visitor, const Road& road) {
+template <typename MapReading>
+void Feed(MapReading& visitor, const Road& road) {
   for (const Points& segment : road.segments) {
-    visitor.BeginSegment("T");
+    visitor.BeginSegment();
     for (const auto& [lat, lon] : segment) {
       std::string a = Digits(lat);
       std::string b = Digits(lon);

@@ -2,6 +2,7 @@
 
 #include "export/geojson_writer.h"
 #include "export/gpx_writer.h"
+#include "export/map_exports.h"
 #include "export/markup_text.h"
 #include "export_test_support.h"
 
@@ -81,6 +82,17 @@ TEST(GeoJsonWriterTest, OneMultiLineStringFeaturePerFile) {
             "\"coordinates\":[]},\n"
             "\"properties\":{\"name\":\"A&B <\\\"C\\\">\",\"titles\":[]}}\n"
             "]}\n");
+}
+
+TEST(MapExportsTest, ThePageShowsTitlesInUtf8) {
+  std::string html = Written([](OutputStream& out) {
+    HtmlMapSurvey survey;
+    HtmlMapExporter e(out, survey.View(), survey.Thinning(PageVertexLimit),
+                      HtmlMapOptions{});
+    Drive(e);
+  });
+  EXPECT_NE(html.find(",\"国道１号_00000001\",[356812345,"), std::string::npos);
+  EXPECT_NE(html.find(",\"BAD\uFFFD_00000003\",["), std::string::npos);
 }
 
 TEST(MarkupTextTest, ControlCharactersAndSpecials) {
