@@ -6,11 +6,11 @@
 
 #include <string_view>
 
-#include "export/html_map.h"
 #include "export/road_name.h"
-#include "export/svg_map.h"
 #include "export/track_exporter.h"
 #include "export/track_reader.h"
+#include "map/html_map.h"
+#include "map/svg_map.h"
 
 namespace trkexport {
 

@@ -8,9 +8,9 @@
 #include "export/geojson_writer.h"
 #include "export/gpx_writer.h"
 #include "export/map_exports.h"
-#include "export/output_stream.h"
 #include "export/repeated_segments.h"
 #include "export/track_inputs.h"
+#include "map/output_stream.h"
 #include "platform/platform.h"
 
 namespace trkexport {

@@ -14,10 +14,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "export/html_map.h"
 #include "export/road_name.h"
 #include "export_test_support.h"
 #include "headless_browser.h"
+#include "map/html_map.h"
 #include "run_converter.h"
 #include "test_support.h"
 

@@ -3,8 +3,8 @@
 #include "export/geojson_writer.h"
 #include "export/gpx_writer.h"
 #include "export/map_exports.h"
-#include "export/markup_text.h"
 #include "export_test_support.h"
+#include "map/markup_text.h"
 
 namespace trkexport {
 namespace {

@@ -34,8 +34,8 @@
 // The map is made in two readings of the inputs: MapSurvey learns the view,
 // SvgMapWriter draws. Both take a track file's roads, segments and vertices
 // in file order, as plain values (MapVertex).
-#ifndef ROAD2TRK_EXPORT_SVG_MAP_H_
-#define ROAD2TRK_EXPORT_SVG_MAP_H_
+#ifndef ROAD2TRK_MAP_SVG_MAP_H_
+#define ROAD2TRK_MAP_SVG_MAP_H_
 
 #include <cstdint>
 #include <map>
@@ -44,8 +44,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "export/outlier_places.h"
-#include "export/output_stream.h"
+#include "map/outlier_places.h"
+#include "map/output_stream.h"
 
 namespace trkexport {
 
@@ -186,4 +186,4 @@ std::vector<std::string> WrapText(std::string_view text, double fontSize,
 
 }  // namespace trkexport
 
-#endif  // ROAD2TRK_EXPORT_SVG_MAP_H_
+#endif  // ROAD2TRK_MAP_SVG_MAP_H_

@@ -1,10 +1,10 @@
-#include "export/html_map.h"
+#include "map/html_map.h"
 
 #include <charconv>
 #include <cstdio>
 
-#include "export/markup_text.h"
-#include "export/page_assets.h"
+#include "map/markup_text.h"
+#include "map/page_assets.h"
 
 namespace trkexport {
 namespace {

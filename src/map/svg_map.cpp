@@ -1,11 +1,11 @@
-#include "export/svg_map.h"
+#include "map/svg_map.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-#include "export/markup_text.h"
+#include "map/markup_text.h"
 
 namespace trkexport {
 namespace {

@@ -1,7 +1,7 @@
 // The map page's data, read back as its script reads it: roads, titles,
 // positions, parts, thinning, outliers and tile servers, and text that
 // cannot end its element.
-#include "export/html_map.h"
+#include "map/html_map.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "export_test_support.h"
+#include "map_test_support.h"
 #include "platform/cp932.h"
 
 namespace trkexport {

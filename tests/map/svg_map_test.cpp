@@ -1,4 +1,4 @@
-#include "export/svg_map.h"
+#include "map/svg_map.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "export_test_support.h"
+#include "map_test_support.h"
 
 namespace trkexport {
 namespace {

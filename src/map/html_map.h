@@ -27,8 +27,8 @@
 // As for the SVG map, the inputs are read twice: HtmlMapSurvey learns the
 // view and the thinning, HtmlMapWriter writes. Both take a track file's
 // roads, segments and vertices in file order, as plain values.
-#ifndef ROAD2TRK_EXPORT_HTML_MAP_H_
-#define ROAD2TRK_EXPORT_HTML_MAP_H_
+#ifndef ROAD2TRK_MAP_HTML_MAP_H_
+#define ROAD2TRK_MAP_HTML_MAP_H_
 
 #include <cstdint>
 #include <optional>
@@ -36,10 +36,10 @@
 #include <string_view>
 #include <vector>
 
-#include "export/outlier_places.h"
-#include "export/output_stream.h"
-#include "export/svg_map.h"
-#include "export/thinning.h"
+#include "map/outlier_places.h"
+#include "map/output_stream.h"
+#include "map/svg_map.h"
+#include "map/thinning.h"
 
 namespace trkexport {
 
@@ -121,4 +121,4 @@ std::int32_t FixedDegrees(std::string_view digits);
 
 }  // namespace trkexport
 
-#endif  // ROAD2TRK_EXPORT_HTML_MAP_H_
+#endif  // ROAD2TRK_MAP_HTML_MAP_H_
