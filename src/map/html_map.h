@@ -36,9 +36,9 @@
 #include <string_view>
 #include <vector>
 
+#include "map/map_view.h"
 #include "map/outlier_places.h"
 #include "map/output_stream.h"
-#include "map/svg_map.h"
 #include "map/thinning.h"
 
 namespace trkexport {
@@ -114,10 +114,6 @@ class HtmlMapWriter {
   std::vector<float> weights_;
   OutlierPlaces outliers_;
 };
-
-// A number of a vertex line (MapVertex's form) in 1e-7 degree; digits
-// beyond the seventh decimal round half away from zero.
-std::int32_t FixedDegrees(std::string_view digits);
 
 }  // namespace trkexport
 

@@ -1,14 +1,8 @@
-// An SVG map of road tracks: an equirectangular view, longitude scaled by the
-// cosine of the view's middle latitude, fitted to about 1200 pixels; each
-// road a path in its own colour (RoadColour) with a <title> of its name; a
-// graticule labelled in degrees; a scale bar in kilometres; a title above
-// the frame (roads, vertices, the view's extent), wrapped to the picture's
-// width; a legend beside the frame.
-//
-// The legend gives each road's colour and name, in road order: every road
-// up to MostLegendRoads, beyond that the MostLegendRoads with the most
-// vertices and a last line "and N more". Its rows fill columns as tall as
-// the frame.
+// An SVG map of road tracks, drawn in the view of a MapView (map_view.h):
+// each road a path in its own colour (RoadColour) with a <title> of its
+// name; a graticule labelled in degrees; a scale bar in kilometres; a title
+// above the frame (roads, vertices, the view's extent), wrapped to the
+// picture's width; a legend beside the frame.
 //
 // Road lines keep their width when a viewer zooms (vector-effect:
 // non-scaling-stroke). A vertex closer than half a pixel to the last point
@@ -18,14 +12,9 @@
 // first point a road's path is written in relative steps of tenths of a
 // pixel; a lone point is a dot (a line of no length, "h0", round caps).
 //
-// The view holds where most vertices are. Vertices are counted in cells of
-// 0.1 degree; the core is the box of the middle 90 % of the vertices by
-// latitude and by longitude (5 % cut at each side). A cell whose centre lies
-// farther outside the core than the core's larger side (at least 50 km) is
-// an outlier: a road there (a sub-folder converted in a wrong zone, say) is
-// not drawn and does not widen the view, but is marked at the frame, in the
-// road's colour, with its name and position. The view is the box of every
-// vertex that is no outlier.
+// A road's vertices outside the view (MapView::IsOutlier) are not drawn;
+// their places are marked at the frame, in the road's colour, with the
+// road's name and position.
 //
 // The picture says where it lies: its <metadata> holds a road2trk:view
 // element (namespace urn:road2trk:map:1) with the frame's box in degrees
@@ -38,98 +27,14 @@
 #define ROAD2TRK_MAP_SVG_MAP_H_
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
+#include "map/map_view.h"
 #include "map/outlier_places.h"
 #include "map/output_stream.h"
 
 namespace trkexport {
-
-// Degrees: south <= north, west <= east.
-struct GeoBox {
-  double south = 0;
-  double north = 0;
-  double west = 0;
-  double east = 0;
-};
-
-// A vertex as a track file writes it: decimal degrees, the digits without
-// their leading blanks ("43.5839772", "-0.1234567"), in the form of a
-// track file's vertex line (an optional minus, digits, an optional point
-// and digits). The views live only for the call.
-struct MapVertex {
-  std::string_view latitude;
-  std::string_view longitude;
-};
-
-inline constexpr std::size_t MostLegendRoads = 40;
-
-// A road as the legend lists it.
-struct LegendEntry {
-  std::string name;  // UTF-8
-  std::uint64_t vertices = 0;
-};
-
-// Where the view lies, how a position projects into the picture, and where
-// the title and the legend go.
-struct MapView {
-  GeoBox view;   // what the frame shows
-  GeoBox reach;  // the core grown by its margin: cells outside are outliers
-  double xScale = 1;  // pixels per degree of longitude
-  double yScale = 1;  // pixels per degree of latitude
-  double left = 0;    // the frame in pixels
-  double top = 0;
-  double width = 0;
-  double height = 0;
-  double pictureWidth = 0;
-  double pictureHeight = 0;
-  std::uint64_t roads = 0;
-  std::uint64_t vertices = 0;
-  std::uint64_t outlierVertices = 0;
-  // Lines kept above the frame for the title: as many as the longest title
-  // the map can have takes at the picture's width.
-  int titleLines = 1;
-  // The legend's roads, in road order, and how many are not listed.
-  std::vector<LegendEntry> legend;
-  std::uint64_t unlisted = 0;
-  int legendRows = 1;                 // rows in a column
-  std::vector<double> legendColumns;  // the left edge of each column
-
-  // A vertex in a cell outside `reach`.
-  bool IsOutlier(double latitude, double longitude) const;
-  double X(double longitude) const {
-    return left + (longitude - view.west) * xScale;
-  }
-  double Y(double latitude) const {
-    return top + (view.north - latitude) * yScale;
-  }
-};
-
-// The first reading: counts vertices per cell and per road.
-class MapSurvey {
- public:
-  // `name`: the road's name in UTF-8.
-  void BeginTrack(std::string_view name);
-  void BeginSegment() {}
-  void AddVertex(const MapVertex& vertex);
-  void EndSegment() {}
-  // The view for what was read.
-  MapView View() const;
-
-  struct Cell {
-    std::uint64_t count = 0;
-    GeoBox bounds;  // of the cell's vertices
-  };
-
- private:
-  std::unordered_map<std::uint64_t, Cell> cells_;
-  std::vector<LegendEntry> roads_;
-  std::uint64_t vertices_ = 0;
-};
 
 // The second reading: writes the picture. BeginDocument, then for every
 // road BeginTrack, its segments and EndTrack, then EndDocument.
@@ -166,23 +71,6 @@ class SvgMapWriter {
   // Places of outlying vertices, in road order.
   OutlierPlaces outliers_;
 };
-
-// The road's colour, from its name alone: "#rrggbb".
-std::string RoadColour(std::string_view name);
-
-// Parses a number of a vertex line (MapVertex's form).
-double DegreesOf(std::string_view digits);
-
-// Implementation details follow.
-
-// The width in pixels of `text` (UTF-8) at `fontSize`, measured generously
-// for the widest common sans-serif faces: a layout made with it leaves room.
-double TextWidth(std::string_view text, double fontSize);
-
-// `text` cut at its blanks into lines no wider than `width` at `fontSize`
-// (TextWidth); a word wider than that alone is a line of its own.
-std::vector<std::string> WrapText(std::string_view text, double fontSize,
-                                  double width);
 
 }  // namespace trkexport
 

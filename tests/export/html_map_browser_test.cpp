@@ -18,6 +18,7 @@
 #include "export_test_support.h"
 #include "headless_browser.h"
 #include "map/html_map.h"
+#include "map/road_colour.h"
 #include "run_converter.h"
 #include "test_support.h"
 

@@ -14,7 +14,7 @@
 #include "export/run_export.h"
 #include "export_test_support.h"
 #include "headless_browser.h"
-#include "map/svg_map.h"
+#include "map/road_colour.h"
 #include "rgb_image.h"
 
 namespace {

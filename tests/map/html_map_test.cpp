@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "map/map_numbers.h"
+#include "map/road_colour.h"
 #include "map_test_support.h"
 #include "platform/cp932.h"
 
@@ -399,19 +401,6 @@ void ExpectSameRoads(const Page& page, const std::vector<InputRoad>& roads) {
       vertices += in.vertices.size();
     }
     EXPECT_EQ(got.vertices, static_cast<double>(vertices));
-  }
-}
-
-TEST(FixedDegreesTest, DigitsToTenMillionthsOfADegree) {
-  const std::pair<const char*, std::int32_t> cases[] = {
-      {"35.5801274", 355801274},  {"-0.1234567", -1234567},
-      {"9.5", 95000000},          {"0", 0},
-      {"180", 1800000000},        {"-179.9999999", -1799999999},
-      {"12.34567895", 123456790}, {"-12.34567894", -123456789},
-      {"43.99999999", 440000000},
-  };
-  for (const auto& [digits, expected] : cases) {
-    EXPECT_EQ(FixedDegrees(digits), expected) << digits;
   }
 }
 
