@@ -1,10 +1,11 @@
 // Fuzzes trkexport's track file reader, its three writers and its count of
 // repeated segments. The input is a track file: its lines go through the
 // reader's parser (cut at LF, a CR before it dropped, as the file reader
-// cuts them) into the GPX and GeoJSON writers, the two counters of repeats
-// and, after a survey of the same lines, the SVG map. Whatever the
-// bytes, every writer must end its document, and the reader must either
-// accept the file or name a line of it (or the whole file).
+// cuts them) into the GPX and GeoJSON writers and, after a survey of the
+// same lines, the SVG map; the file, written out, goes through the two
+// counters of repeats. Whatever the bytes, every writer must end its
+// document, and the reader must either accept the file or name a line of
+// it (or the whole file).
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -80,15 +81,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
               (!again || again->line == failure->line),
           "two readings of one file disagree");
 
-  // The fast and the strong digest find the same repeats (a disagreement is
-  // a collision of one of them, or a fault).
-  trkexport::RepeatCounter fast(trkexport::DigestKind::Fast, nullptr);
-  trkexport::RepeatCounter strong(trkexport::DigestKind::Strong, nullptr);
-  (void)Parse(data, fast, lines);
-  (void)Parse(data, strong, lines);
-  Require(fast.RepeatFlags() == strong.RepeatFlags(),
-          "the digests disagree on repeats");
-  Require(fast.Repeats() < fast.Segments() || fast.Segments() == 0,
+  // Repeats told by their digests are those told by their text, read back
+  // from the file: even when every digest is made one, as if all collided.
+  const std::string path = fuzzsupport::ProcessFolder() + "/input.trk";
+  Require(fuzzsupport::WriteWholeFile(path, data), "cannot write the input");
+  trkexport::RepeatCounter byDigest(trkexport::RepeatCheck::Digest, path,
+                                    nullptr);
+  trkexport::RepeatCounter byText(trkexport::RepeatCheck::Text, path, nullptr);
+  byText.SetDigestHook([](std::uint64_t) { return std::uint64_t{0}; });
+  (void)trkexport::ReadTrackFile(path, byDigest);
+  (void)trkexport::ReadTrackFile(path, byText);
+  Require(byDigest.RepeatFlags() == byText.RepeatFlags(),
+          "digests and text disagree on repeats");
+  Require(byDigest.Repeats() < byDigest.Segments() || byDigest.Segments() == 0,
           "every segment a repeat");
 
   trkexport::MapSurvey survey;

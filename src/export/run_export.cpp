@@ -191,10 +191,10 @@ class InputReader {
     const std::string& path = inputs_[index].path;
     Reading& reading = read_[index];
     if (!reading.counted) {
-      // Repeats that are only counted are told by a fast digest; those
-      // that are dropped by a strong one.
+      // Repeats that are only counted are told by their digests; those
+      // that are dropped by their text.
       RepeatCounter counter(
-          dropRepeats_ ? DigestKind::Strong : DigestKind::Fast,
+          dropRepeats_ ? RepeatCheck::Text : RepeatCheck::Digest, path,
           dropRepeats_ ? nullptr : &visitor);
       if (std::optional<ReadFailure> failure = ReadTrackFile(path, counter)) {
         return failure;
