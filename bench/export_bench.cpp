@@ -4,12 +4,15 @@
 // per second of wall time (items), to compare with the aim of 5 million on
 // one core.
 //
-// The files are made before timing starts: 100 roads of 20 segments of 1000
-// vertices (2 million vertices, 58 MB), in a temporary folder, in the layout
-// road2trk writes (CR LF).
+// The files are made before timing starts, in a temporary folder, in the
+// layout road2trk writes (CR LF): 100 roads of 20 segments of 1000 vertices
+// (2 million vertices, 58 MB); and for --drop-repeats, 50 such roads each
+// written twice (the same 2 million vertices and bytes, half of the
+// segments repeats).
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,34 +22,34 @@
 
 #include "export/geojson_writer.h"
 #include "export/gpx_writer.h"
-#include "export/output_stream.h"
 #include "export/repeated_segments.h"
 #include "export/road_name.h"
 #include "export/track_reader.h"
+#include "map/output_stream.h"
 #include "platform/platform.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int Roads = 100;
 constexpr int Segments = 20;
 constexpr int VerticesPerSegment = 1000;
 
 struct TrackSet {
   fs::path folder;
   std::vector<std::string> files;
-  TrackSet() {
-    folder = fs::temp_directory_path() / "trkexport-bench";
+  int times = 1;
+  // `roads` files, each holding its segments `times` over.
+  TrackSet(const char* name, int roads, int timesWritten)
+      : times(timesWritten) {
+    folder = fs::temp_directory_path() / name;
     fs::create_directories(folder);
     std::mt19937 random(7);
     std::uniform_real_distribution<double> step(-0.0005, 0.0005);
-    for (int r = 0; r < Roads; ++r) {
-      std::string name =
+    for (int r = 0; r < roads; ++r) {
+      std::string path =
           (folder / ("ROAD" + std::to_string(r) + ".trk")).string();
-      std::ofstream out(name, std::ios::binary);
-      out << "H  COORDINATE SYSTEM\r\nU  LAT LON DEG\r\n\r\nH  R DATUM\r\nM  G "
-             "WGS84\r\n";
+      std::string segments;
       double lat = 35 + r * 0.01;
       double lon = 139 + r * 0.01;
       char line[64];
@@ -54,25 +57,38 @@ struct TrackSet {
         std::string title = "ROAD" + std::to_string(r) + "5339533945_0000" +
                             std::to_string(1000 + s);
         title.resize(80, ' ');
-        out << "\r\nH  " << title << "\r\n\r\n";
+        segments += "\r\nH  " + title + "\r\n\r\n";
         for (int v = 0; v < VerticesPerSegment; ++v) {
           lat += step(random);
           lon += step(random);
           std::snprintf(line, sizeof line, "T  N%10.7f E%11.7f\r\n", lat, lon);
-          out << line;
+          segments += line;
         }
       }
-      files.push_back(name);
+      std::ofstream out(path, std::ios::binary);
+      out << "H  COORDINATE SYSTEM\r\nU  LAT LON DEG\r\n\r\nH  R DATUM\r\nM  G "
+             "WGS84\r\n";
+      for (int t = 0; t < times; ++t) out << segments;
+      files.push_back(path);
     }
   }
   ~TrackSet() {
     std::error_code ec;
     fs::remove_all(folder, ec);
   }
+  std::int64_t Vertices() const {
+    return static_cast<std::int64_t>(files.size()) * Segments *
+           VerticesPerSegment * times;
+  }
 };
 
 const TrackSet& Tracks() {
-  static TrackSet set;
+  static TrackSet set("trkexport-bench", 100, 1);
+  return set;
+}
+
+const TrackSet& TracksWrittenTwice() {
+  static TrackSet set("trkexport-bench-twice", 50, 2);
   return set;
 }
 
@@ -82,11 +98,16 @@ constexpr char NullDevice[] = "NUL";
 constexpr char NullDevice[] = "/dev/null";
 #endif
 
-// `counted`: each file read through a RepeatCounter, as trkexport reads it
-// (every segment digested); else straight into the writer.
+enum class Reading {
+  Straight,  // each file straight into the writer
+  Counted,   // through a RepeatCounter, as trkexport reads it (every
+             // segment digested)
+  Dropped,   // as trkexport --drop-repeats: the repeats found first (by
+             // their text), then the file read again without them
+};
+
 template <typename Writer>
-void ExportAll(benchmark::State& state, bool counted) {
-  const TrackSet& set = Tracks();
+void ExportAll(benchmark::State& state, const TrackSet& set, Reading how) {
   platform::OpenResult sink = platform::OpenExistingFile(NullDevice);
   if (sink.error != platform::SystemError::None) {
     state.SkipWithError("cannot open the null device");
@@ -98,10 +119,23 @@ void ExportAll(benchmark::State& state, bool counted) {
     writer.BeginDocument();
     for (const std::string& file : set.files) {
       writer.BeginTrack(trkexport::RoadNameOfFile(file));
-      trkexport::RepeatCounter counter(trkexport::DigestKind::Fast, &writer);
-      trkexport::TrackVisitor& reader =
-          counted ? static_cast<trkexport::TrackVisitor&>(counter) : writer;
-      if (trkexport::ReadTrackFile(file, reader)) {
+      bool failed = false;
+      if (how == Reading::Dropped) {
+        trkexport::RepeatCounter counter(trkexport::RepeatCheck::Text, file,
+                                         nullptr);
+        trkexport::RepeatFilter filter(writer, counter.RepeatFlags());
+        failed = trkexport::ReadTrackFile(file, counter).has_value() ||
+                 trkexport::ReadTrackFile(file, filter).has_value();
+      } else {
+        trkexport::RepeatCounter counter(trkexport::RepeatCheck::Digest, file,
+                                         &writer);
+        trkexport::TrackVisitor& reader =
+            how == Reading::Counted
+                ? static_cast<trkexport::TrackVisitor&>(counter)
+                : writer;
+        failed = trkexport::ReadTrackFile(file, reader).has_value();
+      }
+      if (failed) {
         state.SkipWithError("read failed");
         return;
       }
@@ -110,20 +144,28 @@ void ExportAll(benchmark::State& state, bool counted) {
     writer.EndDocument();
     if (!out.Flush()) state.SkipWithError("write failed");
   }
-  state.SetItemsProcessed(state.iterations() * Roads * Segments *
-                          VerticesPerSegment);
+  state.SetItemsProcessed(state.iterations() * set.Vertices());
   (void)platform::CloseFile(sink.file);
 }
 
 void BM_ExportGpx(benchmark::State& state) {
-  ExportAll<trkexport::GpxWriter>(state, false);
+  ExportAll<trkexport::GpxWriter>(state, Tracks(), Reading::Straight);
 }
 void BM_ExportGeoJson(benchmark::State& state) {
-  ExportAll<trkexport::GeoJsonWriter>(state, false);
+  ExportAll<trkexport::GeoJsonWriter>(state, Tracks(), Reading::Straight);
 }
 // What trkexport --to gpx does: the export and the count of repeats.
 void BM_ExportGpxCountingRepeats(benchmark::State& state) {
-  ExportAll<trkexport::GpxWriter>(state, true);
+  ExportAll<trkexport::GpxWriter>(state, Tracks(), Reading::Counted);
+}
+// trkexport --to gpx --drop-repeats, on files without repeats and on files
+// written twice.
+void BM_ExportGpxDroppingRepeats(benchmark::State& state) {
+  ExportAll<trkexport::GpxWriter>(state, Tracks(), Reading::Dropped);
+}
+void BM_ExportGpxDroppingRepeatsWrittenTwice(benchmark::State& state) {
+  ExportAll<trkexport::GpxWriter>(state, TracksWrittenTwice(),
+                                  Reading::Dropped);
 }
 BENCHMARK(BM_ExportGpx)
     ->Unit(benchmark::kMillisecond)
@@ -134,6 +176,14 @@ BENCHMARK(BM_ExportGeoJson)
     ->MinTime(2)
     ->UseRealTime();
 BENCHMARK(BM_ExportGpxCountingRepeats)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->UseRealTime();
+BENCHMARK(BM_ExportGpxDroppingRepeats)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->UseRealTime();
+BENCHMARK(BM_ExportGpxDroppingRepeatsWrittenTwice)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2)
     ->UseRealTime();

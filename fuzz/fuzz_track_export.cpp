@@ -1,10 +1,11 @@
 // Fuzzes trkexport's track file reader, its three writers and its count of
 // repeated segments. The input is a track file: its lines go through the
 // reader's parser (cut at LF, a CR before it dropped, as the file reader
-// cuts them) into the GPX and GeoJSON writers, the two counters of repeats
-// and, after a survey of the same lines, the SVG map. Whatever the
-// bytes, every writer must end its document, and the reader must either
-// accept the file or name a line of it (or the whole file).
+// cuts them) into the GPX and GeoJSON writers and, after a survey of the
+// same lines, the SVG map; the file, written out, goes through the two
+// counters of repeats. Whatever the bytes, every writer must end its
+// document, and the reader must either accept the file or name a line of
+// it (or the whole file).
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -13,11 +14,11 @@
 
 #include "export/geojson_writer.h"
 #include "export/gpx_writer.h"
-#include "export/output_stream.h"
+#include "export/map_exports.h"
 #include "export/repeated_segments.h"
-#include "export/svg_map.h"
 #include "export/track_reader.h"
 #include "fuzz_support.h"
+#include "map/output_stream.h"
 #include "platform/platform.h"
 
 namespace {
@@ -80,26 +81,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
               (!again || again->line == failure->line),
           "two readings of one file disagree");
 
-  // The fast and the strong digest find the same repeats (a disagreement is
-  // a collision of one of them, or a fault).
-  trkexport::RepeatCounter fast(trkexport::DigestKind::Fast, nullptr);
-  trkexport::RepeatCounter strong(trkexport::DigestKind::Strong, nullptr);
-  (void)Parse(data, fast, lines);
-  (void)Parse(data, strong, lines);
-  Require(fast.RepeatFlags() == strong.RepeatFlags(),
-          "the digests disagree on repeats");
-  Require(fast.Repeats() < fast.Segments() || fast.Segments() == 0,
+  // Repeats told by their digests are those told by their text, read back
+  // from the file: even when every digest is made one, as if all collided.
+  const std::string path = fuzzsupport::ProcessFolder() + "/input.trk";
+  Require(fuzzsupport::WriteWholeFile(path, data), "cannot write the input");
+  trkexport::RepeatCounter byDigest(trkexport::RepeatCheck::Digest, path,
+                                    nullptr);
+  trkexport::RepeatCounter byText(trkexport::RepeatCheck::Text, path, nullptr);
+  byText.SetDigestHook([](std::uint64_t) { return std::uint64_t{0}; });
+  (void)trkexport::ReadTrackFile(path, byDigest);
+  (void)trkexport::ReadTrackFile(path, byText);
+  Require(byDigest.RepeatFlags() == byText.RepeatFlags(),
+          "digests and text disagree on repeats");
+  Require(byDigest.Repeats() < byDigest.Segments() || byDigest.Segments() == 0,
           "every segment a repeat");
 
   trkexport::MapSurvey survey;
   survey.BeginTrack("road");
-  (void)Parse(data, survey, lines);
+  trkexport::SurveyReading<trkexport::MapSurvey> reading(survey);
+  (void)Parse(data, reading, lines);
   trkexport::MapView view = survey.View();
   Require(std::isfinite(view.xScale) && std::isfinite(view.yScale) &&
               std::isfinite(view.width) && std::isfinite(view.height) &&
               view.width > 0 && view.height > 0,
           "map view without a size");
-  trkexport::SvgMapWriter svg(out, view);
+  trkexport::SvgMapExporter svg(out, view);
   (void)Export(data, svg, lines);
   Require(out.Flush(), "writing to the null device failed");
   return 0;

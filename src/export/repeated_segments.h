@@ -4,18 +4,26 @@
 // each arc in the file twice; these visitors notice it and can leave the
 // repeats out.
 //
-// Memory stays bounded whatever the file: for each segment read, its digest
-// (SegmentDigest: 16 bytes in a hash table) and one bit saying whether it
-// repeats, never the segment itself. A segment is a repeat when its digest
-// equals an earlier one's: a Fast digest where repeats are only counted, a
-// Strong one where they are dropped (segment_digest.h says why).
+// Memory stays bounded whatever the file: for each segment read, one bit
+// saying whether it repeats and, for each that does not, its digest
+// (SegmentDigest) and where it begins in the file; never a segment itself.
+// How a repeat is told depends on what follows from it:
+//
+// - RepeatCheck::Digest, where repeats are only counted (for a warning): a
+//   segment whose digest is an earlier one's is a repeat.
+// - RepeatCheck::Text, where repeats are dropped: such a segment and the
+//   earlier one are also read back from the file, at the offsets noted, and
+//   compared: a repeat has the earlier one's title (trailing blanks aside)
+//   and the same vertices, digit for digit. Two different segments that
+//   share a digest are both kept.
 #ifndef ROAD2TRK_EXPORT_REPEATED_SEGMENTS_H_
 #define ROAD2TRK_EXPORT_REPEATED_SEGMENTS_H_
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
-#include <unordered_set>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "export/segment_digest.h"
@@ -23,12 +31,17 @@
 
 namespace trkexport {
 
+enum class RepeatCheck { Digest, Text };
+
 // Reads one file's segments, hands each on to `next` (when there is one)
 // and notes which repeat an earlier one.
 class RepeatCounter final : public TrackVisitor {
  public:
-  RepeatCounter(DigestKind kind, TrackVisitor* next)
-      : kind_(kind), next_(next) {}
+  // `path`: the file read, as ReadTrackFile opens it (RepeatCheck::Text
+  // reads segments back from it).
+  RepeatCounter(RepeatCheck check, std::string_view path, TrackVisitor* next);
+  ~RepeatCounter() override;
+  void SegmentOffset(std::uint64_t offset) override { offset_ = offset; }
   void BeginSegment(std::string_view title) override;
   void AddVertex(const VertexText& vertex) override;
   void EndSegment() override;
@@ -38,19 +51,32 @@ class RepeatCounter final : public TrackVisitor {
   // For each segment in file order: whether it repeats an earlier one.
   const std::vector<bool>& RepeatFlags() const { return repeats_; }
 
+  // Implementation details follow.
+
+  // Every digest becomes `hook(digest)`: a hook that gives all segments one
+  // value stands for digests that collide.
+  void SetDigestHook(std::uint64_t (*hook)(std::uint64_t)) { hook_ = hook; }
+
  private:
-  struct DigestHash {
-    // The digest's bits are already evenly spread.
-    std::size_t operator()(const Digest128& d) const noexcept {
-      return static_cast<std::size_t>(d.low);
-    }
-  };
-  DigestKind kind_;
+  class ReadBack;
+  // Whether the segments at offsets `earlier` and `later` of the file have
+  // the same title and vertices; false when either cannot be read back.
+  bool SameText(std::uint64_t earlier, std::uint64_t later);
+
+  RepeatCheck check_;
+  std::string path_;
   TrackVisitor* next_;
-  std::optional<SegmentDigest> open_;
-  std::unordered_set<Digest128, DigestHash> seen_;
+  SegmentDigest digest_;
+  std::uint64_t offset_ = 0;  // of the open segment
+  std::uint64_t (*hook_)(std::uint64_t) = nullptr;
+  // The digests of the segments that repeat no earlier one, and where each
+  // begins. The digest's bits are already evenly spread.
+  std::unordered_multimap<std::uint64_t, std::uint64_t> seen_;
   std::vector<bool> repeats_;
   std::uint64_t repeatCount_ = 0;
+  // The two readings of RepeatCheck::Text, opened at the first need.
+  std::unique_ptr<ReadBack> earlier_;
+  std::unique_ptr<ReadBack> later_;
 };
 
 // Hands on to `next` the segments of a file that `repeats` (a

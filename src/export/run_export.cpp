@@ -7,11 +7,10 @@
 #include "export/export_errors.h"
 #include "export/geojson_writer.h"
 #include "export/gpx_writer.h"
-#include "export/html_map.h"
-#include "export/output_stream.h"
+#include "export/map_exports.h"
 #include "export/repeated_segments.h"
-#include "export/svg_map.h"
 #include "export/track_inputs.h"
+#include "map/output_stream.h"
 #include "platform/platform.h"
 
 #ifndef ROAD2TRK_VERSION
@@ -200,10 +199,10 @@ class InputReader {
     const std::string& path = inputs_[index].path;
     Reading& reading = read_[index];
     if (!reading.counted) {
-      // Repeats that are only counted are told by a fast digest; those
-      // that are dropped by a strong one.
+      // Repeats that are only counted are told by their digests; those
+      // that are dropped by their text.
       RepeatCounter counter(
-          dropRepeats_ ? DigestKind::Strong : DigestKind::Fast,
+          dropRepeats_ ? RepeatCheck::Text : RepeatCheck::Digest, path,
           dropRepeats_ ? nullptr : &visitor);
       if (std::optional<ReadFailure> failure = ReadTrackFile(path, counter)) {
         return failure;
@@ -274,7 +273,8 @@ bool SurveyTracks(InputReader& reader, Survey& survey, int& status) {
       return false;
     }
     survey.BeginTrack(input.name);
-    if (std::optional<ReadFailure> failure = reader.Read(i, survey)) {
+    SurveyReading<Survey> reading(survey);
+    if (std::optional<ReadFailure> failure = reader.Read(i, reading)) {
       ReportFileError(input.path, failure->line, failure->message);
       status = ExitFailure;
       return false;
@@ -300,7 +300,7 @@ bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
       // The map's view needs every vertex first: the inputs are read twice.
       MapSurvey survey;
       if (!SurveyTracks(reader, survey, status)) return false;
-      SvgMapWriter writer(out, survey.View());
+      SvgMapExporter writer(out, survey.View());
       return ExportTracks(reader, writer, out, outputName, status);
     }
     case Format::Html: {
@@ -311,8 +311,8 @@ bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
       if (options.tiles) {
         page.tiles = TileServer{*options.tiles, *options.tilesAttribution};
       }
-      HtmlMapWriter writer(out, survey.View(),
-                           survey.Thinning(page.vertexLimit), page);
+      HtmlMapExporter writer(out, survey.View(),
+                             survey.Thinning(page.vertexLimit), page);
       return ExportTracks(reader, writer, out, outputName, status);
     }
   }

@@ -72,7 +72,15 @@ VertexCheck ParseVertexLine(std::string_view line, VertexText& vertex) {
                                              : VertexCheck::OutOfRange;
 }
 
-std::optional<ReadFailure> TrackParser::Line(std::string_view line) {
+bool ParseTitleLine(std::string_view line, std::string_view& title) {
+  if (line.substr(0, 3) != "H  ") return false;
+  title = line.substr(3);
+  while (!title.empty() && title.back() == ' ') title.remove_suffix(1);
+  return true;
+}
+
+std::optional<ReadFailure> TrackParser::Line(std::string_view line,
+                                             std::uint64_t offset) {
   ++lineNumber_;
   auto fail = [&](const char* message) {
     return std::optional<ReadFailure>(ReadFailure{lineNumber_, message});
@@ -90,10 +98,11 @@ std::optional<ReadFailure> TrackParser::Line(std::string_view line) {
       state_ = State::Title;
       return std::nullopt;
     case State::Title: {
-      if (line.substr(0, 3) != "H  ")
+      std::string_view title;
+      if (!ParseTitleLine(line, title)) {
         return fail("segment title line expected");
-      std::string_view title = line.substr(3);
-      while (!title.empty() && title.back() == ' ') title.remove_suffix(1);
+      }
+      visitor_.SegmentOffset(offset);
       visitor_.BeginSegment(title);
       state_ = State::BlankAfterTitle;
       return std::nullopt;
@@ -156,7 +165,8 @@ std::optional<ReadFailure> ReadTrackFile(std::string_view path,
   // the window never grows.
   constexpr std::size_t Chunk = 1 << 20;
   std::vector<char> buffer(Chunk);
-  std::size_t held = 0;  // bytes of an unfinished line at the front
+  std::size_t held = 0;            // bytes of an unfinished line at the front
+  std::uint64_t bufferOffset = 0;  // where the buffer's first byte lies
   std::optional<ReadFailure> failure;
   for (;;) {
     if (held > Chunk / 2) {
@@ -188,13 +198,15 @@ std::optional<ReadFailure> ReadTrackFile(std::string_view path,
       const char* lf = static_cast<const char*>(found);
       std::string_view line(start, static_cast<std::size_t>(lf - start));
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      failure = parser.Line(line);
+      failure = parser.Line(line, bufferOffset + static_cast<std::uint64_t>(
+                                                     start - buffer.data()));
       if (failure) break;
       start = lf + 1;
       scan = start;
     }
     if (failure) break;
     held = static_cast<std::size_t>(stop - start);
+    bufferOffset += static_cast<std::uint64_t>(start - buffer.data());
     std::memmove(buffer.data(), start, held);
   }
   platform::SystemError closed = platform::CloseFile(opened.file);

@@ -32,6 +32,10 @@ struct VertexText {
 class TrackVisitor {
  public:
   virtual ~TrackVisitor() = default;
+  // Where the segment that begins next lies: the offset in its file of its
+  // title line's first byte. ReadTrackFile tells it just before
+  // BeginSegment; a visitor that reads nothing back leaves it.
+  virtual void SegmentOffset(std::uint64_t /*offset*/) {}
   // `title`: the title's code page 932 bytes, trailing blanks removed.
   virtual void BeginSegment(std::string_view title) = 0;
   virtual void AddVertex(const VertexText& vertex) = 0;
@@ -49,8 +53,11 @@ struct ReadFailure {
 class TrackParser {
  public:
   explicit TrackParser(TrackVisitor& visitor) : visitor_(visitor) {}
-  // One line without its line end (a CR before the LF already removed).
-  [[nodiscard]] std::optional<ReadFailure> Line(std::string_view line);
+  // One line without its line end (a CR before the LF already removed);
+  // `offset`: where it begins in its file (SegmentOffset), 0 where lines
+  // come from no file.
+  [[nodiscard]] std::optional<ReadFailure> Line(std::string_view line,
+                                                std::uint64_t offset = 0);
   // The end of the file.
   [[nodiscard]] std::optional<ReadFailure> Finish();
   std::uint64_t LinesRead() const { return lineNumber_; }
@@ -74,6 +81,10 @@ enum class VertexCheck {
 // digits without a leading zero (but "0" itself), then an optional point
 // and digits: the form GPX, JSON and SVG all take as it is.
 VertexCheck ParseVertexLine(std::string_view line, VertexText& vertex);
+
+// The title of a segment's title line: "H  " and the title, whose
+// trailing blanks are removed. False when the line is no title line.
+bool ParseTitleLine(std::string_view line, std::string_view& title);
 
 // The failure of a file whose last line lacks its end.
 inline constexpr char CutLastLineMessage[] =

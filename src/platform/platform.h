@@ -106,6 +106,9 @@ struct TransferResult {
                                        std::size_t size);
 [[nodiscard]] SystemError SeekToStart(FileHandle file);
 [[nodiscard]] SystemError SeekToEnd(FileHandle file);
+// Moves the position to `offset` bytes from the file's start; past the end
+// is no error (a read there reads nothing).
+[[nodiscard]] SystemError SeekTo(FileHandle file, std::uint64_t offset);
 [[nodiscard]] SystemError CloseFile(FileHandle file);
 // Cuts an open file back to its first `length` bytes.
 [[nodiscard]] SystemError TruncateFile(FileHandle file, std::uint64_t length);

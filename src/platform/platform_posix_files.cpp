@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "platform/platform.h"
@@ -189,6 +190,15 @@ SystemError SeekToStart(FileHandle file) {
 SystemError SeekToEnd(FileHandle file) {
   return ::lseek(Fd(file), 0, SEEK_END) == -1 ? FromErrno(errno)
                                               : SystemError::None;
+}
+
+SystemError SeekTo(FileHandle file, std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return FromErrno(EOVERFLOW);
+  }
+  return ::lseek(Fd(file), static_cast<off_t>(offset), SEEK_SET) == -1
+             ? FromErrno(errno)
+             : SystemError::None;
 }
 
 SystemError CloseFile(FileHandle file) {

@@ -4,6 +4,7 @@
 // works whatever the system's code page. Standard input and output are used
 // through their handles as bytes; the program writes its own CR LF.
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -218,6 +219,18 @@ SystemError SeekToStart(FileHandle file) {
 SystemError SeekToEnd(FileHandle file) {
   LARGE_INTEGER zero{};
   return SetFilePointerEx(H(file), zero, nullptr, FILE_END)
+             ? SystemError::None
+             : FromLastError(GetLastError());
+}
+
+SystemError SeekTo(FileHandle file, std::uint64_t offset) {
+  if (offset >
+      static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
+    return FromLastError(ERROR_NEGATIVE_SEEK);
+  }
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(H(file), at, nullptr, FILE_BEGIN)
              ? SystemError::None
              : FromLastError(GetLastError());
 }

@@ -2,10 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
+
+#include "test_support.h"
 
 namespace platform {
 namespace {
+
+TEST(SeekToTest, ReadsGoOnFromTheOffset) {
+  testsupport::ScratchFolder folder;
+  testsupport::WriteFile(folder.path() / "f", "abcdefgh");
+  OpenResult opened = OpenInputByUtf8Name(folder / "f");
+  ASSERT_EQ(opened.error, SystemError::None);
+  char bytes[8];
+  for (const auto& [offset, expected] :
+       {std::pair<std::uint64_t, std::string>{5, "fgh"},
+        {0, "abcdefgh"},
+        {2, "cdefgh"},
+        {8, ""},
+        {100, ""}}) {
+    SCOPED_TRACE(offset);
+    ASSERT_EQ(SeekTo(opened.file, offset), SystemError::None);
+    TransferResult got = ReadSome(opened.file, bytes, sizeof bytes);
+    ASSERT_EQ(got.error, SystemError::None);
+    EXPECT_EQ(std::string(bytes, got.count), expected);
+  }
+  EXPECT_EQ(CloseFile(opened.file), SystemError::None);
+}
 
 #ifdef _WIN32
 TEST(NativeInputPathTest, PathsStayInTheListForm) {

@@ -3,8 +3,8 @@
 // (cmake/embed_page_assets.cmake): nothing is read at run time. Leaflet's
 // images are data: URIs inside its style sheet. None of the texts holds
 // "</script", "</style" or "<!--".
-#ifndef ROAD2TRK_EXPORT_PAGE_ASSETS_H_
-#define ROAD2TRK_EXPORT_PAGE_ASSETS_H_
+#ifndef ROAD2TRK_MAP_PAGE_ASSETS_H_
+#define ROAD2TRK_MAP_PAGE_ASSETS_H_
 
 #include <string_view>
 
@@ -17,4 +17,4 @@ std::string_view PageStyle();
 
 }  // namespace trkexport
 
-#endif  // ROAD2TRK_EXPORT_PAGE_ASSETS_H_
+#endif  // ROAD2TRK_MAP_PAGE_ASSETS_H_
