@@ -219,6 +219,12 @@ void RunBatch(const RunSettings& settings) {
   run->files.CloseAll();
   folders.Close();
   console.Close();
+  if (settings.datumShift == geodesy::DatumShiftMethod::Grid &&
+      run->verticesOutsideGrid > 0) {
+    textio::ReportRunNote(std::to_string(run->verticesOutsideGrid) +
+                          " vertices lie outside the grid and got the "
+                          "three-parameter shift");
+  }
 }
 
 }  // namespace driver

@@ -68,11 +68,17 @@ struct OpenResult {
   FileHandle file;
   AccessMode mode = AccessMode::ReadOnly;
   SystemError error = SystemError::None;
+  // For a file that could be opened for reading only: why the system
+  // refused to open it for writing too (the reason a later write is
+  // refused).
+  SystemError writeRefused = SystemError::None;
 };
 
 // Input files: opens an existing file (or anything else the system opens
 // for reading, a folder included) for reading only; never creates one
-// (NotFound when the name does not exist).
+// (NotFound when the name does not exist). The open of a named pipe waits
+// for its writer as ReadSome waits for input: an interrupt ends the wait
+// (Interrupted).
 [[nodiscard]] OpenResult OpenInputByCp932Name(std::string_view name);
 // Opens an existing regular file for reading; never creates one (NotFound
 // when the name does not exist), and never waits: anything but a regular
@@ -84,7 +90,8 @@ struct OpenResult {
 // programs may still read, rename or delete a file held open.
 //
 // Opens an existing file for reading and writing, else for reading only, else
-// for writing only. Never creates.
+// for writing only. Never creates, and never waits: a named pipe opens at
+// once, and a read that would wait on it waits as ReadSome says.
 [[nodiscard]] OpenResult OpenExistingFile(std::string_view name);
 // Creates a new, empty file for reading and writing; fails with AlreadyExists
 // when the name exists.
@@ -94,7 +101,11 @@ struct TransferResult {
   std::size_t count = 0;  // bytes read; 0 with None means end of file
   SystemError error = SystemError::None;
 };
-// Reads up to `capacity` bytes.
+// Reads up to `capacity` bytes. A read that waits (the console, a named
+// pipe, a device) is ended by an interrupt once the interrupt handlers are
+// installed: Interrupted, nothing read. A call the system interrupts is
+// made again only while no interrupt waits (so for open, write and cutting
+// back too).
 [[nodiscard]] TransferResult ReadSome(FileHandle file, char* buffer,
                                       std::size_t capacity);
 // Writes all `size` bytes or reports why not; `count` is what the system took.
@@ -194,6 +205,10 @@ enum class Interrupt { None, ControlC, ControlBreak, WindowClose };
 // reads then return Interrupted. Also makes a write beyond the file size
 // limit fail with an error instead of ending the process.
 void InstallInterruptHandlers();
+// Called on a thread that makes no call an interrupt must end (a worker
+// that reads regular files only): the interrupts are delivered to the other
+// threads, so that one waiting on a named pipe or the console is woken.
+void LeaveInterruptsToOtherThreads();
 // The first interrupt delivered and not yet taken, or None.
 Interrupt PendingInterrupt();
 // Records an interrupt as the console would deliver it (tests).
