@@ -216,6 +216,55 @@ void DeliverInterrupt(Interrupt event);
 // Forgets a delivered interrupt (tests).
 void ClearInterrupt();
 
+// ---------------------------------------------------------------------------
+// Output folders: one run at a time writes track files into a folder, and
+// what a run that did not finish wrote there is taken back by the next.
+// ---------------------------------------------------------------------------
+
+// The lock file in a folder that a run writes track files into. No track
+// file can take its name: each ends in ".trk".
+inline constexpr std::string_view FolderLockName = "road2trk.lock";
+
+enum class LockOutcome { Taken, Held, Refused };
+struct FolderLock {
+  LockOutcome outcome = LockOutcome::Refused;
+  FileHandle file;  // Taken: held open, and so locked, to the run's end
+  // Held: the id of the process that holds it, 0 when it cannot be read.
+  std::uint64_t holder = 0;
+  SystemError error;  // Refused: why
+};
+// Takes the lock file `name` (named as a track file is): created when
+// missing, locked for this process alone without waiting (POSIX flock, then
+// a check that the file locked is still the one at that name; Windows
+// LockFileEx on a byte range of it), and given this process's id. A lock
+// ends with its process, so a lock file left by a crash is taken as any
+// other. Held when another process holds it; Refused when the folder
+// refuses the lock file (read-only, no permission, a link at its name, a
+// file system without such locks), which is then not left behind.
+[[nodiscard]] FolderLock TakeFolderLock(std::string_view name);
+// Removes the lock file of a lock taken and lets the lock go; why the
+// removal was refused, if it was (the lock goes all the same).
+[[nodiscard]] SystemError ReleaseFolderLock(std::string_view name,
+                                            FileHandle file);
+// True when a process holds the lock file `utf8Name` (a name as trkexport
+// gives them) now.
+bool FolderLockHeld(std::string_view utf8Name);
+
+// An open of a file named in a journal, which must be a plain file.
+struct PlainFileOpen {
+  OpenResult result;    // error None: opened
+  bool link = false;    // the name is a link (Windows: a reparse point)
+  bool regular = true;  // false: a folder, a named pipe, a device
+};
+// Opens an existing file for reading (and writing, `forWriting`) without
+// following a link at its name and without waiting; anything but a regular
+// file is closed again and refused.
+[[nodiscard]] PlainFileOpen OpenPlainFile(std::string_view name,
+                                          bool forWriting);
+// Sets `owned` to whether the open file belongs to the user the program
+// runs as; false when the system cannot tell.
+[[nodiscard]] bool OwnedByProcessUser(FileHandle file, bool& owned);
+
 }  // namespace platform
 
 // ---------------------------------------------------------------------------
