@@ -9,8 +9,14 @@
 #include <vector>
 
 #include "e2e/whole_run.h"
+#include "platform/platform.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -25,7 +31,6 @@
 namespace e2e {
 namespace {
 
-#ifndef _WIN32
 using testsupport::HoldsWholeSegments;
 
 const char LockName[] = "road2trk.lock";
@@ -83,17 +88,104 @@ void MakeTree(const fs::path& dir) {
 }
 
 // The first `bytes` bytes of `text`, ending at a line's end.
-std::string UpToLine(const std::string& text, std::size_t bytes) {
+[[maybe_unused]] std::string UpToLine(const std::string& text,
+                                      std::size_t bytes) {
   return text.substr(0, text.rfind('\n', bytes) + 1);
 }
 
 // The bytes of the first `lines` lines of `text`.
-std::size_t LinesBytes(const std::string& text, int lines) {
+[[maybe_unused]] std::size_t LinesBytes(const std::string& text, int lines) {
   std::size_t end = 0;
   for (int i = 0; i < lines; ++i) end = text.find('\n', end) + 1;
   return end;
 }
 
+// The track files of a complete run over the tree, started on `before`.
+std::map<std::string, std::string> CompleteRun(
+    const fs::path& work, const std::map<std::string, std::string>& before) {
+  const fs::path dir = work / "complete";
+  fs::remove_all(dir);
+  MakeTree(dir);
+  for (const auto& [name, bytes] : before) WriteFile(dir / name, bytes);
+  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::map<std::string, std::string> files = FolderFiles(dir);
+  fs::remove_all(dir);
+  return files;
+}
+
+// This process holds the folder as a run would: a run there writes one line
+// and nothing else, asks nothing, and leaves the folder as it was.
+TEST(OutputFolderTest, AFolderAnotherProcessHoldsIsRefused) {
+  ScratchFolder work;
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  const std::string lockName = (dir / LockName).string();
+  platform::FolderLock lock = platform::TakeFolderLock(lockName);
+  ASSERT_EQ(lock.outcome, platform::LockOutcome::Taken);
+#ifdef _WIN32
+  const std::string pid = std::to_string(GetCurrentProcessId());
+#else
+  const std::string pid = std::to_string(getpid());
+#endif
+  const std::map<std::string, std::string> before = FolderFiles(dir);
+  EXPECT_EQ(before.at(LockName), pid + "\n");
+  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "road2trk: another run (process " + pid +
+                       ") is writing track files in " +
+                       dir.lexically_normal().string() +
+                       "; wait for it to end\r\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(FolderFiles(dir), before);
+  ASSERT_EQ(platform::ReleaseFolderLock(lockName, lock.file),
+            platform::SystemError::None);
+  r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FolderFiles(dir), CompleteRun(work.path(), {}));
+}
+
+// A journal left by a process that is gone, with its lock file: each file
+// is cut back or removed, and the run then goes on as usual. A file that
+// is shorter than recorded, or gone, is left as it is.
+TEST(OutputFolderTest, AStaleJournalIsUndoneFirst) {
+  ScratchFolder work;
+  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  for (const auto& [name, bytes] : once) WriteFile(dir / name, bytes);
+  const std::map<std::string, std::string> expected =
+      CompleteRun(work.path(), once);
+  // What a run that died had added: to A and C, and a new file E.
+  WriteFile(dir / "A.trk", once.at("A.trk") + "\r\nH  half");
+  WriteFile(dir / "C.trk", once.at("C.trk") + "\r\n");
+  WriteFile(dir / "E.trk", std::string(FileHeader) + "\r\nH  E");
+  WriteFile(dir / LockName, "999999999\n");
+  WriteFile(dir / JournalName,
+            "road2trk journal\n"
+            "was " +
+                std::to_string(once.at("A.trk").size()) +
+                " 5 A.trk\n"
+                "was " +
+                std::to_string(once.at("B.trk").size() + 10) +
+                " 5 B.trk\n"
+                "new 5 E.trk\n"
+                "new 5 F.trk\n"
+                "was " +
+                std::to_string(once.at("C.trk").size()) +
+                " 5 C.trk\n"
+                "was 12 5 A.trk\n"
+                "new 9 G.t");  // cut short by the crash
+  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "road2trk: an earlier run in this folder ended without "
+            "finishing; its arcs were taken back out of 3 track files (1 "
+            "removed)\r\n");
+  EXPECT_EQ(FolderFiles(dir), expected);
+}
+
+#ifndef _WIN32
 // Ends the process `pid` with SIGKILL unless stopped within `seconds`: a
 // run that does not end fails its test instead of hanging the suite.
 class Watchdog {
@@ -143,20 +235,6 @@ int ArcFileFifo(const fs::path& dir) {
   fs::remove(arcPath);
   if (mkfifo(arcPath.c_str(), 0600) != 0) return -1;
   return open(arcPath.c_str(), O_RDWR | O_CLOEXEC);
-}
-
-// The track files of a complete run over the tree, started on `before`.
-std::map<std::string, std::string> CompleteRun(
-    const fs::path& work, const std::map<std::string, std::string>& before) {
-  const fs::path dir = work / "complete";
-  fs::remove_all(dir);
-  MakeTree(dir);
-  for (const auto& [name, bytes] : before) WriteFile(dir / name, bytes);
-  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::map<std::string, std::string> files = FolderFiles(dir);
-  fs::remove_all(dir);
-  return files;
 }
 
 // The folder held by a paused run: a second run there writes one line and
@@ -315,46 +393,6 @@ TEST(OutputFolderTest, AKilledRunIsTakenBackByTheNext) {
       fs::remove_all(dir);
     }
   }
-}
-
-// A journal left by a process that is gone, with its lock file: each file
-// is cut back or removed, and the run then goes on as usual. A file that
-// is shorter than recorded, or gone, is left as it is.
-TEST(OutputFolderTest, AStaleJournalIsUndoneFirst) {
-  ScratchFolder work;
-  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
-  const fs::path dir = work.path() / "dir";
-  MakeTree(dir);
-  for (const auto& [name, bytes] : once) WriteFile(dir / name, bytes);
-  const std::map<std::string, std::string> expected =
-      CompleteRun(work.path(), once);
-  // What a run that died had added: to A and C, and a new file E.
-  WriteFile(dir / "A.trk", once.at("A.trk") + "\r\nH  half");
-  WriteFile(dir / "C.trk", once.at("C.trk") + "\r\n");
-  WriteFile(dir / "E.trk", std::string(FileHeader) + "\r\nH  E");
-  WriteFile(dir / LockName, "999999999\n");
-  WriteFile(dir / JournalName,
-            "road2trk journal\n"
-            "was " +
-                std::to_string(once.at("A.trk").size()) +
-                " 5 A.trk\n"
-                "was " +
-                std::to_string(once.at("B.trk").size() + 10) +
-                " 5 B.trk\n"
-                "new 5 E.trk\n"
-                "new 5 F.trk\n"
-                "was " +
-                std::to_string(once.at("C.trk").size()) +
-                " 5 C.trk\n"
-                "was 12 5 A.trk\n"
-                "new 9 G.t");  // cut short by the crash
-  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err,
-            "road2trk: an earlier run in this folder ended without "
-            "finishing; its arcs were taken back out of 3 track files (1 "
-            "removed)\r\n");
-  EXPECT_EQ(FolderFiles(dir), expected);
 }
 
 // Journals that cannot be used: the run ends with 5 before it asks
