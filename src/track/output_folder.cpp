@@ -35,7 +35,7 @@ struct HeldFolder {
   platform::FileHandle lock;
   bool journalOpen = false;  // the journal is this run's, created and open
   platform::FileHandle journal;
-  std::unordered_set<std::string> recorded;  // names in the journal
+  std::string line;  // the journal line being written, its room kept
 };
 
 HeldFolder& Held() {
@@ -343,7 +343,9 @@ void TakeOutputFolder(std::string_view folder) {
   held.journalName = InFolder(folder, JournalName);
   held.lock = lock.file;
   held.journalOpen = false;
-  held.recorded.clear();
+  // Room made once: recording a file takes no memory of its own, which
+  // would change how the conversion's memory is reused.
+  held.line.reserve(256);
   textio::SetReleaseHook(&ReleaseOutputFolder);
   UndoEarlierRun(held);
 }
@@ -352,8 +354,8 @@ void RecordBeforeFirstChange(std::string_view name,
                              std::optional<std::uint64_t> lengthBefore) {
   HeldFolder& held = Held();
   if (!held.held) return;
-  if (!held.recorded.emplace(name).second) return;
-  std::string line;
+  std::string& line = held.line;
+  line.clear();
   if (!held.journalOpen) {
     platform::OpenResult created = platform::CreateNewFile(held.journalName);
     if (created.error != platform::SystemError::None) {
@@ -388,7 +390,6 @@ void ReleaseOutputFolder(bool failing) {
   HeldFolder& held = Held();
   if (!held.held) return;
   held.held = false;
-  held.recorded.clear();
   platform::SystemError refused;
   std::string_view refusedName;
   if (held.journalOpen) {

@@ -63,8 +63,9 @@ void TakeOutputFolder(std::string_view folder);
 
 // Before the run first changes the track file `name` (a plain name in the
 // output folder, as it is opened): records its length before the change,
-// or nothing when the run is about to create it. Once per file per run;
-// nothing when the folder is not protected. A journal the system refuses to
+// or nothing when the run is about to create it. Called once per file per
+// run, when the run first meets it (a file named twice keeps its first
+// line); nothing when the folder is not protected. A journal the system refuses to
 // create or to write ends the run with the diagnostic of its refusal (30,
 // 38) on unit 30.
 void RecordBeforeFirstChange(std::string_view name,

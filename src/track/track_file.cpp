@@ -82,9 +82,11 @@ void TrackFiles::OpenAnew(std::string_view fileName,
   }
   platform::FileStamp now;
   bool stamped = channel.Stamp(now);
-  // A file whose length cannot be told is not journalled.
-  if (stamped) RecordBeforeFirstChange(native, now.size);
   auto known = stamped ? known_.find({now.device, now.inode}) : known_.end();
+  // Met for the first time in this run (a file whose length cannot be told
+  // is not journalled).
+  if (stamped && known == known_.end())
+    RecordBeforeFirstChange(native, now.size);
   if (known == known_.end() || !known->second.SameContentAs(now)) {
     Rescan(channel);
     if (stamped) known_[{now.device, now.inode}] = now;
