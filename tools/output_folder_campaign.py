@@ -116,21 +116,24 @@ def main():
     print(f"pairs: {a.pairs}, mixed files {mixed}, second run refused "
           f"{refused}, other faults {other}")
 
-    equal = recovered = 0
+    equal = recovered = finished = 0
     for _ in range(a.kills):
         d = os.path.join(a.work, "kill")
         fresh(tree, d)
         p = start(binary, d)
         time.sleep(rng.uniform(0.0, 1.5))
         p.send_signal(signal.SIGKILL)
-        p.wait()
+        # A run that ended before the kill came is followed by a second one.
+        done = p.wait() == 0
+        finished += done
         q = start(binary, d)
         status, err = q.wait(), q.stderr.read()
         recovered += err.startswith(b"road2trk: an earlier run")
-        equal += status == 0 and track_files(d) == once
+        equal += status == 0 and track_files(d) == (twice if done else once)
     faults += a.kills - equal
-    print(f"kill -9 then a complete run: {a.kills}, files equal to one "
-          f"complete run {equal}, recovery line {recovered}")
+    print(f"kill -9 then a complete run: {a.kills} ({finished} ended before "
+          f"the kill), files equal to one complete run {equal}, recovery "
+          f"line {recovered}")
 
     ended = total = 0
     for kind in ("road file", "grid file"):

@@ -49,7 +49,8 @@ std::map<std::string, std::string> FolderFiles(const fs::path& dir) {
   return files;
 }
 
-std::map<std::string, std::string> TrackFilesOf(const fs::path& dir) {
+[[maybe_unused]] std::map<std::string, std::string> TrackFilesOf(
+    const fs::path& dir) {
   std::map<std::string, std::string> files = FolderFiles(dir);
   std::erase_if(files,
                 [](const auto& f) { return !f.first.ends_with(".trk"); });
