@@ -65,9 +65,9 @@ void TakeOutputFolder(std::string_view folder);
 // output folder, as it is opened): records its length before the change,
 // or nothing when the run is about to create it. Called once per file per
 // run, when the run first meets it (a file named twice keeps its first
-// line); nothing when the folder is not protected. A journal the system refuses to
-// create or to write ends the run with the diagnostic of its refusal (30,
-// 38) on unit 30.
+// line); nothing when the folder is not protected. A journal the system
+// refuses to create or to write ends the run with the diagnostic of its
+// refusal (30, 38) on unit 30.
 void RecordBeforeFirstChange(std::string_view name,
                              std::optional<std::uint64_t> lengthBefore);
 
