@@ -130,7 +130,10 @@ TEST(OutputFolderTest, AFolderAnotherProcessHoldsIsRefused) {
   const std::string pid = std::to_string(getpid());
 #endif
   const std::map<std::string, std::string> before = FolderFiles(dir);
+#ifndef _WIN32
+  // Windows keeps others from opening a file its holder may delete.
   EXPECT_EQ(before.at(LockName), pid + "\n");
+#endif
   RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.err, "road2trk: another run (process " + pid +
