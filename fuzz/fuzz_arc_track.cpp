@@ -47,7 +47,8 @@ void ConvertArcs(const driver::BatchContext& context, int zone,
   track::TrackFiles files(2);
   try {
     channel.OpenInput("roadntwk.arc");
-    driver::WriteArcs(channel, attributes, context, files);
+    std::uint64_t outsideGrid = 0;
+    driver::WriteArcs(channel, attributes, context, files, outsideGrid);
     Require(files.OpenCount() <= 2, "more track files open than allowed");
     files.CloseAll();
     channel.Close();

@@ -1,6 +1,7 @@
 #include "driver/datum_grid_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +21,10 @@ constexpr int MeshCodeDigits = 8;
 // the national file's lines is made ahead, whatever the size.
 constexpr std::uint64_t TypicalLineBytes = 30;
 constexpr std::uint64_t MostLinesReserved = 1u << 20;
+// The largest shift a line may give, in seconds of arc: the published grid
+// stays within about 20; a shift beyond this is no shift between the two
+// datums and would put vertices far outside their fields.
+constexpr double MostShiftSeconds = 60.0;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -108,7 +113,9 @@ bool ParseGridLine(std::string_view record, geodesy::MeshIndex& mesh,
   c.SkipBlanks();
   if (!TakeNumber(c, shift.longitudeSeconds)) return false;
   c.SkipBlanks();
-  return c.at == c.end;
+  return c.at == c.end &&
+         std::fabs(shift.latitudeSeconds) <= MostShiftSeconds &&
+         std::fabs(shift.longitudeSeconds) <= MostShiftSeconds;
 }
 
 }  // namespace
@@ -133,6 +140,13 @@ geodesy::DatumGrid ReadDatumGrid(std::string_view fileName) {
     if (!ParseGridLine(record, mesh, shift) || !grid.Insert(mesh, shift)) {
       textio::FailRun(textio::SyntaxError, channel.Place());
     }
+  }
+  if (grid.size() == 0) {
+    // Every vertex would get the three-parameter shift in silence.
+    textio::DiagnosticPlace place = channel.Place();
+    place.lineNumber = 0;
+    place.explanation = "the file holds no mesh line";
+    textio::FailRun(textio::EndOfFileDuringRead, place);
   }
   channel.Close();
   return grid;

@@ -31,9 +31,11 @@ inline constexpr int DatumGridUnit = 12;
 // the diagnostic of the system's refusal when it cannot be opened (9 when
 // access is denied, 30 for a folder), 39 when a read fails, and 59 with the
 // failing record's line number for a line that is not a mesh code (eight
-// digits, the fifth and sixth below 8) followed by two numbers, or that gives
-// a mesh code an earlier line gave. A file of its two header lines alone
-// gives an empty grid. The file is closed again before this returns.
+// digits, the fifth and sixth below 8) followed by two numbers within ±60
+// seconds of arc, or that gives a mesh code an earlier line gave; 24 with
+// the second line "the file holds no mesh line" for a file without one
+// (empty, or its two header lines alone). The file is closed again before
+// this returns.
 geodesy::DatumGrid ReadDatumGrid(std::string_view fileName);
 
 }  // namespace driver

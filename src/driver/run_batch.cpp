@@ -15,6 +15,7 @@
 #include "textio/record_source.h"
 #include "textio/text_field.h"
 #include "textio/text_record.h"
+#include "track/output_folder.h"
 
 namespace driver {
 namespace {
@@ -179,6 +180,10 @@ void RunBatch(const RunSettings& settings) {
   platform::InstallInterruptHandlers();
   textio::FileChannel console(textio::ConsoleOutputUnit);
   console.AttachConsoleOutput();
+  // The folder the track files go into (the working folder) is this run's
+  // alone, and what an earlier run left unfinished there is taken back,
+  // before anything is asked.
+  track::TakeOutputFolder("");
   const int threads =
       settings.threads > 0 ? settings.threads : ConfiguredThreads();
   // The run state holds the name table and its storage for the whole run.
@@ -219,6 +224,12 @@ void RunBatch(const RunSettings& settings) {
   run->files.CloseAll();
   folders.Close();
   console.Close();
+  if (settings.datumShift == geodesy::DatumShiftMethod::Grid &&
+      run->verticesOutsideGrid > 0) {
+    textio::ReportRunNote(std::to_string(run->verticesOutsideGrid) +
+                          " vertices lie outside the grid and got the "
+                          "three-parameter shift");
+  }
 }
 
 }  // namespace driver

@@ -35,7 +35,11 @@ struct RunSettings {
 
 // The whole run, in the working folder: returns when the folder list is
 // exhausted (or after its 1000th line). Failures end the run through the
-// diagnostics module.
+// diagnostics module. With the grid shift, a run that returns ends its
+// standard error with
+//   road2trk: 12 vertices lie outside the grid and got the three-parameter
+//   shift
+// when vertices of written arcs lay in no cell of the grid.
 //
 // With more than one thread (ConfiguredThreads), worker threads convert the
 // sub-folders of the current sub-folder list ahead of the run, the list read

@@ -135,7 +135,7 @@ bool Prepare(const SubFolderWork& work, std::size_t maxSegmentBytes,
   KeepForLater sink(prepared, maxSegmentBytes, stop);
   if (!ConvertArcs(roadFile, attributes, work.folderName, work.subFolderName,
                    work.writesUnnamedRoads, work.datumShift, sink,
-                   prepared.segments)) {
+                   prepared.segments, prepared.verticesOutsideGrid)) {
     return false;
   }
   roadFile.Close();
@@ -149,8 +149,8 @@ bool Prepare(const SubFolderWork& work, std::size_t maxSegmentBytes,
 bool ConvertArcs(textio::FileChannel& roadFile,
                  const RoadAttributes& attributes, std::string_view folderName,
                  std::string_view subFolderName, bool writesUnnamedRoads,
-                 geodesy::DatumShift runShift, ArcSink& sink,
-                 std::string& out) {
+                 geodesy::DatumShift runShift, ArcSink& sink, std::string& out,
+                 std::uint64_t& verticesOutsideGrid) {
   const LayerHeader& atr = attributes.header;
   ArcFile arcs(roadFile, atr.originX, atr.originY);
   const LayerHeader arcHeader = ReadArcFileHeader(arcs);
@@ -189,17 +189,20 @@ bool ConvertArcs(textio::FileChannel& roadFile,
     }
     sink.EndArc(out, start);
   }
+  // Only vertices of written arcs are converted.
+  verticesOutsideGrid += shifter.OutsideGridCount();
   return true;
 }
 
 void WriteArcs(textio::FileChannel& roadFile, const RoadAttributes& attributes,
-               const BatchContext& context, track::TrackFiles& files) {
+               const BatchContext& context, track::TrackFiles& files,
+               std::uint64_t& verticesOutsideGrid) {
   WriteNow sink(files);
   // One arc at a time: the buffer holds at most one write's bytes.
   std::string out;
   (void)ConvertArcs(roadFile, attributes, context.folderName(),
                     context.subFolderName(), context.WritesUnnamedRoads(),
-                    context.datumShift, sink, out);
+                    context.datumShift, sink, out, verticesOutsideGrid);
 }
 
 void ProcessSubFolder(RunState& run, std::string_view attributePath,
@@ -211,7 +214,8 @@ void ProcessSubFolder(RunState& run, std::string_view attributePath,
   roadFile.Close();
 
   roadFile.OpenInput(platform::NativeInputPath(arcPath));
-  WriteArcs(roadFile, run.attributes, run.context, run.files);
+  WriteArcs(roadFile, run.attributes, run.context, run.files,
+            run.verticesOutsideGrid);
   roadFile.Close();
 }
 
@@ -238,6 +242,7 @@ PreparedSubFolder PrepareSubFolder(const SubFolderWork& work,
     prepared.segments.clear();
     prepared.trackFileNames = {};
     prepared.nameLines = {};
+    prepared.verticesOutsideGrid = 0;
   }
   return prepared;
 }
@@ -258,6 +263,7 @@ void CommitSubFolder(RunState& run, const PreparedSubFolder& prepared) {
         segments.substr(segmentStart, arc.segmentEnd - segmentStart));
     segmentStart = arc.segmentEnd;
   }
+  run.verticesOutsideGrid += prepared.verticesOutsideGrid;
 }
 
 }  // namespace driver

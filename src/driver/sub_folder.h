@@ -33,6 +33,9 @@ struct RunState {
   BatchContext context;
   RoadAttributes attributes;
   track::TrackFiles files;
+  // Vertices of written arcs that the grid shift gave the three-parameter
+  // shift instead (no cell of the grid holds them).
+  std::uint64_t verticesOutsideGrid = 0;
 };
 
 // Where ConvertArcs hands the arcs it lays out.
@@ -67,16 +70,21 @@ class ArcSink {
 // the Tokyo datum (geodesy::ShiftForDatum). The title is composed for every arc
 // (63 for a road number of more than 8 digits). The vertex records of an arc
 // that is not written are read and not converted. Interrupts are acted on at
-// every vertex record (CheckInterrupt). False when the sink gave up.
+// every vertex record (CheckInterrupt). False when the sink gave up. Adds to
+// `verticesOutsideGrid` the vertices of written arcs that a grid shift left
+// to the three-parameter shift.
 bool ConvertArcs(textio::FileChannel& roadFile,
                  const RoadAttributes& attributes, std::string_view folderName,
                  std::string_view subFolderName, bool writesUnnamedRoads,
-                 geodesy::DatumShift runShift, ArcSink& sink, std::string& out);
+                 geodesy::DatumShift runShift, ArcSink& sink, std::string& out,
+                 std::uint64_t& verticesOutsideGrid);
 
 // The arcs of the arc file open on `roadFile` in the run's order: each
 // written arc goes to its track file in `files` as soon as it is laid out.
+// Adds to `verticesOutsideGrid` as ConvertArcs does.
 void WriteArcs(textio::FileChannel& roadFile, const RoadAttributes& attributes,
-               const BatchContext& context, track::TrackFiles& files);
+               const BatchContext& context, track::TrackFiles& files,
+               std::uint64_t& verticesOutsideGrid);
 
 // One data set in the run's order: reads the attribute file, then every arc
 // of the arc file (WriteArcs). The paths are in the list files' own form
@@ -118,6 +126,8 @@ struct PreparedSubFolder {
   };
   std::vector<Arc> arcs;
   std::string segments;
+  // ConvertArcs's count of vertices outside the grid.
+  std::uint64_t verticesOutsideGrid = 0;
 };
 
 // What a worker needs to convert a sub-folder.

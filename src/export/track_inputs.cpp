@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "export/export_errors.h"
 #include "export/road_name.h"
 #include "platform/platform.h"
 
@@ -51,6 +52,13 @@ std::optional<InputFailure> CollectTrackInputs(
                     [](const std::string& n) { return !HasTrackExtension(n); }),
                 names.end());
     if (names.empty()) return InputFailure{path, "no track files in folder"};
+    // A run writing into the folder holds its lock file: read all the same.
+    if (platform::FolderLockHeld(JoinPath(path, platform::FolderLockName))) {
+      ReportFileError(path, 0,
+                      "warning: a run of road2trk is writing track files "
+                      "here; the export may miss the arcs still being "
+                      "written");
+    }
     std::sort(names.begin(), names.end());
     for (const std::string& n : names) {
       inputs.push_back({JoinPath(path, n), RoadNameOfFile(n)});

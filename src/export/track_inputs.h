@@ -22,7 +22,8 @@ struct InputFailure {
 
 // Each path is a file (taken whatever its name) or a folder (its regular
 // files whose names end in ".trk", in the byte order of their names; none
-// is an error). Inputs come in the order of the paths.
+// is an error; a folder a run of road2trk is writing into is read with one
+// warning line). Inputs come in the order of the paths.
 [[nodiscard]] std::optional<InputFailure> CollectTrackInputs(
     const std::vector<std::string>& paths, std::vector<TrackInput>& inputs);
 

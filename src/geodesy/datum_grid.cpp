@@ -209,7 +209,10 @@ DatumShifter::DatumShifter(DatumShift shift)
 GeoPoint DatumShifter::WithGrid(GeoPoint point) {
   double y = 0.0;
   double x = 0.0;
-  if (!GridCoordinates(point, y, x)) return helmert_.Shift(point);
+  if (!GridCoordinates(point, y, x)) {
+    ++outsideGrid_;
+    return helmert_.Shift(point);
+  }
   const double row = std::floor(y);
   const double column = std::floor(x);
   if (row != cell_.row || column != cell_.column) {
@@ -220,7 +223,10 @@ GeoPoint DatumShifter::WithGrid(GeoPoint point) {
                                            static_cast<std::int32_t>(column)},
                                  cell_.corners);
   }
-  if (!cell_.complete) return helmert_.Shift(point);
+  if (!cell_.complete) {
+    ++outsideGrid_;
+    return helmert_.Shift(point);
+  }
   return Shifted(point, Blend(cell_.corners, y - row, x - column));
 }
 

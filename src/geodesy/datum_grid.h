@@ -153,6 +153,9 @@ class DatumShifter {
   }
   // For Grid: ShiftWithGrid(grid, point), bit for bit.
   GeoPoint WithGrid(GeoPoint point);
+  // How many points WithGrid gave the three-parameter shift because the
+  // grid has no cell for them.
+  std::uint64_t OutsideGridCount() const { return outsideGrid_; }
 
  private:
   // The corners of one cell, (i, j), (i, j + 1), (i + 1, j), (i + 1, j + 1).
@@ -166,6 +169,7 @@ class DatumShifter {
   DatumShift shift_;
   GeocentricShift helmert_;
   Cell cell_;
+  std::uint64_t outsideGrid_ = 0;
 };
 
 }  // namespace geodesy

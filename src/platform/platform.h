@@ -68,11 +68,17 @@ struct OpenResult {
   FileHandle file;
   AccessMode mode = AccessMode::ReadOnly;
   SystemError error = SystemError::None;
+  // For a file that could be opened for reading only: why the system
+  // refused to open it for writing too (the reason a later write is
+  // refused).
+  SystemError writeRefused = SystemError::None;
 };
 
 // Input files: opens an existing file (or anything else the system opens
 // for reading, a folder included) for reading only; never creates one
-// (NotFound when the name does not exist).
+// (NotFound when the name does not exist). The open of a named pipe waits
+// for its writer as ReadSome waits for input: an interrupt ends the wait
+// (Interrupted).
 [[nodiscard]] OpenResult OpenInputByCp932Name(std::string_view name);
 // Opens an existing regular file for reading; never creates one (NotFound
 // when the name does not exist), and never waits: anything but a regular
@@ -84,7 +90,8 @@ struct OpenResult {
 // programs may still read, rename or delete a file held open.
 //
 // Opens an existing file for reading and writing, else for reading only, else
-// for writing only. Never creates.
+// for writing only. Never creates, and never waits: a named pipe opens at
+// once, and a read that would wait on it waits as ReadSome says.
 [[nodiscard]] OpenResult OpenExistingFile(std::string_view name);
 // Creates a new, empty file for reading and writing; fails with AlreadyExists
 // when the name exists.
@@ -94,7 +101,11 @@ struct TransferResult {
   std::size_t count = 0;  // bytes read; 0 with None means end of file
   SystemError error = SystemError::None;
 };
-// Reads up to `capacity` bytes.
+// Reads up to `capacity` bytes. A read that waits (the console, a named
+// pipe, a device) is ended by an interrupt once the interrupt handlers are
+// installed: Interrupted, nothing read. A call the system interrupts is
+// made again only while no interrupt waits (so for open, write and cutting
+// back too).
 [[nodiscard]] TransferResult ReadSome(FileHandle file, char* buffer,
                                       std::size_t capacity);
 // Writes all `size` bytes or reports why not; `count` is what the system took.
@@ -197,12 +208,65 @@ enum class Interrupt { None, ControlC, ControlBreak, WindowClose };
 // reads then return Interrupted. Also makes a write beyond the file size
 // limit fail with an error instead of ending the process.
 void InstallInterruptHandlers();
+// Called on a thread that makes no call an interrupt must end (a worker
+// that reads regular files only): the interrupts are delivered to the other
+// threads, so that one waiting on a named pipe or the console is woken.
+void LeaveInterruptsToOtherThreads();
 // The first interrupt delivered and not yet taken, or None.
 Interrupt PendingInterrupt();
 // Records an interrupt as the console would deliver it (tests).
 void DeliverInterrupt(Interrupt event);
 // Forgets a delivered interrupt (tests).
 void ClearInterrupt();
+
+// ---------------------------------------------------------------------------
+// Output folders: one run at a time writes track files into a folder, and
+// what a run that did not finish wrote there is taken back by the next.
+// ---------------------------------------------------------------------------
+
+// The lock file in a folder that a run writes track files into. No track
+// file can take its name: each ends in ".trk".
+inline constexpr std::string_view FolderLockName = "road2trk.lock";
+
+enum class LockOutcome { Taken, Held, Refused };
+struct FolderLock {
+  LockOutcome outcome = LockOutcome::Refused;
+  FileHandle file;  // Taken: held open, and so locked, to the run's end
+  // Held: the id of the process that holds it, 0 when it cannot be read.
+  std::uint64_t holder = 0;
+  SystemError error;  // Refused: why
+};
+// Takes the lock file `name` (named as a track file is): created when
+// missing, locked for this process alone without waiting (POSIX flock, then
+// a check that the file locked is still the one at that name; Windows
+// LockFileEx on a byte range of it), and given this process's id. A lock
+// ends with its process, so a lock file left by a crash is taken as any
+// other. Held when another process holds it; Refused when the folder
+// refuses the lock file (read-only, no permission, a link at its name, a
+// file system without such locks), which is then not left behind.
+[[nodiscard]] FolderLock TakeFolderLock(std::string_view name);
+// Removes the lock file of a lock taken and lets the lock go; why the
+// removal was refused, if it was (the lock goes all the same).
+[[nodiscard]] SystemError ReleaseFolderLock(std::string_view name,
+                                            FileHandle file);
+// True when a process holds the lock file `utf8Name` (a name as trkexport
+// gives them) now.
+bool FolderLockHeld(std::string_view utf8Name);
+
+// An open of a file named in a journal, which must be a plain file.
+struct PlainFileOpen {
+  OpenResult result;    // error None: opened
+  bool link = false;    // the name is a link (Windows: a reparse point)
+  bool regular = true;  // false: a folder, a named pipe, a device
+};
+// Opens an existing file for reading (and writing, `forWriting`) without
+// following a link at its name and without waiting; anything but a regular
+// file is closed again and refused.
+[[nodiscard]] PlainFileOpen OpenPlainFile(std::string_view name,
+                                          bool forWriting);
+// Sets `owned` to whether the open file belongs to the user the program
+// runs as; false when the system cannot tell.
+[[nodiscard]] bool OwnedByProcessUser(FileHandle file, bool& owned);
 
 }  // namespace platform
 

@@ -25,6 +25,15 @@ int OpenNamed(std::string_view name, int flags, SystemError& error);
 // comes first. True when an interrupt came (the read is not made).
 [[nodiscard]] bool InterruptedBeforeRead(FileHandle file);
 
+// Waits until the descriptor `fd` has input, its end or an error to give,
+// or an interrupt comes (once the interrupt handlers are installed),
+// whichever is first. True when an interrupt came.
+[[nodiscard]] bool InterruptedWhileWaiting(int fd);
+
+// True when a call that failed with `e` is to be made again: it was
+// interrupted by a signal and no interrupt waits to end the run.
+bool RetryAfter(int e);
+
 }  // namespace platform::posix
 
 #endif  // ROAD2TRK_PLATFORM_PLATFORM_POSIX_H_

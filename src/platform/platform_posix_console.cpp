@@ -51,16 +51,26 @@ namespace posix {
 
 bool InterruptedBeforeRead(FileHandle file) {
   if (Fd(file) != STDIN_FILENO || !handlersInstalled) return false;
-  // The console may block for as long as the operator likes: wait for it
-  // with the interrupt signals blocked except inside ppoll, so that an
-  // interrupt delivered just before the wait still ends it.
+  return InterruptedWhileWaiting(STDIN_FILENO);
+}
+
+bool InterruptedWhileWaiting(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (!handlersInstalled) {
+    while (::poll(&p, 1, -1) < 0 && RetryAfter(errno)) {
+    }
+    return pendingInterrupt.load() != 0;
+  }
+  // The console or a named pipe may block for as long as its other end
+  // likes: wait for it with the interrupt signals blocked except inside
+  // ppoll, so that an interrupt delivered just before the wait still ends
+  // it.
   sigset_t blocked;
   sigset_t previous;
   InterruptSignals(blocked);
   pthread_sigmask(SIG_BLOCK, &blocked, &previous);
   int ready = 0;
   if (pendingInterrupt.load() == 0) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
     ready = ::ppoll(&p, 1, nullptr, &previous);
   }
   bool pollInterrupted = ready < 0 && errno == EINTR;
@@ -70,6 +80,8 @@ bool InterruptedBeforeRead(FileHandle file) {
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return pollInterrupted || pendingInterrupt.load() != 0;
 }
+
+bool RetryAfter(int e) { return e == EINTR && pendingInterrupt.load() == 0; }
 
 }  // namespace posix
 
@@ -109,6 +121,12 @@ void InstallInterruptHandlers() {
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
   handlersInstalled = true;
+}
+
+void LeaveInterruptsToOtherThreads() {
+  sigset_t blocked;
+  InterruptSignals(blocked);
+  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
 }
 
 Interrupt PendingInterrupt() {

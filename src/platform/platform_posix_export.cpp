@@ -111,7 +111,7 @@ SystemError SyncFile(FileHandle file) {
   int rc;
   do {
     rc = ::fsync(Fd(file));
-  } while (rc == -1 && errno == EINTR);
+  } while (rc == -1 && posix::RetryAfter(errno));
   // A pipe or a terminal has no disk to sync with.
   if (rc == -1 && errno != EINVAL && errno != EROFS) return FromErrno(errno);
   return SystemError::None;

@@ -58,7 +58,7 @@ int OpenNamed(std::string_view name, int flags, SystemError& error) {
   int fd;
   do {
     fd = ::open(z.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd == -1 && errno == EINTR);
+  } while (fd == -1 && RetryAfter(errno));
   error = fd == -1 ? FromErrno(errno) : SystemError::None;
   return fd;
 }
@@ -95,9 +95,27 @@ std::string ErrorMessage(SystemError error) {
 
 OpenResult OpenInputByCp932Name(std::string_view name) {
   OpenResult r;
-  int fd = OpenNamed(name, O_RDONLY, r.error);
-  if (fd != -1) r.file = Handle(fd);
   r.mode = AccessMode::ReadOnly;
+  // O_NONBLOCK: the open of a named pipe does not wait for its writer in
+  // the system, where no interrupt could end the wait.
+  int fd = OpenNamed(name, O_RDONLY | O_NONBLOCK, r.error);
+  if (fd == -1) return r;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+    // Until a writer comes the pipe reads as ended: wait for its first
+    // bytes, or its writer's end, as the open would have. Reads that wait
+    // later wait in ReadSome.
+    if (posix::InterruptedWhileWaiting(fd)) {
+      ::close(fd);
+      r.error = SystemError::Interrupted;
+      return r;
+    }
+  } else if (::fcntl(fd, F_SETFL, 0) != 0) {
+    r.error = FromErrno(errno);
+    ::close(fd);
+    return r;
+  }
+  r.file = Handle(fd);
   return r;
 }
 
@@ -130,16 +148,21 @@ OpenResult OpenExistingInputFile(std::string_view name) {
 
 OpenResult OpenExistingFile(std::string_view name) {
   OpenResult r;
-  int fd = OpenNamed(name, O_RDWR | O_APPEND, r.error);
+  // O_NONBLOCK: the open of a named pipe never waits for its other end, and
+  // a read that would wait on one waits in ReadSome, where an interrupt ends
+  // the wait. A regular file ignores it.
+  int fd = OpenNamed(name, O_RDWR | O_APPEND | O_NONBLOCK, r.error);
   r.mode = AccessMode::ReadWrite;
   // A file that exists but refuses reading and writing together (read-only,
   // write-only, a folder) is tried once more for each way alone.
   if (fd == -1 && r.error != SystemError::BadName &&
       r.error != SystemError::NotFound) {
-    fd = OpenNamed(name, O_RDONLY, r.error);
+    const SystemError readWriteRefused = r.error;
+    fd = OpenNamed(name, O_RDONLY | O_NONBLOCK, r.error);
     r.mode = AccessMode::ReadOnly;
+    if (fd != -1) r.writeRefused = readWriteRefused;
     if (fd == -1 && r.error == SystemError::AccessDenied) {
-      fd = OpenNamed(name, O_WRONLY | O_APPEND, r.error);
+      fd = OpenNamed(name, O_WRONLY | O_APPEND | O_NONBLOCK, r.error);
       r.mode = AccessMode::WriteOnly;
     }
   }
@@ -159,9 +182,19 @@ TransferResult ReadSome(FileHandle file, char* buffer, std::size_t capacity) {
   if (posix::InterruptedBeforeRead(file)) {
     return {0, SystemError::Interrupted};
   }
-  ssize_t n = ::read(Fd(file), buffer, capacity);
-  if (n < 0) return {0, FromErrno(errno)};
-  return {static_cast<std::size_t>(n), SystemError::None};
+  for (;;) {
+    ssize_t n = ::read(Fd(file), buffer, capacity);
+    if (n >= 0) return {static_cast<std::size_t>(n), SystemError::None};
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // A named pipe opened without waiting: wait here, where an interrupt
+      // ends the wait.
+      if (posix::InterruptedWhileWaiting(Fd(file))) {
+        return {0, SystemError::Interrupted};
+      }
+      continue;
+    }
+    if (!posix::RetryAfter(errno)) return {0, FromErrno(errno)};
+  }
 }
 
 TransferResult WriteAll(FileHandle file, const char* bytes, std::size_t size) {
@@ -169,7 +202,7 @@ TransferResult WriteAll(FileHandle file, const char* bytes, std::size_t size) {
   while (done < size) {
     ssize_t n = ::write(Fd(file), bytes + done, size - done);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (posix::RetryAfter(errno)) continue;
       return {done, FromErrno(errno)};
     }
     done += static_cast<std::size_t>(n);
@@ -211,7 +244,7 @@ SystemError TruncateFile(FileHandle file, std::uint64_t length) {
   int rc;
   do {
     rc = ::ftruncate(Fd(file), static_cast<off_t>(length));
-  } while (rc == -1 && errno == EINTR);
+  } while (rc == -1 && posix::RetryAfter(errno));
   return rc == -1 ? FromErrno(errno) : SystemError::None;
 }
 

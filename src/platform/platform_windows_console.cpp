@@ -120,6 +120,9 @@ void InstallInterruptHandlers() {
   }
 }
 
+// The console's events come on a thread of their own: nothing to do.
+void LeaveInterruptsToOtherThreads() {}
+
 Interrupt PendingInterrupt() {
   return static_cast<Interrupt>(pendingInterrupt);
 }

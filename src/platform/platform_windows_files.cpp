@@ -140,8 +140,10 @@ OpenResult OpenExistingFile(std::string_view name) {
   OpenResult r = OpenNamed(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
                            AccessMode::ReadWrite, /*diskOnly=*/true, ShareAll);
   if (r.error == SystemError::AccessDenied) {
+    const SystemError readWriteRefused = r.error;
     r = OpenNamed(name, GENERIC_READ, OPEN_EXISTING, AccessMode::ReadOnly,
                   /*diskOnly=*/true, ShareAll);
+    if (r.error == SystemError::None) r.writeRefused = readWriteRefused;
     if (r.error == SystemError::AccessDenied) {
       r = OpenNamed(name, GENERIC_WRITE, OPEN_EXISTING, AccessMode::WriteOnly,
                     /*diskOnly=*/true, ShareAll);

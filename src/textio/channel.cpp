@@ -59,6 +59,7 @@ void FileChannel::Adopt(const platform::OpenResult& r, std::string_view name,
                         bool appending) {
   file_ = r.file;
   mode_ = r.mode;
+  writeRefused_ = r.writeRefused;
   name_.assign(name);
   open_ = true;
   console_ = false;
@@ -73,6 +74,9 @@ void FileChannel::Adopt(const platform::OpenResult& r, std::string_view name,
 
 void FileChannel::FailOpen(platform::SystemError error, std::string_view name,
                            NameSource nameSource) {
+  // An open that waited (a named pipe without its writer) and was ended by
+  // an interrupt ends the run as the interrupt does.
+  if (error == platform::SystemError::Interrupted) CheckInterrupt();
   FailRun(OpenDiagnostic(error),
           DiagnosticPlace{unit_, name, true, 0, error, nameSource});
 }
@@ -158,10 +162,16 @@ void FileChannel::Flush() {
   } else {
     out_.clear();
   }
-  if (refused != platform::SystemError::None) {
-    RepairUnit();
-    FailRun(WriteError, Place(refused));
-  }
+  if (refused != platform::SystemError::None) Refused(refused);
+}
+
+void FileChannel::Refused(platform::SystemError refused) {
+  // A write that waited (a full pipe) and was ended by an interrupt: the
+  // run ends as the interrupt does, the unit in progress left out as its
+  // end always leaves it.
+  if (refused == platform::SystemError::Interrupted) CheckInterrupt();
+  RepairUnit();
+  FailRun(WriteError, Place(refused));
 }
 
 void FileChannel::BeginUnit(std::uint64_t length, bool created) {
@@ -176,10 +186,7 @@ void FileChannel::WriteThrough(std::string_view bytes) {
   if (!bytes.empty() && out_.empty()) {
     CheckWritable();
     platform::SystemError refused = Hand(bytes.data(), bytes.size());
-    if (refused != platform::SystemError::None) {
-      RepairUnit();
-      FailRun(WriteError, Place(refused));
-    }
+    if (refused != platform::SystemError::None) Refused(refused);
   } else {
     if (!bytes.empty()) Write(bytes);
     Flush();
@@ -244,7 +251,9 @@ void FileChannel::Abandon() {
   if (!console_) (void)platform::CloseFile(file_);
 }
 
-void FileChannel::RefuseWrite() { FailRun(WriteToReadOnly, Place()); }
+void FileChannel::RefuseWrite() {
+  FailRun(WriteToReadOnly, Place(writeRefused_));
+}
 
 void FileChannel::ResetInput() {
   begin_ = end_ = 0;
@@ -274,6 +283,11 @@ bool FileChannel::Refill() {
         platform::ReadSome(file_, in_.get() + end_, capacity_ - end_);
     if (r.error == platform::SystemError::Interrupted) {
       CheckInterrupt();
+      // An interrupt this thread does not act on (a worker's) ends the read
+      // as refused; the thread that acts on it ends the run.
+      if (platform::PendingInterrupt() != platform::Interrupt::None) {
+        FailRun(ReadError, Place(r.error));
+      }
       continue;
     }
     if (r.error != platform::SystemError::None) {

@@ -133,6 +133,8 @@ class FileChannel {
   platform::SystemError Hand(const char* bytes, std::size_t size);
   // Leaves the unit in progress out of the file (BeginUnit).
   void RepairUnit();
+  // Ends the run for a write the system refused: 38, the unit left out.
+  [[noreturn]] void Refused(platform::SystemError refused);
   void Release();
   [[noreturn]] void RefuseWrite();
   [[noreturn]] void FailOpen(platform::SystemError error, std::string_view name,
@@ -146,6 +148,8 @@ class FileChannel {
   bool toUtf8_ = false;  // console output shown in UTF-8
   platform::FileHandle file_;
   platform::AccessMode mode_ = platform::AccessMode::ReadWrite;
+  // Why a file opened for reading only could not be opened for writing.
+  platform::SystemError writeRefused_;
   std::string name_;
 
   // Input buffer: bytes [begin_, end_) are read and not yet taken.

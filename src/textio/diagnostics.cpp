@@ -45,9 +45,14 @@ thread_local bool workerThread = false;
 
 // Set by the channels when the first one opens.
 CloseAllHook closeAllHook = nullptr;
+// Set by what the run holds beyond its channels.
+ReleaseHook releaseHook = nullptr;
 
+// Every channel closed, then what the run holds let go: the journal of the
+// output folder goes only once every track file is as the run leaves it.
 void CloseAllChannels(bool failing) {
   if (closeAllHook != nullptr) closeAllHook(failing);
+  if (releaseHook != nullptr) releaseHook(failing);
 }
 
 void AppendNumber(std::string& out, std::int64_t v) {
@@ -94,6 +99,7 @@ std::string FormatLine(int number, std::string_view fill1,
 // Why a severe diagnostic happened, as far as it is known; empty when
 // nothing is to be said.
 std::string Cause(int number, const DiagnosticPlace& place) {
+  if (!place.explanation.empty()) return std::string(place.explanation);
   std::string cause;
   // A name read from a file is mended there, whoever refused it.
   if (number == FileNameError && place.nameSource.lineNumber > 0) {
@@ -174,7 +180,8 @@ void ReportDiagnostic(int number, const DiagnosticPlace& place) {
                            place.lineNumber,
                            place.cause,
                            std::string(place.nameSource.fileName),
-                           place.nameSource.lineNumber};
+                           place.nameSource.lineNumber,
+                           std::string(place.explanation)};
     throw RunEnded{number};
   }
   const std::string line = DiagnosticLines(number, place);
@@ -194,7 +201,8 @@ void FailRun(const CapturedDiagnostic& diagnostic) {
           DiagnosticPlace{
               diagnostic.unit, diagnostic.fileName, diagnostic.isFile,
               diagnostic.lineNumber, diagnostic.cause,
-              NameSource{diagnostic.nameFileName, diagnostic.nameLineNumber}});
+              NameSource{diagnostic.nameFileName, diagnostic.nameLineNumber},
+              diagnostic.explanation});
 }
 
 DiagnosticCapture::DiagnosticCapture() : outer_(activeCapture) {
@@ -202,7 +210,11 @@ DiagnosticCapture::DiagnosticCapture() : outer_(activeCapture) {
 }
 DiagnosticCapture::~DiagnosticCapture() { activeCapture = outer_; }
 
-WorkerThreadScope::WorkerThreadScope() { workerThread = true; }
+WorkerThreadScope::WorkerThreadScope() {
+  workerThread = true;
+  // The thread that acts on interrupts is the one they must wake.
+  platform::LeaveInterruptsToOtherThreads();
+}
 WorkerThreadScope::~WorkerThreadScope() { workerThread = false; }
 
 void CheckInterrupt() {
@@ -233,6 +245,20 @@ int EndRun() {
   return 0;
 }
 
+void ReportRunNote(std::string_view text) {
+  std::string line(Tag);
+  line += text;
+  line += "\r\n";
+  WriteToStandardError(line);
+}
+
+void RefuseRun(std::string_view text, int status) {
+  std::string line(Tag);
+  line += text;
+  line += "\r\n";
+  EndRunWith(line, status);
+}
+
 int ReportUsageError(std::string_view what) {
   std::string line(Tag);
   line += what;
@@ -245,5 +271,7 @@ int ReportUsageError(std::string_view what) {
 bool OnWorkerThread() { return workerThread; }
 
 void SetCloseAllHook(CloseAllHook hook) { closeAllHook = hook; }
+
+void SetReleaseHook(ReleaseHook hook) { releaseHook = hook; }
 
 }  // namespace textio

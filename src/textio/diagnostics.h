@@ -17,7 +17,8 @@
 // the system's own message, when a call the system refused (an open, read,
 // write, close, cutting back, the console) led to it;
 //   road2trk: the failing record is line 3
-// for a record that is malformed or does not convert (24, 59, 64).
+// for a record that is malformed or does not convert (24, 59, 64); or what
+// the place itself says is wrong with the file (its `explanation`).
 #ifndef ROAD2TRK_TEXTIO_DIAGNOSTICS_H_
 #define ROAD2TRK_TEXTIO_DIAGNOSTICS_H_
 
@@ -89,6 +90,9 @@ struct DiagnosticPlace {
   platform::SystemError cause = {};
   // For a name refused as a file name: where the name was read.
   NameSource nameSource = {};
+  // What is wrong with the file as a whole, when no record or call is to
+  // blame ("the file holds no mesh line"); empty otherwise.
+  std::string_view explanation = {};
 };
 
 // Writes the diagnostic line. For a severe diagnostic then closes every open
@@ -114,6 +118,7 @@ struct CapturedDiagnostic {
   platform::SystemError cause;
   std::string nameFileName;
   std::int64_t nameLineNumber = 0;
+  std::string explanation;
 };
 
 // Work done ahead of the run's order (reading a list ahead, converting a
@@ -147,6 +152,15 @@ class WorkerThreadScope {
 // status 0. Nothing is written.
 [[nodiscard]] int EndRun();
 
+// Writes `text` as the one line "road2trk: <text>" and CR LF on standard
+// error: what a run tells besides its diagnostics (an earlier run undone,
+// vertices outside the datum grid). The run goes on.
+void ReportRunNote(std::string_view text);
+// Ends a run that may not go on before it has begun (its output folder is
+// another run's): the line "road2trk: <text>" and CR LF, every channel
+// closed, RunEnded{status}.
+[[noreturn]] void RefuseRun(std::string_view text, int status);
+
 // The exit status of a command line the program cannot run: no diagnostic
 // uses it.
 inline constexpr int UsageErrorStatus = 3;
@@ -172,6 +186,11 @@ bool OnWorkerThread();
 // left out), once for the normal end (every refusal reported).
 using CloseAllHook = void (*)(bool failing);
 void SetCloseAllHook(CloseAllHook hook);
+// What the run holds beyond its channels (its output folder's lock and
+// journal) is let go after every channel is closed, however the run ends:
+// `failing` as above (a refusal then reported only when not failing).
+using ReleaseHook = void (*)(bool failing);
+void SetReleaseHook(ReleaseHook hook);
 
 // While it lives, a diagnostic on its thread is taken down instead of
 // reported and RunEnded{number} thrown (CaptureDiagnostic).

@@ -6,6 +6,7 @@
 #include "textio/free_form.h"
 #include "textio/record_source.h"
 #include "textio/text_field.h"
+#include "track/output_folder.h"
 #include "track/track_writer.h"
 
 namespace track {
@@ -71,6 +72,7 @@ void TrackFiles::OpenAnew(std::string_view fileName,
   current_ = &*held;
   textio::FileChannel& channel = held->channel;
   if (!channel.OpenExisting(native)) {
+    RecordBeforeFirstChange(native, std::nullopt);
     channel.CreateNew(native, nameSource);
     held->sizeKnown = true;
     held->size = 0;
@@ -81,6 +83,10 @@ void TrackFiles::OpenAnew(std::string_view fileName,
   platform::FileStamp now;
   bool stamped = channel.Stamp(now);
   auto known = stamped ? known_.find({now.device, now.inode}) : known_.end();
+  // Met for the first time in this run (a file whose length cannot be told
+  // is not journalled).
+  if (stamped && known == known_.end())
+    RecordBeforeFirstChange(native, now.size);
   if (known == known_.end() || !known->second.SameContentAs(now)) {
     Rescan(channel);
     if (stamped) known_[{now.device, now.inode}] = now;

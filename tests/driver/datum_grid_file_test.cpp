@@ -50,10 +50,11 @@ TEST(ReadDatumGridTest, ReadsEveryLineAfterTheHeader) {
                 std::string("53394611   12.79799   -8.13354\r\n") +
                 "  53394612\t+12.5\t\t-8.25  \n"  // blanks and tabs around
                 "53394621 .5 -0.75E1\n"           // no integer part, exponent
+                "53394622 60 -60\n"               // the largest shifts
                 "01000001 0 -3"                   // the last line without LF
   );
   const geodesy::DatumGrid grid = ReadDatumGrid(path);
-  EXPECT_EQ(grid.size(), 4u);
+  EXPECT_EQ(grid.size(), 5u);
   struct Expected {
     std::uint32_t code;
     double latitudeSeconds;
@@ -61,7 +62,8 @@ TEST(ReadDatumGridTest, ReadsEveryLineAfterTheHeader) {
   };
   for (const Expected& e :
        {Expected{53394611, 12.79799, -8.13354}, Expected{53394612, 12.5, -8.25},
-        Expected{53394621, 0.5, -7.5}, Expected{1000001, 0, -3}}) {
+        Expected{53394621, 0.5, -7.5}, Expected{53394622, 60, -60},
+        Expected{1000001, 0, -3}}) {
     SCOPED_TRACE(e.code);
     const geodesy::GridShift* s = ShiftOf(grid, e.code);
     ASSERT_NE(s, nullptr);
@@ -70,12 +72,21 @@ TEST(ReadDatumGridTest, ReadsEveryLineAfterTheHeader) {
   }
 }
 
-TEST(ReadDatumGridTest, HeaderAloneGivesAnEmptyGrid) {
+// A grid without a mesh would give every vertex the three-parameter shift
+// without a word.
+TEST(ReadDatumGridTest, FileWithoutAMeshLineEndsTheRun) {
   ScratchFolder dir;
+  const std::string path = dir / "grid.par";
   for (const std::string& bytes :
        {Header, std::string("only one line\n"), std::string()}) {
-    WriteFile(dir / "grid.par", bytes);
-    EXPECT_EQ(ReadDatumGrid(dir / "grid.par").size(), 0u);
+    SCOPED_TRACE(bytes);
+    WriteFile(path, bytes);
+    const testsupport::EndedRun r = CatchRunEnd([&] { ReadDatumGrid(path); });
+    EXPECT_EQ(r.status, 24);
+    EXPECT_EQ(r.err,
+              "road2trk: severe (24): end-of-file during read, unit 12, file " +
+                  platform::FullPathName(path) +
+                  "\r\nroad2trk: the file holds no mesh line\r\n");
   }
 }
 
@@ -101,6 +112,11 @@ TEST(ReadDatumGridTest, MalformedLinesEndTheRun) {
       {"an exponent without digits", "53394611 12.5E -8.2\n", 3},
       {"too large", "53394611 1E400 -8.2\n", 3},
       {"not a number", "53394611 nan -8.2\n", 3},
+      // No shift between the two datums comes near a minute of arc.
+      {"latitude shift beyond 60 seconds", "53394611 60.0001 -8.2\n", 3},
+      {"longitude shift beyond -60 seconds",
+       "53394611 12.5 -8.2\n53394612 1 -61\n", 4},
+      {"an absurd shift", "53394611 1E20 -1E20\n", 3},
       {"an empty line", "53394611 12.5 -8.2\n\n53394612 1 2\n", 4},
       {"a code given twice",
        "53394611 12.5 -8.2\n53394612 1 2\n53394611 12.5 -8.2\n", 5},

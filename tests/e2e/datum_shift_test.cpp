@@ -98,10 +98,11 @@ RunSnapshot RunTree(const fs::path& work, std::vector<std::string> options) {
 // point at `expected` of the plain point, within `tolerance` degrees.
 template <typename Expected>
 void ExpectShifted(const RunSnapshot& plain, const RunSnapshot& shifted,
-                   Expected expected, double tolerance) {
+                   Expected expected, double tolerance,
+                   const std::string& err = "") {
   ASSERT_EQ(shifted.status, 0) << shifted.err;
   EXPECT_EQ(shifted.out, plain.out);
-  EXPECT_EQ(shifted.err, "");
+  EXPECT_EQ(shifted.err, err);
   ASSERT_EQ(shifted.files.size(), 3u);
   int moved = 0;
   for (const auto& [name, text] : plain.files) {
@@ -187,10 +188,65 @@ TEST(DatumShiftTest, TokyoVerticesMoveAndJgd2000OnesNever) {
       },
       2e-7);
 
-  // Where the grid has no cell, the three-parameter shift is taken.
-  WriteFile(work.path() / "empty.par", "header\r\nheader\r\n");
-  ExpectShifted(plain, RunTree(work.path(), {"--datum-grid=empty.par"}),
-                geodesy::TokyoToWgs84Helmert, 2e-7);
+  // Where the grid has no cell, the three-parameter shift is taken, and the
+  // run says for how many vertices.
+  WriteFile(work.path() / "far.par", "header\r\nheader\r\n01000001 0 0\r\n");
+  ExpectShifted(plain, RunTree(work.path(), {"--datum-grid=far.par"}),
+                geodesy::TokyoToWgs84Helmert, 2e-7,
+                "road2trk: 6 vertices lie outside the grid and got the "
+                "three-parameter shift\r\n");
+}
+
+// Only vertices of arcs that are written count, whichever thread converted
+// them: the Tokyo-datum sub-folder's unnamed road (three vertices) counts
+// only when unnamed roads are written. A grid that cannot be right ends the
+// run before the lists are read.
+TEST(DatumShiftTest, VerticesOutsideTheGridAreCountedForWrittenArcs) {
+  ScratchFolder work;
+  TreeFiles tree = MixedTree();
+  tree.push_back({"f/dir2.txt", "tokyo\r\njgd\r\ntokyo2\r\n"});
+  tree.push_back({"f/tokyo2/road/road.atr", Header(1, 0, 9) + "x,1,1,A\r\n"});
+  tree.push_back({"f/tokyo2/road/roadntwk.arc",
+                  Header(2, 0, 9) + "L R 1 1\r\n0 0\r\nL R 9 3\r\n1 1\r\n"
+                                    "2 2\r\n3 3\r\n"});
+  for (const auto& [name, bytes] : tree) WriteFile(work.path() / name, bytes);
+  WriteFile(work.path() / "far.par", "header\r\nheader\r\n01000001 0 0\r\n");
+  WriteFile(work.path() / "absurd.par",
+            "header\r\nheader\r\n01000001 0 0\r\n01000002 1E20 0\r\n");
+  struct Case {
+    const char* answer;
+    const char* threads;
+    int outside;  // 6 + 1 named, + 3 unnamed when written
+  };
+  for (const Case& c : {Case{"0\n", "1", 7}, Case{"0\n", "4", 7},
+                        Case{"1\n", "1", 10}, Case{"1\n", "4", 10}}) {
+    SCOPED_TRACE(std::string(c.answer) + " at " + c.threads);
+    fs::path dir = work.path() / "run";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(work.path() / "f", dir / "f", fs::copy_options::recursive);
+    fs::copy(work.path() / "dir1.txt", dir / "dir1.txt");
+    RunOptions run;
+    run.threads = c.threads;
+    run.arguments = {"--datum-grid", (work.path() / "far.par").string()};
+    RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), c.answer, run);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "road2trk: " + std::to_string(c.outside) +
+                         " vertices lie outside the grid and got the "
+                         "three-parameter shift\r\n");
+  }
+  RunOptions run;
+  run.arguments = {"--datum-grid", "absurd.par"};
+  RunResult r = RunConverter(ROAD2TRK_BINARY, work.path().string(), "1\n", run);
+  EXPECT_EQ(r.status, 59);
+  EXPECT_EQ(r.err,
+            "road2trk: severe (59): free-form I/O syntax error, unit 12, "
+            "file " +
+                (work.path() / "absurd.par").lexically_normal().string() +
+                "\r\nroad2trk: the failing record is line 4\r\n");
+  for (const auto& e : fs::directory_iterator(work.path())) {
+    EXPECT_NE(e.path().extension(), ".trk") << e.path();
+  }
 }
 
 // The grid file is read after the answer and before dir1.txt: a missing one

@@ -12,6 +12,7 @@
 
 #include "export/export_errors.h"
 #include "export_test_support.h"
+#include "platform/platform.h"
 
 namespace trkexport {
 namespace {
@@ -226,6 +227,35 @@ TEST(RunExportTest, FoldersGiveTheirTrackFilesInNameOrder) {
   EXPECT_EQ(names, "B a b Z ");
 #endif
   EXPECT_EQ(gpx.substr(gpx.size() - 7), "</gpx>\n");
+}
+
+// A folder a run of road2trk holds (its lock file locked) is read with one
+// warning; a lock file nobody holds (left by a crash) is no warning.
+TEST(RunExportTest, AFolderARunIsWritingIsReadWithAWarning) {
+  ScratchFolder folder;
+  WriteFile(folder.path() / "a.trk", GoodTrack);
+  const std::string lockName =
+      (folder.path() / std::string(platform::FolderLockName)).string();
+  const std::string out = folder / "out.gpx";
+  platform::FolderLock lock = platform::TakeFolderLock(lockName);
+  ASSERT_EQ(lock.outcome, platform::LockOutcome::Taken);
+  Outcome o = Export({"--to", "gpx", "-o", out, folder.path().string()});
+  EXPECT_EQ(o.status, ExitSuccess);
+  EXPECT_EQ(o.err, "trkexport: " + folder.path().string() +
+                       ": warning: a run of road2trk is writing track files "
+                       "here; the export may miss the arcs still being "
+                       "written\n");
+  const std::string held = ReadFile(out);
+  EXPECT_NE(held.find("<trkpt"), std::string::npos);
+  EXPECT_EQ(platform::ReleaseFolderLock(lockName, lock.file),
+            platform::SystemError::None);
+  EXPECT_FALSE(std::filesystem::exists(lockName));
+
+  WriteFile(lockName, "4711\n");
+  o = Export({"--to", "gpx", "-o", out, folder.path().string()});
+  EXPECT_EQ(o.status, ExitSuccess);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(ReadFile(out), held);
 }
 
 TEST(RunExportTest, AFileWrittenTwiceIsNamedAndDropRepeatsExportsItOnce) {

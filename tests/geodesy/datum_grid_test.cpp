@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -307,13 +308,20 @@ TEST(DatumShifterTest, GridGivesShiftWithGridsResultsAlongAWalk) {
   walk.push_back(walk[0]);
   DatumShifter shifter({DatumShiftMethod::Grid, &grid});
   ASSERT_EQ(shifter.method(), DatumShiftMethod::Grid);
+  std::uint64_t outside = 0;
   for (const GeoPoint& p : walk) {
     SCOPED_TRACE(testing::Message() << p.latitude << ' ' << p.longitude);
     const GeoPoint want = ShiftWithGrid(grid, p);
     const GeoPoint got = shifter.WithGrid(p);
     EXPECT_TRUE(SameBits(got, want) ||
                 (std::isnan(got.latitude) && std::isnan(want.latitude)));
+    if (!InterpolateShift(grid, p)) ++outside;
   }
+  // The walk leaves the grid's cells (a corner missing, beyond the range,
+  // NaN) and stays in them elsewhere.
+  EXPECT_GE(outside, 3u);
+  EXPECT_LT(outside, walk.size());
+  EXPECT_EQ(shifter.OutsideGridCount(), outside);
 }
 
 }  // namespace

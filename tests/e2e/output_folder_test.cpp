@@ -1,0 +1,571 @@
+// The output folder in whole runs: one run at a time, a run killed part-way
+// taken back out by the next, journals that cannot be used, folders that
+// refuse the lock file, and waits on named pipes that an interrupt ends.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/whole_run.h"
+#include "platform/platform.h"
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
+
+namespace e2e {
+namespace {
+
+using testsupport::HoldsWholeSegments;
+
+const char LockName[] = "road2trk.lock";
+const char JournalName[] = "road2trk.journal";
+
+// Every regular file of a folder (not its sub-folders) and its bytes.
+std::map<std::string, std::string> FolderFiles(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.is_regular_file() || e.is_symlink()) {
+      files[e.path().filename().string()] =
+          e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string()
+                         : ReadFile(e.path());
+    }
+  }
+  return files;
+}
+
+[[maybe_unused]] std::map<std::string, std::string> TrackFilesOf(
+    const fs::path& dir) {
+  std::map<std::string, std::string> files = FolderFiles(dir);
+  std::erase_if(files,
+                [](const auto& f) { return !f.first.ends_with(".trk"); });
+  return files;
+}
+
+// An arc of `vertices` vertices of road `road` in an arc file.
+std::string Arc(int road, int vertices, int seed) {
+  std::string arc =
+      "L R " + std::to_string(road) + " " + std::to_string(vertices) + "\r\n";
+  for (int v = 0; v < vertices; ++v) {
+    arc += std::to_string(seed + v % 1000) + ".5 " +
+           std::to_string((v * 7 + seed) % 90000) + "\r\n";
+  }
+  return arc;
+}
+
+// Roads A to D. s0 writes A, B and C; s1 holds an arc of A whose segment
+// passes 4 MiB (it goes in pieces), then one of D; s2 writes B and D again.
+constexpr int LargeArcVertices = 160000;
+const std::string Names = "x,1,1,A\r\nx,2,1,B\r\nx,3,1,C\r\nx,4,1,D\r\n";
+std::string S1ArcFile() {
+  return Header(2, 1, 9) + Arc(1, LargeArcVertices, 300) + Arc(4, 20, 7);
+}
+void MakeTree(const fs::path& dir) {
+  WriteFile(dir / "dir1.txt", "f\r\n");
+  WriteFile(dir / "f/dir2.txt", "s0\r\ns1\r\ns2\r\n");
+  for (const char* s : {"s0", "s1", "s2"}) {
+    WriteFile(dir / "f" / s / "road/road.atr", Header(4, 1, 9) + Names);
+  }
+  WriteFile(dir / "f/s0/road/roadntwk.arc",
+            Header(3, 1, 9) + Arc(1, 30, 1) + Arc(2, 10, 2) + Arc(3, 5, 3));
+  WriteFile(dir / "f/s1/road/roadntwk.arc", S1ArcFile());
+  WriteFile(dir / "f/s2/road/roadntwk.arc",
+            Header(2, 1, 9) + Arc(2, 12, 4) + Arc(4, 3, 5));
+}
+
+// The first `bytes` bytes of `text`, ending at a line's end.
+[[maybe_unused]] std::string UpToLine(const std::string& text,
+                                      std::size_t bytes) {
+  return text.substr(0, text.rfind('\n', bytes) + 1);
+}
+
+// The bytes of the first `lines` lines of `text`.
+[[maybe_unused]] std::size_t LinesBytes(const std::string& text, int lines) {
+  std::size_t end = 0;
+  for (int i = 0; i < lines; ++i) end = text.find('\n', end) + 1;
+  return end;
+}
+
+// The track files of a complete run over the tree, started on `before`.
+std::map<std::string, std::string> CompleteRun(
+    const fs::path& work, const std::map<std::string, std::string>& before) {
+  const fs::path dir = work / "complete";
+  fs::remove_all(dir);
+  MakeTree(dir);
+  for (const auto& [name, bytes] : before) WriteFile(dir / name, bytes);
+  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::map<std::string, std::string> files = FolderFiles(dir);
+  fs::remove_all(dir);
+  return files;
+}
+
+// This process holds the folder as a run would: a run there writes one line
+// and nothing else, asks nothing, and leaves the folder as it was.
+TEST(OutputFolderTest, AFolderAnotherProcessHoldsIsRefused) {
+  ScratchFolder work;
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  const std::string lockName = (dir / LockName).string();
+  platform::FolderLock lock = platform::TakeFolderLock(lockName);
+  ASSERT_EQ(lock.outcome, platform::LockOutcome::Taken);
+#ifdef _WIN32
+  const std::string pid = std::to_string(GetCurrentProcessId());
+#else
+  const std::string pid = std::to_string(getpid());
+#endif
+  const std::map<std::string, std::string> before = FolderFiles(dir);
+#ifndef _WIN32
+  // Windows keeps others from opening a file its holder may delete.
+  EXPECT_EQ(before.at(LockName), pid + "\n");
+#endif
+  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "road2trk: another run (process " + pid +
+                       ") is writing track files in " +
+                       dir.lexically_normal().string() +
+                       "; wait for it to end\r\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(FolderFiles(dir), before);
+  ASSERT_EQ(platform::ReleaseFolderLock(lockName, lock.file),
+            platform::SystemError::None);
+  r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FolderFiles(dir), CompleteRun(work.path(), {}));
+}
+
+// A journal left by a process that is gone, with its lock file: each file
+// is cut back or removed, and the run then goes on as usual. A file that
+// is shorter than recorded, or gone, is left as it is.
+TEST(OutputFolderTest, AStaleJournalIsUndoneFirst) {
+  ScratchFolder work;
+  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  for (const auto& [name, bytes] : once) WriteFile(dir / name, bytes);
+  const std::map<std::string, std::string> expected =
+      CompleteRun(work.path(), once);
+  // What a run that died had added: to A and C, and a new file E.
+  WriteFile(dir / "A.trk", once.at("A.trk") + "\r\nH  half");
+  WriteFile(dir / "C.trk", once.at("C.trk") + "\r\n");
+  WriteFile(dir / "E.trk", std::string(FileHeader) + "\r\nH  E");
+  WriteFile(dir / LockName, "999999999\n");
+  WriteFile(dir / JournalName,
+            "road2trk journal\n"
+            "was " +
+                std::to_string(once.at("A.trk").size()) +
+                " 5 A.trk\n"
+                "was " +
+                std::to_string(once.at("B.trk").size() + 10) +
+                " 5 B.trk\n"
+                "new 5 E.trk\n"
+                "new 5 F.trk\n"
+                "was " +
+                std::to_string(once.at("C.trk").size()) +
+                " 5 C.trk\n"
+                "was 12 5 A.trk\n"
+                "new 9 G.t");  // cut short by the crash
+  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "road2trk: an earlier run in this folder ended without "
+            "finishing; its arcs were taken back out of 3 track files (1 "
+            "removed)\r\n");
+  EXPECT_EQ(FolderFiles(dir), expected);
+}
+
+#ifndef _WIN32
+// Ends the process `pid` with SIGKILL unless stopped within `seconds`: a
+// run that does not end fails its test instead of hanging the suite.
+class Watchdog {
+ public:
+  Watchdog(int pid, int seconds)
+      : thread_([this, pid, seconds] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!stopped_.wait_for(lock, std::chrono::seconds(seconds),
+                                 [this] { return stop_; })) {
+            fired_ = true;
+            kill(pid, SIGKILL);
+          }
+        }) {}
+  ~Watchdog() { Stop(); }
+  // True when it had to end the process.
+  bool Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    stopped_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return fired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stop_ = false;
+  bool fired_ = false;
+  std::thread thread_;
+};
+
+// Feeds `bytes` into the FIFO open on `fifo`.
+void Feed(int fifo, const std::string& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    ssize_t n = write(fifo, bytes.data() + done, bytes.size() - done);
+    ASSERT_GT(n, 0);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Replaces s1's arc file in `dir` with a FIFO, held open for writing by the
+// test (so that the run never sees its end); its descriptor.
+int ArcFileFifo(const fs::path& dir) {
+  const fs::path arcPath = dir / "f/s1/road/roadntwk.arc";
+  fs::remove(arcPath);
+  if (mkfifo(arcPath.c_str(), 0600) != 0) return -1;
+  return open(arcPath.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+// The folder held by a paused run: a second run there writes one line and
+// nothing else and asks nothing; the first run ends as if alone and leaves
+// nothing but track files.
+TEST(OutputFolderTest, ASecondRunInAHeldFolderIsRefused) {
+  ScratchFolder work;
+  const std::map<std::string, std::string> alone = CompleteRun(work.path(), {});
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  int fifo = ArcFileFifo(dir);
+  ASSERT_NE(fifo, -1);
+  const std::string arcFile = S1ArcFile();
+  const std::string firstPart = UpToLine(arcFile, 1000);
+  RunResult second;
+  int firstPid = 0;
+  std::map<std::string, std::string> whileHeld;
+  std::map<std::string, std::string> afterSecond;
+  RunOptions options;
+  options.whenStarted = [&](int pid) {
+    firstPid = pid;
+    Watchdog watchdog(pid, 60);
+    Feed(fifo, firstPart);
+    ASSERT_TRUE(testsupport::WaitUntilAsleep(pid, fifo));
+    whileHeld = FolderFiles(dir);
+    second = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+    afterSecond = FolderFiles(dir);
+    Feed(fifo, arcFile.substr(firstPart.size()));
+    close(fifo);
+    fifo = -1;
+  };
+  RunResult first = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n", options);
+  if (fifo != -1) close(fifo);
+  EXPECT_EQ(second.status, 4);
+  EXPECT_EQ(second.err,
+            "road2trk: another run (process " + std::to_string(firstPid) +
+                ") is writing track files in " +
+                dir.lexically_normal().string() + "; wait for it to end\r\n");
+  EXPECT_EQ(second.out, "");  // nothing asked
+  EXPECT_EQ(afterSecond, whileHeld);
+  EXPECT_EQ(whileHeld[LockName], std::to_string(firstPid) + "\n");
+  // s0's three files are new: the journal says so before they are made.
+  EXPECT_TRUE(whileHeld[JournalName].starts_with("road2trk journal\nnew "))
+      << whileHeld[JournalName];
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(FolderFiles(dir), alone);
+}
+
+// Two runs started a few milliseconds apart over a tree whose arcs pass
+// 4 MiB: whichever way they meet, every track file holds its header and
+// whole segments, and a run refused says so.
+TEST(OutputFolderTest, RunsStartedTogetherNeverMixTheirFiles) {
+  ScratchFolder work;
+  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
+  const std::map<std::string, std::string> twice =
+      CompleteRun(work.path(), once);
+  for (int trial = 0; trial < 3; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const fs::path dir = work.path() / ("t" + std::to_string(trial));
+    MakeTree(dir);
+    RunResult a;
+    std::thread first(
+        [&] { a = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 + trial * 3));
+    RunResult b = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+    first.join();
+    std::map<std::string, std::string> files = FolderFiles(dir);
+    for (const auto& [name, bytes] : TrackFilesOf(dir)) {
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(HoldsWholeSegments(bytes, FileHeader));
+    }
+    const int refused = (a.status == 4) + (b.status == 4);
+    EXPECT_LE(refused, 1);
+    for (const RunResult* r : {&a, &b}) {
+      if (r->status == 4) {
+        EXPECT_TRUE(r->err.starts_with("road2trk: another run (process "))
+            << r->err;
+      } else {
+        EXPECT_EQ(r->status, 0) << r->err;
+      }
+    }
+    EXPECT_EQ(files, refused == 1 ? once : twice);
+    fs::remove_all(dir);
+  }
+}
+
+// A run killed (SIGKILL) at a few moments, on a fresh folder and over the
+// files of an earlier run; then a complete run: the files are those of the
+// complete run alone on the folder as it was before the killed run, and
+// the complete run says what it took back.
+TEST(OutputFolderTest, AKilledRunIsTakenBackByTheNext) {
+  ScratchFolder work;
+  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
+  const std::map<std::string, std::string> twice =
+      CompleteRun(work.path(), once);
+  const std::string arcFile = S1ArcFile();
+  struct Moment {
+    const char* name;
+    std::size_t fed;  // bytes of s1's arc file fed before the kill
+    int created;      // track files the killed run created
+  };
+  // After s0's three files; inside the large arc once a piece of 4 MiB of
+  // it (some 145,000 vertex lines) is in A.trk; after the large arc, inside
+  // D's arc, whose file is made before its vertices are read.
+  const Moment moments[] = {
+      {"after s0", LinesBytes(arcFile, 2), 3},
+      {"between the pieces of a large arc", LinesBytes(arcFile, 2 + 150000), 3},
+      {"after the large arc",
+       LinesBytes(arcFile, 2 + LargeArcVertices + 1 + 10), 4},
+  };
+  for (bool append : {false, true}) {
+    for (const Moment& m : moments) {
+      SCOPED_TRACE(std::string(m.name) + (append ? ", appending" : ""));
+      const fs::path dir = work.path() / "killed";
+      MakeTree(dir);
+      if (append) {
+        for (const auto& [name, bytes] : once) WriteFile(dir / name, bytes);
+      }
+      int fifo = ArcFileFifo(dir);
+      ASSERT_NE(fifo, -1);
+      RunOptions options;
+      options.whenStarted = [&](int pid) {
+        Watchdog watchdog(pid, 60);
+        Feed(fifo, arcFile.substr(0, m.fed));
+        EXPECT_TRUE(testsupport::WaitUntilAsleep(pid, fifo));
+        kill(pid, SIGKILL);
+      };
+      RunResult killed =
+          RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n", options);
+      close(fifo);
+      EXPECT_EQ(killed.signal, SIGKILL);
+      EXPECT_TRUE(fs::exists(dir / JournalName));
+      if (m.fed == moments[1].fed) {
+        // A piece of the large arc reached A.trk before the kill.
+        const std::size_t before = append ? once.at("A.trk").size() : 0;
+        EXPECT_GT(fs::file_size(dir / "A.trk"),
+                  before + (std::size_t{4} << 20));
+      }
+      // The run left something to take back.
+      const std::map<std::string, std::string> none;
+      EXPECT_NE(TrackFilesOf(dir), append ? once : none);
+
+      fs::remove(dir / "f/s1/road/roadntwk.arc");
+      WriteFile(dir / "f/s1/road/roadntwk.arc", arcFile);
+      RunResult complete = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+      EXPECT_EQ(complete.status, 0);
+      // Appending, D's file is as before: no arc of it was written.
+      const int changed = append ? 3 : m.created;
+      EXPECT_EQ(complete.err,
+                "road2trk: an earlier run in this folder ended without "
+                "finishing; its arcs were taken back out of " +
+                    std::to_string(changed) + " track files (" +
+                    std::to_string(append ? 0 : m.created) + " removed)\r\n");
+      EXPECT_EQ(FolderFiles(dir), append ? twice : once);
+      fs::remove_all(dir);
+    }
+  }
+}
+
+// Journals that cannot be used: the run ends with 5 before it asks
+// anything, and nothing in the folder changes.
+TEST(OutputFolderTest, AJournalThatCannotBeUsedChangesNothing) {
+  struct Case {
+    const char* name;
+    std::string journal;  // empty: a link to a journal
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"damaged", "road2trk journal\nwas 1 5 A.trk\nlost 5 B.trk\n",
+       "its line 3 is damaged"},
+      {"not a journal", "H  COORDINATE SYSTEM\r\n", "its line 1 is damaged"},
+      {"a name outside the folder", "road2trk journal\nnew 8 ../x.trk\n",
+       "it names ../x.trk, which is no track file of this folder"},
+      {"no track file", "road2trk journal\nnew 8 dir1.txt\n",
+       "it names dir1.txt, which is no track file of this folder"},
+      {"a link", "road2trk journal\nwas 0 5 L.trk\n", "L.trk is a link"},
+      {"the journal a link", "", "it is a link"},
+      {"another user's", "road2trk journal\nwas 0 5 A.trk\n",
+       "it belongs to another user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "another user's" && geteuid() != 0) {
+      continue;  // only root can give a file away
+    }
+    ScratchFolder work;
+    const fs::path dir = work.path() / "dir";
+    MakeTree(dir);
+    WriteFile(dir / "A.trk", std::string(FileHeader) + "\r\nH  A");
+    WriteFile(work.path() / "outside.trk", "outside\r\n");
+    fs::create_symlink(work.path() / "outside.trk", dir / "L.trk");
+    if (c.journal.empty()) {
+      WriteFile(work.path() / "journal", "road2trk journal\nnew 5 A.trk\n");
+      fs::create_symlink(work.path() / "journal", dir / JournalName);
+    } else {
+      WriteFile(dir / JournalName, c.journal);
+    }
+    if (std::string(c.name) == "another user's") {
+      ASSERT_EQ(chown((dir / JournalName).c_str(), 65534, 65534), 0);
+    }
+    const std::map<std::string, std::string> before = FolderFiles(dir);
+    RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.err, "road2trk: cannot undo the earlier run recorded in " +
+                         (dir / JournalName).lexically_normal().string() +
+                         ": " + c.reason + "; move it away to go on\r\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(FolderFiles(dir), before);
+    EXPECT_EQ(ReadFile(work.path() / "outside.trk"), "outside\r\n");
+  }
+}
+
+// Runs the converter as a user other than root when the test is root, so
+// that permissions refuse what they refuse a user.
+RunOptions AsAUser() {
+  RunOptions options;
+  if (geteuid() == 0) {
+    options.inChild = [] {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+    };
+  }
+  return options;
+}
+
+// A folder that refuses the lock file is written as before, unprotected;
+// a track file that can only be read ends the run with 47 and the system's
+// reason.
+TEST(OutputFolderTest, FoldersAndFilesThatRefuseWriting) {
+  ScratchFolder work;
+  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
+  const std::map<std::string, std::string> twice =
+      CompleteRun(work.path(), once);
+  fs::permissions(work.path(), fs::perms::all);
+  // A copy of the program that the other user may run.
+  const fs::path binary = work.path() / "road2trk";
+  fs::copy_file(ROAD2TRK_BINARY, binary);
+
+  // The track files may be appended to, the folder takes no new file.
+  const fs::path locked = work.path() / "locked";
+  MakeTree(locked);
+  for (const auto& [name, bytes] : once) {
+    WriteFile(locked / name, bytes);
+    fs::permissions(locked / name, fs::perms::all);
+  }
+  fs::permissions(locked, fs::perms::owner_all | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  if (geteuid() != 0) {
+    fs::permissions(locked, fs::perms::owner_write, fs::perm_options::remove);
+  }
+  RunResult r =
+      RunConverter(binary.string(), locked.string(), "1\n", AsAUser());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(FolderFiles(locked), twice);
+  fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
+
+  // A read-only track file in a folder the run may write.
+  const fs::path readOnly = work.path() / "read-only";
+  MakeTree(readOnly);
+  fs::permissions(readOnly, fs::perms::all);
+  WriteFile(readOnly / "A.trk", once.at("A.trk"));
+  fs::permissions(readOnly / "A.trk", fs::perms::owner_read |
+                                          fs::perms::group_read |
+                                          fs::perms::others_read);
+  r = RunConverter(binary.string(), readOnly.string(), "1\n", AsAUser());
+  EXPECT_EQ(r.status, 47);
+  EXPECT_EQ(r.err,
+            "road2trk: severe (47): write to READONLY file, unit 30, "
+            "file " +
+                (readOnly / "A.trk").lexically_normal().string() +
+                "\r\nroad2trk: Permission denied\r\n");
+  EXPECT_EQ(TrackFilesOf(readOnly),
+            (std::map<std::string, std::string>{{"A.trk", once.at("A.trk")}}));
+  EXPECT_FALSE(fs::exists(readOnly / LockName));
+  EXPECT_FALSE(fs::exists(readOnly / JournalName));
+}
+
+// A road file or a grid file that is a named pipe no one writes: SIGINT
+// ends the wait as it ends every other, at one thread and with workers.
+class NamedPipeTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NamedPipeTest, AnInterruptEndsTheWaitForAWriter) {
+  for (bool grid : {false, true}) {
+    SCOPED_TRACE(grid ? "grid file" : "road file");
+    ScratchFolder work;
+    const fs::path dir = work.path() / "dir";
+    MakeTree(dir);
+    const fs::path pipe =
+        grid ? work.path() / "grid.par" : dir / "f/s1/road/roadntwk.arc";
+    fs::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    RunOptions options;
+    options.threads = GetParam();
+    if (grid) options.arguments = {"--datum-grid", pipe.string()};
+    bool fired = true;
+    bool waited = false;
+    options.whenStarted = [&](int pid) {
+      Watchdog watchdog(pid, 20);
+      waited = testsupport::WaitUntilAsleep(pid);
+      kill(pid, SIGINT);
+      // The run ends at once; the watchdog ends one that does not.
+      const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+      while (fs::exists(stat) &&
+             ReadFile(stat).find(") Z") == std::string::npos) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      fired = watchdog.Stop();
+    };
+    RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n", options);
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(fired);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.err,
+              "road2trk: error (200): program aborting due to control-C "
+              "event\r\n");
+    EXPECT_FALSE(fs::exists(dir / LockName));
+    EXPECT_FALSE(fs::exists(dir / JournalName));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, NamedPipeTest, ::testing::Values("1", "4"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param) + "Threads";
+                         });
+#endif
+
+}  // namespace
+}  // namespace e2e
