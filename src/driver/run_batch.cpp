@@ -1,5 +1,6 @@
 #include "driver/run_batch.h"
 
+#include <chrono>
 #include <deque>
 #include <initializer_list>
 #include <memory>
@@ -175,7 +176,7 @@ std::string ComposeArcPath(std::string_view folderName,
   return ComposePath({folderName, "\\", subFolderName, "\\road\\roadntwk.arc"});
 }
 
-void RunBatch(const RunSettings& settings) {
+RunReport RunBatch(const RunSettings& settings) {
   platform::InstallInterruptHandlers();
   textio::FileChannel console(textio::ConsoleOutputUnit);
   console.AttachConsoleOutput();
@@ -185,7 +186,12 @@ void RunBatch(const RunSettings& settings) {
   // Each worker holds one road file open at a time.
   auto run = std::make_unique<RunState>(track::TrackFiles::DefaultCapacity(
       threads == 1 ? 0 : static_cast<std::size_t>(threads)));
-  run->context.answer = AskForAnswer(console);
+  if (!settings.outputFolder.empty()) {
+    run->files.SetFolder(settings.outputFolder);
+  }
+  run->context.answer =
+      settings.answer ? *settings.answer : AskForAnswer(console);
+  const auto started = std::chrono::steady_clock::now();
   // The grid is read once, after the answer and before the lists; it lives
   // until every worker has stopped.
   geodesy::DatumGrid grid;
@@ -219,6 +225,16 @@ void RunBatch(const RunSettings& settings) {
   run->files.CloseAll();
   folders.Close();
   console.Close();
+  RunReport report;
+  report.dataSets = run->dataSets;
+  if (settings.datumShift == geodesy::DatumShiftMethod::None) {
+    report.unshiftedTokyoDataSets = run->besselDataSets;
+  }
+  report.written = run->files.counts();
+  report.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+          .count();
+  return report;
 }
 
 }  // namespace driver

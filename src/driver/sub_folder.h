@@ -33,6 +33,10 @@ struct RunState {
   BatchContext context;
   RoadAttributes attributes;
   track::TrackFiles files;
+  // Sub-folders converted whole (one listed twice counts twice), and those
+  // of them whose datum selects Bessel 1841 (the Tokyo datum).
+  std::uint64_t dataSets = 0;
+  std::uint64_t besselDataSets = 0;
 };
 
 // Where ConvertArcs hands the arcs it lays out.
@@ -99,6 +103,8 @@ struct PreparedSubFolder {
   // carried selector stays.
   bool setsSelector = false;
   std::int32_t selector = 0;
+  // The attribute file's datum selects Bessel 1841.
+  bool onBessel = false;
   // The files read, as the system's paths (NativeInputPath): the run's
   // order decides which entries exist, so it must find the same ones.
   std::string attributeFile;

@@ -233,6 +233,13 @@ int EndRun() {
   return 0;
 }
 
+void WriteNote(std::string_view text) {
+  std::string line(Tag);
+  line += text;
+  line += "\r\n";
+  WriteToStandardError(line);
+}
+
 int ReportUsageError(std::string_view what) {
   std::string line(Tag);
   line += what;

@@ -147,6 +147,12 @@ class WorkerThreadScope {
 // status 0. Nothing is written.
 [[nodiscard]] int EndRun();
 
+// Writes one line of the run's own on standard error, no diagnostic:
+//   road2trk: <text>
+// followed by CR LF. A refused write is not reported: nothing is left to
+// tell it to.
+void WriteNote(std::string_view text);
+
 // The exit status of a command line the program cannot run: no diagnostic
 // uses it.
 inline constexpr int UsageErrorStatus = 3;

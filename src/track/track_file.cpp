@@ -72,6 +72,7 @@ void TrackFiles::OpenAnew(std::string_view fileName,
   textio::FileChannel& channel = held->channel;
   if (!channel.OpenExisting(native)) {
     channel.CreateNew(native, nameSource);
+    held->created = true;
     held->sizeKnown = true;
     held->size = 0;
     held->needsHeader = true;
@@ -122,15 +123,35 @@ void TrackFiles::CloseAll() {
   while (!held_.empty()) Let(std::prev(held_.end()));
 }
 
+void TrackFiles::SetFolder(std::string folder) {
+  folder_ = folder;
+  names_.SetFolder(std::move(folder));
+}
+
+std::string TrackFiles::Shown(std::string_view fileName) const {
+  return folder_ + std::string(fileName);
+}
+
+void TrackFiles::CountArc(Held& held, std::uint64_t segmentBytes) {
+  // Every vertex line has the same width.
+  ++counts_.arcs;
+  counts_.vertices += (segmentBytes - ArcHeaderBytes) / VertexLineBytes;
+  if (held.counted) return;
+  held.counted = true;
+  if (!countedNames_.insert(held.name).second) return;
+  ++(held.created ? counts_.newFiles : counts_.appendedFiles);
+}
+
 void OpenTrackFile(TrackFiles& files, std::string_view fileName,
                    textio::NameSource nameSource) {
   // A name held open passed the check when it was opened.
   auto held = files.byName_.find(fileName);
   if (held == files.byName_.end() || !files.Resume(held->second)) {
     if (!platform::IsPlainFileName(fileName)) {
-      textio::FailRun(textio::FileNameError,
-                      textio::DiagnosticPlace{
-                          TrackUnit, fileName, true, 0, {}, nameSource});
+      textio::FailRun(
+          textio::FileNameError,
+          textio::DiagnosticPlace{
+              TrackUnit, files.Shown(fileName), true, 0, {}, nameSource});
     }
     files.OpenAnew(fileName, nameSource);
   }
@@ -142,6 +163,7 @@ void WriteSegmentPiece(TrackFiles& files, std::string_view piece) {
   if (held.needsHeader) {
     held.channel.Write(TrackFileHeader);
     held.needsHeader = false;
+    held.headerBytes = TrackFileHeader.size();
   }
   held.channel.WriteThrough(piece);
 }
@@ -151,8 +173,12 @@ void EndSegment(TrackFiles& files, std::string_view last) {
   if (held.needsHeader) {
     held.channel.Write(TrackFileHeader);
     held.needsHeader = false;
+    held.headerBytes = TrackFileHeader.size();
   }
-  held.size += held.channel.EndUnit(last);
+  const std::uint64_t written = held.channel.EndUnit(last);
+  held.size += written;
+  files.CountArc(held, written - held.headerBytes);
+  held.headerBytes = 0;
 }
 
 }  // namespace track
