@@ -3,8 +3,13 @@
 // be run is one line and status 3, with nothing asked, read or written.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/whole_run.h"
@@ -116,6 +121,95 @@ TEST(CommandLineTest, HelpAndVersionAnswerWithoutAsking) {
   }
 }
 
+// --unnamed answers the question beforehand: the run of `--unnamed write`
+// is that of the answer 1, `skip` that of 0, without the question on the
+// console and with standard input closed.
+TEST(CommandLineTest, UnnamedAnswersTheQuestion) {
+  const std::string dialogue =
+      ReadFile(std::string(ROAD2TRK_TEST_DATA) + "/dialogue.sjis");
+  TreeFiles tree = SampleTree();
+  // Road 9 has no name: it goes to UNKNOWNROAD.trk only with the answer 1.
+  tree[3].second = Header(3, 1, 9) + "L R 1 2\r\n0 0\r\n1e9 0\r\n" +
+                   "L R 2 1\r\n100 100\r\nL R 9 1\r\n5 5\r\n";
+  for (const auto& [value, answer] :
+       {std::pair{"write", "1\n"}, std::pair{"skip", "0\n"}}) {
+    SCOPED_TRACE(value);
+    const RunSnapshot asked = RunWith(tree, answer, "");
+    ASSERT_EQ(asked.status, 0) << asked.err;
+    EXPECT_EQ(asked.files.count("UNKNOWNROAD.trk"), value[0] == 'w' ? 1u : 0u);
+    ScratchFolder dir;
+    for (const auto& [name, bytes] : tree) WriteFile(dir.path() / name, bytes);
+    RunOptions options;
+    options.arguments = {"--unnamed", value};
+#ifndef _WIN32
+    options.inChild = [] { close(0); };
+#endif
+    RunResult given =
+        RunConverter(ROAD2TRK_BINARY, dir.path().string(), "", options);
+    EXPECT_EQ(given.status, 0);
+    EXPECT_EQ(dialogue + given.out, asked.out);
+    EXPECT_EQ(ReplaceAll(given.err, dir.path().string(), "<dir>"), asked.err);
+    for (const auto& [name, bytes] : asked.files) {
+      if (bytes != "<folder>") {
+        EXPECT_EQ(ReadFile(dir.path() / name), bytes) << name;
+      }
+    }
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(dir.path()), {}),
+              static_cast<std::ptrdiff_t>(asked.files.size()));
+  }
+}
+
+// --output DIR: the lists and road files are read from the data folder, the
+// track files go into DIR, relative to where the program was started or
+// absolute. Files, console and diagnostics (naming track files in DIR) are
+// those of the run started in the data folder, also for a run that fails.
+TEST(CommandLineTest, OutputFolderTakesTheTrackFiles) {
+  TreeFiles failing = SampleTree();
+  failing[6].first = "g/t/road/roadntwk.arx";  // 29 on the arc file
+  for (const TreeFiles& files : {SampleTree(), failing}) {
+    const RunSnapshot there = RunWith(files, "0\n", "");
+    SCOPED_TRACE(there.err);
+    for (bool relative : {true, false}) {
+      ScratchFolder work;
+      const fs::path data = work.path() / "data";
+      const fs::path out = work.path() / "out";
+      const fs::path start = work.path() / "start";
+      fs::create_directories(out);
+      fs::create_directories(start);
+      for (const auto& [name, bytes] : files) {
+        // The earlier run's track file is where the tracks go.
+        WriteFile((name.ends_with(".trk") ? out : data) / name, bytes);
+      }
+      RunOptions options;
+      options.arguments = {"--output", relative ? "../out" : out.string(),
+                           relative ? "../data" : data.string()};
+      RunResult r =
+          RunConverter(ROAD2TRK_BINARY, start.string(), "0\n", options);
+      EXPECT_EQ(r.status, there.status);
+      EXPECT_EQ(r.out, there.out);
+      EXPECT_EQ(ReplaceAll(ReplaceAll(r.err, out.string(), "<dir>"),
+                           data.string(), "<dir>"),
+                there.err);
+      std::size_t tracks = 0;
+      for (const auto& [name, bytes] : there.files) {
+        if (!name.ends_with(".trk")) continue;
+        ++tracks;
+        EXPECT_EQ(ReadFile(out / name), bytes) << name;
+      }
+      EXPECT_GT(tracks, 1u);
+      EXPECT_EQ(std::distance(fs::directory_iterator(out), {}),
+                static_cast<std::ptrdiff_t>(tracks));
+      // The data folder is left as it was.
+      for (const auto& e : fs::recursive_directory_iterator(data)) {
+        if (e.is_regular_file()) {
+          EXPECT_FALSE(e.path().extension() == ".trk") << e.path();
+        }
+      }
+      EXPECT_TRUE(fs::is_empty(start));
+    }
+  }
+}
+
 TEST(CommandLineTest, UsageErrorIsOneLineAndStatus3) {
   struct Case {
     std::vector<std::string> arguments;
@@ -140,6 +234,10 @@ TEST(CommandLineTest, UsageErrorIsOneLineAndStatus3) {
       {{"dir1.txt"}, "'dir1.txt' is no folder"},
       {{"--threads", "2", "f/s/road/road.atr"},
        "'f/s/road/road.atr' is no folder"},
+      {{"--unnamed", "yes"}, "--unnamed takes 'write' or 'skip', not 'yes'"},
+      {{"--output", "nowhere", "f"},
+       "--output: folder 'nowhere' does not exist"},
+      {{"--output=dir1.txt"}, "--output: 'dir1.txt' is no folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
