@@ -166,7 +166,13 @@ TEST(CommandLineTest, UnnamedAnswersTheQuestion) {
 TEST(CommandLineTest, OutputFolderTakesTheTrackFiles) {
   TreeFiles failing = SampleTree();
   failing[6].first = "g/t/road/roadntwk.arx";  // 29 on the arc file
-  for (const TreeFiles& files : {SampleTree(), failing}) {
+  // Road names that name no file (43), refused by the program's own check
+  // and as no code page 932 text: the composed name is shown in DIR.
+  TreeFiles slash = SampleTree();
+  slash[5].second = Header(1, 0, 3) + "x,2,1,a/b\r\n";
+  TreeFiles noText = SampleTree();
+  noText[5].second = Header(1, 0, 3) + "x,2,1,\x80\x41\r\n";
+  for (const TreeFiles& files : {SampleTree(), failing, slash, noText}) {
     const RunSnapshot there = RunWith(files, "0\n", "");
     SCOPED_TRACE(there.err);
     for (bool relative : {true, false}) {
