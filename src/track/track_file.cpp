@@ -138,7 +138,13 @@ void TrackFiles::CountArc(Held& held, std::uint64_t segmentBytes) {
   counts_.vertices += (segmentBytes - ArcHeaderBytes) / VertexLineBytes;
   if (held.counted) return;
   held.counted = true;
-  if (!countedNames_.insert(held.name).second) return;
+  // A file counts once, however often it is let go and opened again and
+  // under whichever name (Windows names ignore letter case).
+  platform::FileStamp stamp;
+  if (held.channel.Stamp(stamp) &&
+      !countedFiles_.insert({stamp.device, stamp.inode}).second) {
+    return;
+  }
   ++(held.created ? counts_.newFiles : counts_.appendedFiles);
 }
 

@@ -40,10 +40,10 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "platform/platform.h"
@@ -139,8 +139,8 @@ class TrackFiles {
   NativeNames names_;
   std::string folder_;
   TrackCounts counts_;
-  // Files counted, by name: a file let go and opened again counts once.
-  std::unordered_set<std::string, NameHash, std::equal_to<>> countedNames_;
+  // The files counts_ counts.
+  std::set<FileKey> countedFiles_;
 };
 
 // Opens `fileName` in the working directory (or the folder of SetFolder)

@@ -2,6 +2,10 @@
 // line of what it wrote; through a pipe or into a file nothing is added.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 #include <regex>
 #include <string>
 
@@ -10,6 +14,9 @@
 namespace e2e {
 namespace {
 
+// A pseudo-terminal stands for the terminal: POSIX only (the Windows
+// console cannot be handed to a child under test).
+#ifndef _WIN32
 // Arcs and vertex lines in the track files of `folder`.
 struct Written {
   int arcs = 0;
@@ -48,7 +55,6 @@ std::string Grouped(int n) {
   return out;
 }
 
-#ifndef _WIN32
 // `err` is `start` and then the seconds and the line end.
 void ExpectEndsInSeconds(const std::string& err, const std::string& start) {
   ASSERT_EQ(err.substr(0, start.size()), start) << err;
@@ -59,7 +65,7 @@ void ExpectEndsInSeconds(const std::string& err, const std::string& start) {
 
 // The sample, twice in one folder: the first run creates every track file,
 // the second appends to each. The figures are those of the files; the
-// Tokyo-datum notice comes first. At one thread and with workers.
+// Tokyo-datum notice comes first.
 TEST(SummaryTest, OnATerminalTheRunSumsUpWhatItWrote) {
   ScratchFolder dir;
   fs::copy(ROAD2TRK_SAMPLE, dir.path(), fs::copy_options::recursive);
@@ -78,7 +84,13 @@ TEST(SummaryTest, OnATerminalTheRunSumsUpWhatItWrote) {
                               files + " track files (";
   ExpectEndsInSeconds(first.err, written + files + " new, 0 appended to) in ");
 
+  // With workers, and with room for only a few track files held open at a
+  // time: each file is counted once however often it is opened again.
   options.threads = "4";
+  options.inChild = [] {
+    rlimit lim{40, 40};
+    setrlimit(RLIMIT_NOFILE, &lim);
+  };
   const RunResult second =
       RunConverter(ROAD2TRK_BINARY, dir.path().string(), "0\n", options);
   ASSERT_EQ(second.status, 0) << second.err;
