@@ -8,6 +8,7 @@
 #endif
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,13 +150,7 @@ TEST(CommandLineTest, UnnamedAnswersTheQuestion) {
     EXPECT_EQ(given.status, 0);
     EXPECT_EQ(dialogue + given.out, asked.out);
     EXPECT_EQ(ReplaceAll(given.err, dir.path().string(), "<dir>"), asked.err);
-    for (const auto& [name, bytes] : asked.files) {
-      if (bytes != "<folder>") {
-        EXPECT_EQ(ReadFile(dir.path() / name), bytes) << name;
-      }
-    }
-    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(dir.path()), {}),
-              static_cast<std::ptrdiff_t>(asked.files.size()));
+    EXPECT_EQ(testsupport::FilesIn(dir.path()), asked.files);
   }
 }
 
@@ -196,21 +191,15 @@ TEST(CommandLineTest, OutputFolderTakesTheTrackFiles) {
       EXPECT_EQ(ReplaceAll(ReplaceAll(r.err, out.string(), "<dir>"),
                            data.string(), "<dir>"),
                 there.err);
-      std::size_t tracks = 0;
+      // The track files in DIR, the rest in the data folder as it was.
+      std::map<std::string, std::string> tracks;
+      std::map<std::string, std::string> rest;
       for (const auto& [name, bytes] : there.files) {
-        if (!name.ends_with(".trk")) continue;
-        ++tracks;
-        EXPECT_EQ(ReadFile(out / name), bytes) << name;
+        (name.ends_with(".trk") ? tracks : rest)[name] = bytes;
       }
-      EXPECT_GT(tracks, 1u);
-      EXPECT_EQ(std::distance(fs::directory_iterator(out), {}),
-                static_cast<std::ptrdiff_t>(tracks));
-      // The data folder is left as it was.
-      for (const auto& e : fs::recursive_directory_iterator(data)) {
-        if (e.is_regular_file()) {
-          EXPECT_FALSE(e.path().extension() == ".trk") << e.path();
-        }
-      }
+      EXPECT_GT(tracks.size(), 1u);
+      EXPECT_EQ(testsupport::FilesIn(out), tracks);
+      EXPECT_EQ(testsupport::FilesIn(data), rest);
       EXPECT_TRUE(fs::is_empty(start));
     }
   }

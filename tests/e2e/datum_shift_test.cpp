@@ -210,8 +210,8 @@ TEST(DatumShiftTest, UnshiftedTokyoDataSetsAreNoticedLast) {
   for (const auto& [name, bytes] : tree) WriteFile(data / name, bytes);
   WriteFile(work.path() / "grid.par", "header\r\nheader\r\n53394611 1 1\r\n");
   const std::string wide =
-      "road2trk: error (63): output conversion error, unit 30, file "
-      "<dir>/C.trk\r\n";
+      "road2trk: error (63): output conversion error, unit 30, file " +
+      (fs::path("<dir>") / "C.trk").string() + "\r\n";
   struct Case {
     std::vector<std::string> options;
     const char* threads;
