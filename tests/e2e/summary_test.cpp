@@ -6,7 +6,6 @@
 #include <sys/resource.h>
 #endif
 
-#include <regex>
 #include <string>
 
 #include "e2e/whole_run.h"
@@ -55,11 +54,17 @@ std::string Grouped(int n) {
   return out;
 }
 
-// `err` is `start` and then the seconds and the line end.
+// `err` is `start` and then the seconds ("0.04") and " s" and the line end.
 void ExpectEndsInSeconds(const std::string& err, const std::string& start) {
   ASSERT_EQ(err.substr(0, start.size()), start) << err;
-  EXPECT_TRUE(std::regex_match(err.substr(start.size()),
-                               std::regex(R"(\d+\.\d\d s\r\n)")))
+  const std::string rest = err.substr(start.size());
+  const std::size_t point = rest.find('.');
+  const auto digits = [&](std::size_t from, std::size_t count) {
+    return count > 0 && from + count <= rest.size() &&
+           rest.find_first_not_of("0123456789", from) >= from + count;
+  };
+  EXPECT_TRUE(point != std::string::npos && digits(0, point) &&
+              digits(point + 1, 2) && rest.substr(point + 3) == " s\r\n")
       << err;
 }
 
