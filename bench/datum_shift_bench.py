@@ -42,7 +42,10 @@ def Convert(binary, tree, options):
                           input=b"1\n", stdout=subprocess.DEVNULL,
                           stderr=subprocess.PIPE)
     seconds = time.perf_counter() - start
-    if done.returncode != 0 or done.stderr:
+    # A run without an option ends with the notice of its unshifted data.
+    unshifted = not options and done.stderr.startswith(
+        b"road2trk: Tokyo-datum data sets converted without a datum shift: ")
+    if done.returncode != 0 or (done.stderr and not unshifted):
         sys.exit(f"run {options} ended {done.returncode}: "
                  f"{done.stderr.decode(errors='replace')}")
     return seconds

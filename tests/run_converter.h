@@ -18,6 +18,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -66,6 +67,9 @@ struct RunOptions {
   bool closeInputWhenStarted = false;
   // The command line's arguments after the program's name.
   std::vector<std::string> arguments;
+  // Standard error is a terminal (a pseudo-terminal that passes the bytes
+  // as written) instead of a pipe (POSIX only).
+  bool errorOnTerminal = false;
 };
 
 // Runs `binary` in `folder` with `input` on standard input.
@@ -160,12 +164,31 @@ inline RunResult RunConverter(const std::string& binary,
                               const RunOptions& options = {}) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::abort();
+  // A terminal's two ends: the child writes on `terminal`, the test reads
+  // what it wrote from `screen`.
+  int screen = -1;
+  int terminal = -1;
+  if (options.errorOnTerminal) {
+    screen = posix_openpt(O_RDWR | O_NOCTTY);
+    if (screen < 0 || grantpt(screen) != 0 || unlockpt(screen) != 0) {
+      std::abort();
+    }
+    terminal = open(ptsname(screen), O_RDWR | O_NOCTTY);
+    termios mode;
+    if (terminal < 0 || tcgetattr(terminal, &mode) != 0) std::abort();
+    cfmakeraw(&mode);
+    if (tcsetattr(terminal, TCSANOW, &mode) != 0) std::abort();
+  }
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
-    dup2(err[1], 2);
+    dup2(terminal != -1 ? terminal : err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (terminal != -1) {
+      close(terminal);
+      close(screen);
+    }
     if (chdir(folder.c_str()) != 0) _exit(127);
     if (!options.threads.empty()) {
       setenv("ROAD2TRK_THREADS", options.threads.c_str(), 1);
@@ -188,6 +211,12 @@ inline RunResult RunConverter(const std::string& binary,
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  if (terminal != -1) {
+    // The terminal's end reports the end of input once the child has gone.
+    close(terminal);
+    close(err[0]);
+    err[0] = screen;
+  }
   signal(SIGPIPE, SIG_IGN);
   // Feed the input, then read both outputs until they close.
   std::size_t fed = 0;

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "driver/conversion_pipeline.h"
+#include "driver/run_report.h"
 #include "platform/platform.h"
 #include "textio/channel.h"
 #include "textio/diagnostics.h"
@@ -41,27 +42,49 @@ std::optional<std::string> TakeThreads(std::string_view value,
   return std::nullopt;
 }
 
-// The one shift --datum-shift names.
+// The shift --datum-shift names, or none.
 std::optional<std::string> TakeDatumShift(std::string_view value,
                                           CommandLine& line) {
-  if (value != "helmert") {
-    return "--datum-shift takes 'helmert', not " + Quoted(value);
+  if (value != "helmert" && value != "none") {
+    return "--datum-shift takes 'helmert' or 'none', not " + Quoted(value);
   }
   if (line.settings.datumShift == geodesy::DatumShiftMethod::Grid) {
     return "--datum-shift and --datum-grid exclude each other";
   }
-  line.settings.datumShift = geodesy::DatumShiftMethod::Helmert;
+  line.settings.datumShift = value == "helmert"
+                                 ? geodesy::DatumShiftMethod::Helmert
+                                 : geodesy::DatumShiftMethod::None;
+  line.settings.datumShiftStated = true;
   return std::nullopt;
 }
 
 std::optional<std::string> TakeDatumGrid(std::string_view value,
                                          CommandLine& line) {
   if (value.empty()) return std::string("--datum-grid needs a file name");
-  if (line.settings.datumShift == geodesy::DatumShiftMethod::Helmert) {
+  if (line.settings.datumShift != geodesy::DatumShiftMethod::Grid &&
+      line.settings.datumShiftStated) {
     return "--datum-shift and --datum-grid exclude each other";
   }
   line.settings.datumShift = geodesy::DatumShiftMethod::Grid;
   line.settings.datumGridFile = std::string(value);
+  line.settings.datumShiftStated = true;
+  return std::nullopt;
+}
+
+// The start-up answer: write is 1, skip 0.
+std::optional<std::string> TakeUnnamed(std::string_view value,
+                                       CommandLine& line) {
+  if (value != "write" && value != "skip") {
+    return "--unnamed takes 'write' or 'skip', not " + Quoted(value);
+  }
+  line.settings.answer = value == "write" ? 1 : 0;
+  return std::nullopt;
+}
+
+std::optional<std::string> TakeOutput(std::string_view value,
+                                      CommandLine& line) {
+  if (value.empty()) return std::string("--output needs a folder name");
+  line.output = std::string(value);
   return std::nullopt;
 }
 
@@ -80,15 +103,25 @@ constexpr OptionRow Options[] = {
      "convert sub-folders on N threads, 1 to 64 (default:\n"
      "ROAD2TRK_THREADS, else one per core)",
      TakeThreads},
-    {"--datum-shift", "helmert",
-     "move the vertices of Tokyo-datum data sets to WGS 84\n"
-     "by the three-parameter shift (about 9 m; see README.md,\n"
-     "Datums); without it they are not moved",
+    {"--datum-shift", "helmert|none",
+     "helmert: move the vertices of Tokyo-datum data sets to\n"
+     "WGS 84 by the three-parameter shift (about 9 m; see\n"
+     "README.md, Datums); none: leave them 400 to 500 m off,\n"
+     "as by default, and say nothing of it at the end",
      TakeDatumShift},
     {"--datum-grid", "FILE",
      "move them by the Tokyo to JGD2000 mesh grid in its\n"
      "parameter file FILE (about 0.2 m)",
      TakeDatumGrid},
+    {"--unnamed", "write|skip",
+     "answer the question beforehand: write is 1, skip 0;\n"
+     "nothing is then asked or read from standard input",
+     TakeUnnamed},
+    {"--output", "DIR",
+     "write the track files into the existing folder DIR\n"
+     "(taken from where road2trk is started) instead of\n"
+     "FOLDER; the lists' paths stay relative to FOLDER",
+     TakeOutput},
     {"--help", "", "show this text", TakeHelp},
     {"--version", "", "show the version", TakeVersion},
 };
@@ -116,12 +149,13 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
-// Enters the run's folder; what is wrong when it cannot.
-std::optional<std::string> EnterRunFolder(const std::string& folder) {
+// What is wrong with `folder` as a folder to run in or write into, if
+// anything.
+std::optional<std::string> CheckFolder(const std::string& folder) {
   platform::SystemError error;
   switch (platform::KindOfPath(folder, error)) {
     case platform::PathKind::Folder:
-      break;
+      return std::nullopt;
     case platform::PathKind::Missing:
       if (error == platform::SystemError::NotFound) {
         return "folder " + Quoted(folder) + " does not exist";
@@ -130,6 +164,11 @@ std::optional<std::string> EnterRunFolder(const std::string& folder) {
     default:
       return Quoted(folder) + " is no folder";
   }
+}
+
+// Enters the run's folder; what is wrong when it cannot.
+std::optional<std::string> EnterRunFolder(const std::string& folder) {
+  if (std::optional<std::string> wrong = CheckFolder(folder)) return wrong;
   if (platform::EnterFolder(folder) != platform::SystemError::None) {
     return "cannot enter folder " + Quoted(folder);
   }
@@ -192,8 +231,8 @@ std::string HelpText() {
   // The two datum options exclude each other.
   std::string usage =
       "Usage: road2trk [--threads N]\r\n"
-      "                [--datum-shift helmert | --datum-grid FILE] "
-      "[FOLDER]\r\n";
+      "                [--datum-shift helmert|none | --datum-grid FILE]\r\n"
+      "                [--unnamed write|skip] [--output DIR] [FOLDER]\r\n";
   std::string options;
   for (const OptionRow& row : Options) {
     std::string option(row.name);
@@ -217,10 +256,13 @@ std::string HelpText() {
   return usage +
          "Converts the road-map data sets that FOLDER's dir1.txt lists (by\r\n"
          "default the working folder's) into GPS track files, one per road\r\n"
-         "name, written in FOLDER. Track files found there are appended to.\r\n"
+         "name, written in FOLDER (or DIR). Track files found there are\r\n"
+         "appended to.\r\n"
          "\r\n"
          "It first asks on the console whether roads without a name go to\r\n"
-         "UNKNOWNROAD.trk: answer 1 for yes, 0 for no.\r\n"
+         "UNKNOWNROAD.trk: answer 1 for yes, 0 for no (or give --unnamed).\r\n"
+         "A run that converted Tokyo-datum data sets without a shift says\r\n"
+         "so at its end; on a terminal a last line sums up what it wrote.\r\n"
          "\r\n"
          "  FOLDER        the folder that holds dir1.txt (default: the "
          "working\r\n"
@@ -249,8 +291,20 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     case CommandLine::Action::Run:
       break;
   }
+  // The output folder, like the grid file, is named from where the program
+  // was started.
+  if (line.output) {
+    if (std::optional<std::string> wrong = CheckFolder(*line.output)) {
+      return textio::ReportUsageError("--output: " + *wrong);
+    }
+    std::optional<std::string> full = platform::FullFolderName(*line.output);
+    if (!full) {
+      return textio::ReportUsageError("--output: cannot use folder " +
+                                      Quoted(*line.output));
+    }
+    line.settings.outputFolder = std::move(*full);
+  }
   if (line.folder) {
-    // The grid file is named from where the program was started.
     if (!line.settings.datumGridFile.empty()) {
       line.settings.datumGridFile =
           platform::FullPathName(line.settings.datumGridFile);
@@ -259,8 +313,10 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
       return textio::ReportUsageError(*wrong);
     }
   }
-  RunBatch(line.settings);
-  return textio::EndRun();
+  const RunReport report = RunBatch(line.settings);
+  const int status = textio::EndRun();
+  WriteRunEnd(report, line.settings);
+  return status;
 }
 
 }  // namespace driver

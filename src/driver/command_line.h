@@ -1,5 +1,6 @@
 // The command line of road2trk:
-//   road2trk [--threads N] [FOLDER]
+//   road2trk [--threads N] [--datum-shift helmert|none | --datum-grid FILE]
+//            [--unnamed write|skip] [--output DIR] [FOLDER]
 //   road2trk --help
 //   road2trk --version
 // in the manner of common tools: an option's value follows as the next
@@ -31,6 +32,9 @@ struct CommandLine {
   RunSettings settings;
   // The folder that holds dir1.txt, as given; none: the working folder.
   std::optional<std::string> folder;
+  // The folder the track files go into (--output), as given; none: the
+  // folder of the run.
+  std::optional<std::string> output;
   // For UsageError: what is wrong, in words that quote the arguments.
   std::string error;
 };

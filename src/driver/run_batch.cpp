@@ -1,5 +1,6 @@
 #include "driver/run_batch.h"
 
+#include <chrono>
 #include <deque>
 #include <initializer_list>
 #include <memory>
@@ -176,21 +177,26 @@ std::string ComposeArcPath(std::string_view folderName,
   return ComposePath({folderName, "\\", subFolderName, "\\road\\roadntwk.arc"});
 }
 
-void RunBatch(const RunSettings& settings) {
+RunReport RunBatch(const RunSettings& settings) {
   platform::InstallInterruptHandlers();
   textio::FileChannel console(textio::ConsoleOutputUnit);
   console.AttachConsoleOutput();
-  // The folder the track files go into (the working folder) is this run's
-  // alone, and what an earlier run left unfinished there is taken back,
-  // before anything is asked.
-  track::TakeOutputFolder("");
+  // The folder the track files go into is this run's alone, and what an
+  // earlier run left unfinished there is taken back, before anything is
+  // asked.
+  track::TakeOutputFolder(settings.outputFolder);
   const int threads =
       settings.threads > 0 ? settings.threads : ConfiguredThreads();
   // The run state holds the name table and its storage for the whole run.
   // Each worker holds one road file open at a time.
   auto run = std::make_unique<RunState>(track::TrackFiles::DefaultCapacity(
       threads == 1 ? 0 : static_cast<std::size_t>(threads)));
-  run->context.answer = AskForAnswer(console);
+  if (!settings.outputFolder.empty()) {
+    run->files.SetFolder(settings.outputFolder);
+  }
+  run->context.answer =
+      settings.answer ? *settings.answer : AskForAnswer(console);
+  const auto started = std::chrono::steady_clock::now();
   // The grid is read once, after the answer and before the lists; it lives
   // until every worker has stopped.
   geodesy::DatumGrid grid;
@@ -224,12 +230,17 @@ void RunBatch(const RunSettings& settings) {
   run->files.CloseAll();
   folders.Close();
   console.Close();
-  if (settings.datumShift == geodesy::DatumShiftMethod::Grid &&
-      run->verticesOutsideGrid > 0) {
-    textio::ReportRunNote(std::to_string(run->verticesOutsideGrid) +
-                          " vertices lie outside the grid and got the "
-                          "three-parameter shift");
+  RunReport report;
+  report.dataSets = run->dataSets;
+  if (settings.datumShift == geodesy::DatumShiftMethod::None) {
+    report.unshiftedTokyoDataSets = run->besselDataSets;
   }
+  report.verticesOutsideGrid = run->verticesOutsideGrid;
+  report.written = run->files.counts();
+  report.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+          .count();
+  return report;
 }
 
 }  // namespace driver

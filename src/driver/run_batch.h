@@ -4,11 +4,14 @@
 #ifndef ROAD2TRK_DRIVER_RUN_BATCH_H_
 #define ROAD2TRK_DRIVER_RUN_BATCH_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "driver/sub_folder.h"
 #include "geodesy/datum_grid.h"
+#include "track/track_file.h"
 
 namespace driver {
 
@@ -31,15 +34,36 @@ struct RunSettings {
   // the run's folder is entered).
   geodesy::DatumShiftMethod datumShift = geodesy::DatumShiftMethod::None;
   std::string datumGridFile;
+  // The shift was chosen on the command line, "none" included: the run then
+  // says nothing of Tokyo-datum sub-folders left unshifted.
+  bool datumShiftStated = false;
+  // The start-up answer given beforehand (1: write unnamed roads, 0: not);
+  // none: asked on the console.
+  std::optional<std::int32_t> answer;
+  // The folder the track files go into, a full path ending in its separator
+  // (platform::FullFolderName); empty: the run's working folder.
+  std::string outputFolder;
 };
 
-// The whole run, in the working folder: returns when the folder list is
-// exhausted (or after its 1000th line). Failures end the run through the
-// diagnostics module. With the grid shift, a run that returns ends its
-// standard error with
-//   road2trk: 12 vertices lie outside the grid and got the three-parameter
-//   shift
-// when vertices of written arcs lay in no cell of the grid.
+// What a run that ended normally did, for the lines it ends with
+// (run_report.h).
+struct RunReport {
+  // Sub-folders converted (one listed twice counts twice), and those of
+  // them on the Tokyo datum (Bessel 1841) whose vertices were not shifted.
+  std::uint64_t dataSets = 0;
+  std::uint64_t unshiftedTokyoDataSets = 0;
+  // With the grid shift: vertices of written arcs that no cell of the grid
+  // held, which got the three-parameter shift instead.
+  std::uint64_t verticesOutsideGrid = 0;
+  track::TrackCounts written;
+  // From the answer to the last track file closed.
+  double seconds = 0;
+};
+
+// The whole run, in the working folder: asks the start-up question (unless
+// the settings answer it) and returns when the folder list is exhausted (or
+// after its 1000th line), every file closed, with what it did. Failures end
+// the run through the diagnostics module.
 //
 // With more than one thread (ConfiguredThreads), worker threads convert the
 // sub-folders of the current sub-folder list ahead of the run, the list read
@@ -49,7 +73,7 @@ struct RunSettings {
 // side effect is processed here in its turn, as with one thread; a list
 // line that cannot be read is reported in its turn. Lists and files are
 // opened in the same order as with one thread.
-void RunBatch(const RunSettings& settings = {});
+RunReport RunBatch(const RunSettings& settings = {});
 
 // Path composition, in the list files' form; each result is the 160-byte
 // field without its trailing blanks.

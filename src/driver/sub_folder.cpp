@@ -6,6 +6,7 @@
 
 #include "geodesy/angles.h"
 #include "geodesy/datum_grid.h"
+#include "geodesy/ellipsoid.h"
 #include "geodesy/plane_to_geographic.h"
 #include "platform/platform.h"
 #include "track/track_names.h"
@@ -40,6 +41,11 @@ geodesy::GeoPoint ConvertVertex(const geodesy::ZoneConverter& converter,
       break;
   }
   return Degrees(converter.Convert(p));
+}
+
+void CountDataSet(RunState& run, bool onBessel) {
+  ++run.dataSets;
+  if (onBessel) ++run.besselDataSets;
 }
 
 bool IsWritten(const RoadNameTable& table, std::size_t entry,
@@ -141,6 +147,7 @@ bool Prepare(const SubFolderWork& work, std::size_t maxSegmentBytes,
   roadFile.Close();
   prepared.setsSelector = attributes.selectorKnown;
   prepared.selector = attributes.selector;
+  prepared.onBessel = geodesy::SelectsBessel(attributes.datumText.view());
   return true;
 }
 
@@ -217,6 +224,7 @@ void ProcessSubFolder(RunState& run, std::string_view attributePath,
   WriteArcs(roadFile, run.attributes, run.context, run.files,
             run.verticesOutsideGrid);
   roadFile.Close();
+  CountDataSet(run, geodesy::SelectsBessel(run.attributes.datumText.view()));
 }
 
 PreparedSubFolder PrepareSubFolder(const SubFolderWork& work,
@@ -264,6 +272,7 @@ void CommitSubFolder(RunState& run, const PreparedSubFolder& prepared) {
     segmentStart = arc.segmentEnd;
   }
   run.verticesOutsideGrid += prepared.verticesOutsideGrid;
+  CountDataSet(run, prepared.onBessel);
 }
 
 }  // namespace driver

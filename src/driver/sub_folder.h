@@ -36,6 +36,10 @@ struct RunState {
   // Vertices of written arcs that the grid shift gave the three-parameter
   // shift instead (no cell of the grid holds them).
   std::uint64_t verticesOutsideGrid = 0;
+  // Sub-folders converted whole (one listed twice counts twice), and those
+  // of them whose datum selects Bessel 1841 (the Tokyo datum).
+  std::uint64_t dataSets = 0;
+  std::uint64_t besselDataSets = 0;
 };
 
 // Where ConvertArcs hands the arcs it lays out.
@@ -107,6 +111,8 @@ struct PreparedSubFolder {
   // carried selector stays.
   bool setsSelector = false;
   std::int32_t selector = 0;
+  // The attribute file's datum selects Bessel 1841.
+  bool onBessel = false;
   // The files read, as the system's paths (NativeInputPath): the run's
   // order decides which entries exist, so it must find the same ones.
   std::string attributeFile;

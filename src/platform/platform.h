@@ -188,6 +188,10 @@ std::string NativeInputPath(std::string_view listPath);
 // console is switched to code page 932. The program's own locale stays "C".
 bool ConsoleTakesUtf8();
 
+// True when standard error is a terminal (POSIX isatty) or a console
+// (Windows): a person reads it, not a script.
+bool StandardErrorIsTerminal();
+
 // True when `name` names a file in the working directory and nothing else:
 // it holds no folder separator and no NUL byte (on Windows also no
 // backslash outside a Shift-JIS character, no colon, and it is no device
@@ -287,6 +291,15 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // Makes `name` the working folder.
 [[nodiscard]] SystemError EnterFolder(std::string_view name);
+
+// The folder `name` (relative to the working folder, or absolute) as a full
+// path ending in its separator, in the form of the names that the first
+// block's functions take, so that a native track file name
+// (NativeTrackFileName) appended to it names that file in the folder: POSIX
+// absolute and lexically normal, its bytes as given; Windows the system's
+// full path in code page 932. Nothing when the system cannot give one, or
+// (Windows) when the path holds a character code page 932 lacks.
+[[nodiscard]] std::optional<std::string> FullFolderName(std::string_view name);
 
 enum class PathKind { Missing, File, Folder, Other };
 // What `name` is; Missing with `error` set when the system cannot tell.

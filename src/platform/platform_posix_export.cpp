@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,16 @@ SystemError EnterFolder(std::string_view name) {
   if (name.find('\0') != std::string_view::npos) return SystemError::BadName;
   return ::chdir(std::string(name).c_str()) != 0 ? FromErrno(errno)
                                                  : SystemError::None;
+}
+
+std::optional<std::string> FullFolderName(std::string_view name) {
+  if (name.empty() || name.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::string full = FullPathName(name);
+  if (full.empty() || full.front() != '/') return std::nullopt;
+  if (full.back() != '/') full += '/';
+  return full;
 }
 
 PathKind KindOfPath(std::string_view name, SystemError& error) {

@@ -104,6 +104,11 @@ TransferResult ReadInterruptibly(HANDLE h, char* buffer, DWORD want) {
 
 bool ConsoleTakesUtf8() { return false; }
 
+bool StandardErrorIsTerminal() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 void InstallInterruptHandlers() {
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
   handlersInstalled = true;

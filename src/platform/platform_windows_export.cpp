@@ -1,5 +1,6 @@
 // Windows files named in UTF-8: trkexport's inputs and outputs, its
 // arguments and its messages. The system gets every name as UTF-16.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,31 @@ SystemError EnterFolder(std::string_view name) {
   if (!WidenUtf8(name, wide) || wide.empty()) return SystemError::BadName;
   return SetCurrentDirectoryW(wide.c_str()) ? SystemError::None
                                             : FromLastError(GetLastError());
+}
+
+std::optional<std::string> FullFolderName(std::string_view name) {
+  std::wstring wide;
+  if (!WidenUtf8(name, wide) || wide.empty()) return std::nullopt;
+  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return std::nullopt;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return std::nullopt;
+  full.resize(n);
+  // Track file names are code page 932 bytes joined to this folder: a
+  // character the code page lacks would name another folder.
+  if (full.back() != L'\\') full += L'\\';
+  BOOL defaulted = FALSE;
+  int size = WideCharToMultiByte(windows::ShiftJis, WC_NO_BEST_FIT_CHARS,
+                                 full.data(), static_cast<int>(full.size()),
+                                 nullptr, 0, nullptr, &defaulted);
+  if (size <= 0 || defaulted) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(windows::ShiftJis, WC_NO_BEST_FIT_CHARS, full.data(),
+                      static_cast<int>(full.size()), bytes.data(), size,
+                      nullptr, &defaulted);
+  if (defaulted) return std::nullopt;
+  return bytes;
 }
 
 PathKind KindOfPath(std::string_view name, SystemError& error) {

@@ -245,7 +245,7 @@ int EndRun() {
   return 0;
 }
 
-void ReportRunNote(std::string_view text) {
+void WriteNote(std::string_view text) {
   std::string line(Tag);
   line += text;
   line += "\r\n";

@@ -152,10 +152,12 @@ class WorkerThreadScope {
 // status 0. Nothing is written.
 [[nodiscard]] int EndRun();
 
-// Writes `text` as the one line "road2trk: <text>" and CR LF on standard
-// error: what a run tells besides its diagnostics (an earlier run undone,
-// vertices outside the datum grid). The run goes on.
-void ReportRunNote(std::string_view text);
+// Writes one line of the run's own on standard error, no diagnostic:
+//   road2trk: <text>
+// followed by CR LF: what a run tells besides its diagnostics (an earlier run
+// undone, the Tokyo-datum notice, the closing summary). The run goes on. A
+// refused write is not reported: nothing is left to tell it to.
+void WriteNote(std::string_view text);
 // Ends a run that may not go on before it has begun (its output folder is
 // another run's): the line "road2trk: <text>" and CR LF, every channel
 // closed, RunEnded{status}.

@@ -32,9 +32,15 @@ class NativeNames {
   std::string_view Of(std::string_view fileName,
                       textio::NameSource nameSource = {});
 
+  // Names files in `folder` (a full path ending in its separator, in the
+  // system's form, platform::FullFolderName) from now on: Of gives the
+  // folder joined with the name, and a refused name is shown in the folder.
+  void SetFolder(std::string folder);
+
  private:
   std::unordered_map<std::string, std::string, NameHash, std::equal_to<>>
       names_;
+  std::string folder_;
 };
 
 }  // namespace track

@@ -60,11 +60,12 @@ std::string InFolder(std::string_view folder, std::string_view name) {
 }
 
 // The folder as messages show it: absolute and normal, as diagnostics show
-// files; the working folder without the separator "." leaves after it.
+// files, without a separator after it (that "." or the output folder's
+// full name leaves), but for a root.
 std::string FolderShown(std::string_view folder) {
   const bool working = folder.empty() || folder == ".";
   std::string shown = platform::FullPathName(working ? "." : folder);
-  if (working && shown.size() > 1 && EndsInSeparator(shown) &&
+  if (shown.size() > 1 && EndsInSeparator(shown) &&
       shown[shown.size() - 2] != ':' && shown[shown.size() - 2] != '/' &&
       shown[shown.size() - 2] != '\\') {
     shown.pop_back();
@@ -304,7 +305,7 @@ void UndoEarlierRun(HeldFolder& held) {
   note += " track files (";
   AppendNumber(note, removed);
   note += " removed)";
-  textio::ReportRunNote(note);
+  textio::WriteNote(note);
 }
 
 [[noreturn]] void FailJournal(int number, const HeldFolder& held,

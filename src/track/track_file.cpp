@@ -65,6 +65,8 @@ void TrackFiles::OpenAnew(std::string_view fileName,
                           textio::NameSource nameSource) {
   // A name that is no text is refused before anything is closed or opened.
   std::string_view native = names_.Of(fileName, nameSource);
+  // The journal names the file in the output folder.
+  const std::string_view plain = native.substr(folder_.size());
   if (byName_.size() >= capacity_) Let(std::prev(held_.end()));
   held_.emplace_front(fileName);
   HeldList::iterator held = held_.begin();
@@ -72,8 +74,9 @@ void TrackFiles::OpenAnew(std::string_view fileName,
   current_ = &*held;
   textio::FileChannel& channel = held->channel;
   if (!channel.OpenExisting(native)) {
-    RecordBeforeFirstChange(native, std::nullopt);
+    RecordBeforeFirstChange(plain, std::nullopt);
     channel.CreateNew(native, nameSource);
+    held->created = true;
     held->sizeKnown = true;
     held->size = 0;
     held->needsHeader = true;
@@ -86,7 +89,7 @@ void TrackFiles::OpenAnew(std::string_view fileName,
   // Met for the first time in this run (a file whose length cannot be told
   // is not journalled).
   if (stamped && known == known_.end())
-    RecordBeforeFirstChange(native, now.size);
+    RecordBeforeFirstChange(plain, now.size);
   if (known == known_.end() || !known->second.SameContentAs(now)) {
     Rescan(channel);
     if (stamped) known_[{now.device, now.inode}] = now;
@@ -128,15 +131,41 @@ void TrackFiles::CloseAll() {
   while (!held_.empty()) Let(std::prev(held_.end()));
 }
 
+void TrackFiles::SetFolder(std::string folder) {
+  folder_ = folder;
+  names_.SetFolder(std::move(folder));
+}
+
+std::string TrackFiles::Shown(std::string_view fileName) const {
+  return folder_ + std::string(fileName);
+}
+
+void TrackFiles::CountArc(Held& held, std::uint64_t segmentBytes) {
+  // Every vertex line has the same width.
+  ++counts_.arcs;
+  counts_.vertices += (segmentBytes - ArcHeaderBytes) / VertexLineBytes;
+  if (held.counted) return;
+  held.counted = true;
+  // A file counts once, however often it is let go and opened again and
+  // under whichever name (Windows names ignore letter case).
+  platform::FileStamp stamp;
+  if (held.channel.Stamp(stamp) &&
+      !countedFiles_.insert({stamp.device, stamp.inode}).second) {
+    return;
+  }
+  ++(held.created ? counts_.newFiles : counts_.appendedFiles);
+}
+
 void OpenTrackFile(TrackFiles& files, std::string_view fileName,
                    textio::NameSource nameSource) {
   // A name held open passed the check when it was opened.
   auto held = files.byName_.find(fileName);
   if (held == files.byName_.end() || !files.Resume(held->second)) {
     if (!platform::IsPlainFileName(fileName)) {
-      textio::FailRun(textio::FileNameError,
-                      textio::DiagnosticPlace{
-                          TrackUnit, fileName, true, 0, {}, nameSource});
+      textio::FailRun(
+          textio::FileNameError,
+          textio::DiagnosticPlace{
+              TrackUnit, files.Shown(fileName), true, 0, {}, nameSource});
     }
     files.OpenAnew(fileName, nameSource);
   }
@@ -148,6 +177,7 @@ void WriteSegmentPiece(TrackFiles& files, std::string_view piece) {
   if (held.needsHeader) {
     held.channel.Write(TrackFileHeader);
     held.needsHeader = false;
+    held.headerBytes = TrackFileHeader.size();
   }
   held.channel.WriteThrough(piece);
 }
@@ -157,8 +187,12 @@ void EndSegment(TrackFiles& files, std::string_view last) {
   if (held.needsHeader) {
     held.channel.Write(TrackFileHeader);
     held.needsHeader = false;
+    held.headerBytes = TrackFileHeader.size();
   }
-  held.size += held.channel.EndUnit(last);
+  const std::uint64_t written = held.channel.EndUnit(last);
+  held.size += written;
+  files.CountArc(held, written - held.headerBytes);
+  held.headerBytes = 0;
 }
 
 }  // namespace track

@@ -40,6 +40,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -57,6 +58,17 @@ inline constexpr int TrackUnit = 30;
 // the console).
 inline constexpr std::size_t MaxOpenTrackFiles = 256;
 inline constexpr std::size_t ReservedFiles = 32;
+
+// What a run has written into its track files: whole arcs handed to the
+// system (an arc left out is not counted), their vertex lines, and the
+// files that got them, created by the run or found existing (an empty one
+// included).
+struct TrackCounts {
+  std::uint64_t arcs = 0;
+  std::uint64_t vertices = 0;
+  std::uint64_t newFiles = 0;
+  std::uint64_t appendedFiles = 0;
+};
 
 // The track files of a run: those held open, and what the run knows of the
 // files it has written.
@@ -80,6 +92,13 @@ class TrackFiles {
   // Closes every file held open (28 when a close is refused): the run's end.
   void CloseAll();
 
+  // Writes the track files into `folder` (platform::FullFolderName: a full
+  // path ending in its separator) instead of the working folder, which an
+  // empty one stands for. Set before the first file is opened. Diagnostics
+  // then name the files in that folder.
+  void SetFolder(std::string folder);
+  const TrackCounts& counts() const { return counts_; }
+
  private:
   friend void OpenTrackFile(TrackFiles& files, std::string_view fileName,
                             textio::NameSource nameSource);
@@ -94,12 +113,20 @@ class TrackFiles {
     std::uint64_t size = 0;  // what this run's writes made it
     // The arc in progress goes after the header (a new or empty file).
     bool needsHeader = false;
+    std::uint64_t headerBytes = 0;  // of those the arc in progress wrote
+    bool created = false;           // by this open
+    bool counted = false;           // among counts_'s files since this open
   };
   using HeldList = std::list<Held>;  // the most recently used first
 
   bool Resume(HeldList::iterator held);
   void OpenAnew(std::string_view fileName, textio::NameSource nameSource);
   void Let(HeldList::iterator held);
+  // An arc of `segmentBytes` (its title lines and vertex lines) is in the
+  // file.
+  void CountArc(Held& held, std::uint64_t segmentBytes);
+  // The name as diagnostics show it: in the folder (SetFolder).
+  std::string Shown(std::string_view fileName) const;
 
   using FileKey = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
   std::size_t capacity_;
@@ -110,9 +137,14 @@ class TrackFiles {
   // Files this run created or scanned and let go, with their state then.
   std::map<FileKey, platform::FileStamp> known_;
   NativeNames names_;
+  std::string folder_;
+  TrackCounts counts_;
+  // The files counts_ counts.
+  std::set<FileKey> countedFiles_;
 };
 
-// Opens `fileName` in the working directory for one arc, whose segment then
+// Opens `fileName` in the working directory (or the folder of SetFolder)
+// for one arc, whose segment then
 // goes to channel(): a file held open is taken up again (scanned anew first
 // when another program changed it); an existing file (read-write, else
 // read-only, else write-only) is positioned after its last byte; a file that

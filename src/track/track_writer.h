@@ -13,6 +13,7 @@
 #ifndef ROAD2TRK_TRACK_TRACK_WRITER_H_
 #define ROAD2TRK_TRACK_TRACK_WRITER_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,15 +27,19 @@ inline constexpr std::string_view TrackFileHeader =
     "H  COORDINATE SYSTEM\r\nU  LAT LON DEG\r\n\r\nH  R DATUM\r\nM  G "
     "WGS84\r\n";
 
-// Appends an empty line, "H  " with all 80 bytes of the title, an empty line.
+// Appends an empty line, "H  " with all 80 bytes of the title, an empty line:
+// ArcHeaderBytes.
 void AppendArcHeader(std::string& out, std::string_view arcTitle);
+inline constexpr std::size_t ArcHeaderBytes = 2 + 3 + 80 + 2 + 2;
 
-// Appends one vertex line, latitude first, line end included. A value that
+// Appends one vertex line, latitude first, line end included: always
+// VertexLineBytes, asterisks included. A value that
 // does not fit its field (NaN, infinity, or too many digits) fills it with
 // asterisks, and the error-level diagnostic 63 on `place` (the track file)
 // follows the line, once however many fields overflowed.
 void AppendVertexLine(std::string& out, geodesy::GeoPoint point,
                       const textio::DiagnosticPlace& place);
+inline constexpr std::size_t VertexLineBytes = 4 + 10 + 2 + 11 + 2;
 
 }  // namespace track
 

@@ -61,9 +61,9 @@ TEST(CommandLineTest, OptionsAndTheFolder) {
 // console's width that end in CR LF.
 TEST(CommandLineTest, HelpListsEveryOption) {
   const std::string help = HelpText();
-  for (const char* option :
-       {"--threads N", "--datum-shift helmert", "--datum-grid FILE", "--help",
-        "--version", "FOLDER"}) {
+  for (const char* option : {"--threads N", "--datum-shift helmert|none",
+                             "--datum-grid FILE", "--unnamed write|skip",
+                             "--output DIR", "--help", "--version", "FOLDER"}) {
     // The option begins a line; its description follows on that line or
     // the next.
     const std::string start = "\r\n  " + std::string(option);
@@ -83,7 +83,8 @@ TEST(CommandLineTest, HelpListsEveryOption) {
 }
 
 // The datum options: one of the two at most, each in both spellings; any
-// other shift is a usage error that names the value.
+// other shift is a usage error that names the value. Any of them states the
+// choice (the run then has no notice of unshifted Tokyo-datum data).
 TEST(CommandLineTest, DatumOptions) {
   using geodesy::DatumShiftMethod;
   struct DatumCase {
@@ -96,20 +97,25 @@ TEST(CommandLineTest, DatumOptions) {
       {{}, DatumShiftMethod::None, "", nullptr},
       {{"--datum-shift", "helmert"}, DatumShiftMethod::Helmert, "", nullptr},
       {{"--datum-shift=helmert", "d"}, DatumShiftMethod::Helmert, "", nullptr},
+      {{"--datum-shift", "none"}, DatumShiftMethod::None, "", nullptr},
+      {{"--datum-shift=helmert", "--datum-shift=none"},
+       DatumShiftMethod::None,
+       "",
+       nullptr},
       {{"--datum-grid", "g.par"}, DatumShiftMethod::Grid, "g.par", nullptr},
       {{"--datum-grid=a b.par"}, DatumShiftMethod::Grid, "a b.par", nullptr},
       {{"--datum-shift", "Helmert"},
        DatumShiftMethod::None,
        "",
-       "--datum-shift takes 'helmert', not 'Helmert'"},
+       "--datum-shift takes 'helmert' or 'none', not 'Helmert'"},
       {{"--datum-shift="},
        DatumShiftMethod::None,
        "",
-       "--datum-shift takes 'helmert', not ''"},
+       "--datum-shift takes 'helmert' or 'none', not ''"},
       {{"--datum-shift"},
        DatumShiftMethod::None,
        "",
-       "option --datum-shift needs a value (helmert)"},
+       "option --datum-shift needs a value (helmert|none)"},
       {{"--datum-grid="},
        DatumShiftMethod::None,
        "",
@@ -118,7 +124,11 @@ TEST(CommandLineTest, DatumOptions) {
        DatumShiftMethod::None,
        "",
        "--datum-shift and --datum-grid exclude each other"},
-      {{"--datum-grid", "g.par", "--datum-shift=helmert"},
+      {{"--datum-shift", "none", "--datum-grid", "g.par"},
+       DatumShiftMethod::None,
+       "",
+       "--datum-shift and --datum-grid exclude each other"},
+      {{"--datum-grid", "g.par", "--datum-shift=none"},
        DatumShiftMethod::None,
        "",
        "--datum-shift and --datum-grid exclude each other"},
@@ -136,6 +146,55 @@ TEST(CommandLineTest, DatumOptions) {
     EXPECT_EQ(line.action, Action::Run) << line.error;
     EXPECT_EQ(line.settings.datumShift, c.method);
     EXPECT_EQ(line.settings.datumGridFile, c.gridFile);
+    EXPECT_EQ(line.settings.datumShiftStated, !c.arguments.empty());
+  }
+}
+
+// --unnamed answers the question (write 1, skip 0); --output names the
+// folder as given (it is looked at when the run starts).
+TEST(CommandLineTest, AnswerAndOutputFolder) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int answer;          // -1: none, the question is asked
+    const char* output;  // nullptr: none
+    const char* error;   // nullptr: the line runs
+  };
+  const Case cases[] = {
+      {{}, -1, nullptr, nullptr},
+      {{"--unnamed", "write"}, 1, nullptr, nullptr},
+      {{"--unnamed=skip", "d"}, 0, nullptr, nullptr},
+      {{"--unnamed", "skip", "--unnamed", "write"}, 1, nullptr, nullptr},
+      {{"--output", "out", "d"}, -1, "out", nullptr},
+      {{"--output=../o u t"}, -1, "../o u t", nullptr},
+      {{"--unnamed", "yes"},
+       -1,
+       nullptr,
+       "--unnamed takes 'write' or 'skip', not 'yes'"},
+      {{"--unnamed=1"},
+       -1,
+       nullptr,
+       "--unnamed takes 'write' or 'skip', not '1'"},
+      {{"--unnamed"},
+       -1,
+       nullptr,
+       "option --unnamed needs a value (write|skip)"},
+      {{"--output="}, -1, nullptr, "--output needs a folder name"},
+      {{"d", "--output"}, -1, nullptr, "option --output needs a value (DIR)"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += "[" + a + "]";
+    SCOPED_TRACE(shown);
+    CommandLine line = ParseCommandLine(c.arguments);
+    if (c.error != nullptr) {
+      EXPECT_EQ(line.action, Action::UsageError);
+      EXPECT_EQ(line.error, c.error);
+      continue;
+    }
+    ASSERT_EQ(line.action, Action::Run) << line.error;
+    EXPECT_EQ(line.settings.answer.value_or(-1), c.answer);
+    EXPECT_EQ(line.output.value_or("(none)"),
+              c.output != nullptr ? c.output : "(none)");
   }
 }
 

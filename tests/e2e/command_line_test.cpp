@@ -3,8 +3,14 @@
 // be run is one line and status 3, with nothing asked, read or written.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/whole_run.h"
@@ -98,8 +104,8 @@ TEST(CommandLineTest, HelpAndVersionAnswerWithoutAsking) {
     if (c.help) {
       EXPECT_TRUE(r.out.starts_with(
           "Usage: road2trk [--threads N]\r\n"
-          "                [--datum-shift helmert | --datum-grid FILE] "
-          "[FOLDER]\r\n"))
+          "                [--datum-shift helmert|none | --datum-grid FILE]\r\n"
+          "                [--unnamed write|skip] [--output DIR] [FOLDER]\r\n"))
           << r.out;
       EXPECT_NE(r.out.find("  --version"), std::string::npos);
       EXPECT_NE(r.out.find("Exit status: 0 done, 3 a bad command line"),
@@ -113,6 +119,89 @@ TEST(CommandLineTest, HelpAndVersionAnswerWithoutAsking) {
     EXPECT_EQ(ReadFile(dir.path() / "Two.trk"),
               std::string(FileHeader) + Segment("Twoold"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 4);
+  }
+}
+
+// --unnamed answers the question beforehand: the run of `--unnamed write`
+// is that of the answer 1, `skip` that of 0, without the question on the
+// console and with standard input closed.
+TEST(CommandLineTest, UnnamedAnswersTheQuestion) {
+  const std::string dialogue =
+      ReadFile(std::string(ROAD2TRK_TEST_DATA) + "/dialogue.sjis");
+  TreeFiles tree = SampleTree();
+  // Road 9 has no name: it goes to UNKNOWNROAD.trk only with the answer 1.
+  tree[3].second = Header(3, 1, 9) + "L R 1 2\r\n0 0\r\n1e9 0\r\n" +
+                   "L R 2 1\r\n100 100\r\nL R 9 1\r\n5 5\r\n";
+  for (const auto& [value, answer] :
+       {std::pair{"write", "1\n"}, std::pair{"skip", "0\n"}}) {
+    SCOPED_TRACE(value);
+    const RunSnapshot asked = RunWith(tree, answer, "");
+    ASSERT_EQ(asked.status, 0) << asked.err;
+    EXPECT_EQ(asked.files.count("UNKNOWNROAD.trk"), value[0] == 'w' ? 1u : 0u);
+    ScratchFolder dir;
+    for (const auto& [name, bytes] : tree) WriteFile(dir.path() / name, bytes);
+    RunOptions options;
+    options.arguments = {"--unnamed", value};
+#ifndef _WIN32
+    options.inChild = [] { close(0); };
+#endif
+    RunResult given =
+        RunConverter(ROAD2TRK_BINARY, dir.path().string(), "", options);
+    EXPECT_EQ(given.status, 0);
+    EXPECT_EQ(dialogue + given.out, asked.out);
+    EXPECT_EQ(ReplaceAll(given.err, dir.path().string(), "<dir>"), asked.err);
+    EXPECT_EQ(testsupport::FilesIn(dir.path()), asked.files);
+  }
+}
+
+// --output DIR: the lists and road files are read from the data folder, the
+// track files go into DIR, relative to where the program was started or
+// absolute. Files, console and diagnostics (naming track files in DIR) are
+// those of the run started in the data folder, also for a run that fails.
+TEST(CommandLineTest, OutputFolderTakesTheTrackFiles) {
+  TreeFiles failing = SampleTree();
+  failing[6].first = "g/t/road/roadntwk.arx";  // 29 on the arc file
+  // Road names that name no file (43), refused by the program's own check
+  // and as no code page 932 text: the composed name is shown in DIR.
+  TreeFiles slash = SampleTree();
+  slash[5].second = Header(1, 0, 3) + "x,2,1,a/b\r\n";
+  TreeFiles noText = SampleTree();
+  noText[5].second = Header(1, 0, 3) + "x,2,1,\x80\x41\r\n";
+  for (const TreeFiles& files : {SampleTree(), failing, slash, noText}) {
+    const RunSnapshot there = RunWith(files, "0\n", "");
+    SCOPED_TRACE(there.err);
+    for (bool relative : {true, false}) {
+      ScratchFolder work;
+      const fs::path data = work.path() / "data";
+      const fs::path out = work.path() / "out";
+      const fs::path start = work.path() / "start";
+      fs::create_directories(out);
+      fs::create_directories(start);
+      for (const auto& [name, bytes] : files) {
+        // The earlier run's track file is where the tracks go.
+        WriteFile((name.ends_with(".trk") ? out : data) / name, bytes);
+      }
+      RunOptions options;
+      options.arguments = {"--output", relative ? "../out" : out.string(),
+                           relative ? "../data" : data.string()};
+      RunResult r =
+          RunConverter(ROAD2TRK_BINARY, start.string(), "0\n", options);
+      EXPECT_EQ(r.status, there.status);
+      EXPECT_EQ(r.out, there.out);
+      EXPECT_EQ(ReplaceAll(ReplaceAll(r.err, out.string(), "<dir>"),
+                           data.string(), "<dir>"),
+                there.err);
+      // The track files in DIR, the rest in the data folder as it was.
+      std::map<std::string, std::string> tracks;
+      std::map<std::string, std::string> rest;
+      for (const auto& [name, bytes] : there.files) {
+        (name.ends_with(".trk") ? tracks : rest)[name] = bytes;
+      }
+      EXPECT_GT(tracks.size(), 1u);
+      EXPECT_EQ(testsupport::FilesIn(out), tracks);
+      EXPECT_EQ(testsupport::FilesIn(data), rest);
+      EXPECT_TRUE(fs::is_empty(start));
+    }
   }
 }
 
@@ -140,6 +229,10 @@ TEST(CommandLineTest, UsageErrorIsOneLineAndStatus3) {
       {{"dir1.txt"}, "'dir1.txt' is no folder"},
       {{"--threads", "2", "f/s/road/road.atr"},
        "'f/s/road/road.atr' is no folder"},
+      {{"--unnamed", "yes"}, "--unnamed takes 'write' or 'skip', not 'yes'"},
+      {{"--output", "nowhere", "f"},
+       "--output: folder 'nowhere' does not exist"},
+      {{"--output=dir1.txt"}, "--output: 'dir1.txt' is no folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

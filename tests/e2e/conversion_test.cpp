@@ -70,7 +70,7 @@ TEST_F(ConversionTest, MainPathGathersEachRoadInOneFile) {
 
   RunResult r = Run("0\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, TokyoNotice(1, 3));
   EXPECT_EQ(r.out, Dialogue + "5339 first delivery" + std::string(21, ' ') +
                        "\r\n  533945" + std::string(34, ' ') +
                        "\r\n  533946 comment" + std::string(26, ' ') +

@@ -161,6 +161,7 @@ TEST(DatumShiftTest, TokyoVerticesMoveAndJgd2000OnesNever) {
   ScratchFolder work;
   const RunSnapshot plain = RunTree(work.path(), {});
   ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err, TokyoNotice(1, 2));
 
   // The written digits are rounded to 1e-7 degree on both sides.
   ExpectShifted(plain, RunTree(work.path(), {"--datum-shift", "helmert"}),
@@ -247,6 +248,69 @@ TEST(DatumShiftTest, VerticesOutsideTheGridAreCountedForWrittenArcs) {
   for (const auto& e : fs::directory_iterator(work.path())) {
     EXPECT_NE(e.path().extension(), ".trk") << e.path();
   }
+}
+
+// A run that converted Tokyo-datum sub-folders without a shift ends its
+// standard error with the notice, after any 63, the same at one thread and
+// with workers; a sub-folder listed twice counts twice. A shift option, or
+// --datum-shift none, leaves it out, and so does a run that ends on a severe
+// diagnostic.
+TEST(DatumShiftTest, UnshiftedTokyoDataSetsAreNoticedLast) {
+  TreeFiles tree = MixedTree();
+  tree[1].second = "tokyo\r\njgd\r\ntokyo\r\n";
+  // Road C's vertex in the JGD2000 sub-folder is too far out for its field.
+  tree[5].second = testsupport::ReplaceAll(tree[5].second, "L R 3 1\r\n2000",
+                                           "L R 3 1\r\n1e9");
+  ScratchFolder work;
+  const fs::path data = work.path() / "data";
+  for (const auto& [name, bytes] : tree) WriteFile(data / name, bytes);
+  WriteFile(work.path() / "grid.par", "header\r\nheader\r\n53394611 1 1\r\n");
+  const std::string wide =
+      "road2trk: error (63): output conversion error, unit 30, file " +
+      (fs::path("<dir>") / "C.trk").string() + "\r\n";
+  struct Case {
+    std::vector<std::string> options;
+    const char* threads;
+    bool notice;
+  };
+  const Case cases[] = {
+      {{}, "1", true},
+      {{}, "4", true},
+      {{"--datum-shift", "none"}, "", false},
+      {{"--datum-shift=helmert"}, "", false},
+      {{"--datum-grid", "grid.par"}, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options) + c.threads);
+    for (const auto& e : fs::directory_iterator(data)) {
+      if (e.path().extension() == ".trk") fs::remove(e.path());
+    }
+    RunOptions run;
+    run.arguments = c.options;
+    run.arguments.push_back("data");
+    run.threads = c.threads;
+    RunResult r =
+        RunConverter(ROAD2TRK_BINARY, work.path().string(), "0\n", run);
+    EXPECT_EQ(r.status, 0);
+    const std::string err =
+        testsupport::ReplaceAll(r.err, data.string(), "<dir>");
+    if (c.options.empty() || c.options[0] != "--datum-grid") {
+      EXPECT_EQ(err, wide + (c.notice ? TokyoNotice(2, 3) : ""));
+    } else {
+      // The grid's own lines aside.
+      EXPECT_TRUE(err.starts_with(wide)) << err;
+      EXPECT_EQ(err.find("Tokyo-datum"), std::string::npos) << err;
+    }
+  }
+
+  // A run that ends on a severe diagnostic after Tokyo-datum data: 29.
+  WriteFile(data / "f/dir2.txt", "tokyo\r\nmissing\r\n");
+  RunOptions run;
+  run.arguments = {"data"};
+  RunResult r = RunConverter(ROAD2TRK_BINARY, work.path().string(), "0\n", run);
+  EXPECT_EQ(r.status, 29);
+  EXPECT_TRUE(r.err.starts_with("road2trk: severe (29)")) << r.err;
+  EXPECT_EQ(r.err.find("Tokyo-datum"), std::string::npos) << r.err;
 }
 
 // The grid file is read after the answer and before dir1.txt: a missing one

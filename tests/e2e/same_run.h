@@ -43,6 +43,19 @@ inline std::string ReplaceAll(const std::string& text, const std::string& from,
   return out;
 }
 
+// Every file and folder under `folder` by its relative name (with '/'):
+// a file's bytes, a folder as "<folder>".
+inline std::map<std::string, std::string> FilesIn(
+    const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    std::string name =
+        std::filesystem::relative(e.path(), folder).generic_string();
+    files[name] = e.is_directory() ? "<folder>" : ReadFile(e.path());
+  }
+  return files;
+}
+
 // Writes `files` into a fresh folder and converts it there with the given
 // ROAD2TRK_THREADS and ROAD2TRK_WINDOW (none when empty).
 inline RunSnapshot RunWith(const TreeFiles& files, std::string_view answer,
@@ -59,12 +72,7 @@ inline RunSnapshot RunWith(const TreeFiles& files, std::string_view answer,
   s.status = r.status;
   s.out = r.out;
   s.err = ReplaceAll(r.err, dir.path().string(), "<dir>");
-  for (const auto& e :
-       std::filesystem::recursive_directory_iterator(dir.path())) {
-    std::string name =
-        std::filesystem::relative(e.path(), dir.path()).generic_string();
-    s.files[name] = e.is_directory() ? "<folder>" : ReadFile(e.path());
-  }
+  s.files = FilesIn(dir.path());
   return s;
 }
 

@@ -4,6 +4,7 @@
 #define ROAD2TRK_TESTS_E2E_WHOLE_RUN_H_
 
 #include <filesystem>
+#include <string>
 
 #include "e2e/same_run.h"
 #include "run_converter.h"
@@ -26,6 +27,14 @@ using testsupport::ScratchFolder;
 using testsupport::Segment;
 using testsupport::TreeFiles;
 using testsupport::WriteFile;
+
+// The line a run that converted `tokyo` of its `all` data sets on the Tokyo
+// datum without a shift ends its standard error with.
+inline std::string TokyoNotice(int tokyo, int all) {
+  return "road2trk: Tokyo-datum data sets converted without a datum shift: " +
+         std::to_string(tokyo) + " of " + std::to_string(all) +
+         "; their tracks lie 400 to 500 m from WGS 84 (see --datum-shift)\r\n";
+}
 
 }  // namespace e2e
 

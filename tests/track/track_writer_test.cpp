@@ -93,6 +93,8 @@ TEST(TrackWriterTest, VertexLinesExactBytes) {
     AppendVertexLine(out, c.point, place);
     std::string err = testsupport::CapturedStderr();
     EXPECT_EQ(out, std::string("before") + c.line + "\r\n");
+    // The run's closing summary counts vertex lines by this width.
+    EXPECT_EQ(out.size(), 6 + VertexLineBytes);
     EXPECT_EQ(err, c.reported ? "road2trk: error (63): output conversion "
                                 "error, unit 30, file ROUTE.trk\r\n"
                               : "");
@@ -106,6 +108,7 @@ TEST(TrackWriterTest, ArcHeaderExactBytes) {
   std::string out = "before";
   AppendArcHeader(out, title);
   EXPECT_EQ(out, "before\r\nH  " + title + "\r\n\r\n");
+  EXPECT_EQ(out.size(), 6 + ArcHeaderBytes);
 }
 
 }  // namespace
