@@ -60,6 +60,12 @@ void WriteRunEnd(const RunReport& report, const RunSettings& settings) {
       !notice.empty()) {
     textio::WriteNote(notice);
   }
+  if (settings.datumShift == geodesy::DatumShiftMethod::Grid &&
+      report.verticesOutsideGrid > 0) {
+    textio::WriteNote(std::to_string(report.verticesOutsideGrid) +
+                      " vertices lie outside the grid and got the "
+                      "three-parameter shift");
+  }
   if (platform::StandardErrorIsTerminal()) {
     textio::WriteNote(ClosingSummary(report));
   }

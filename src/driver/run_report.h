@@ -3,7 +3,11 @@
 //   road2trk: Tokyo-datum data sets converted without a datum shift: 2 of 6;
 //   their tracks lie 400 to 500 m from WGS 84 (see --datum-shift)
 // when it converted Tokyo-datum sub-folders without a shift and the command
-// line did not choose that (--datum-shift none); then, only when standard
+// line did not choose that (--datum-shift none); with the grid shift, when
+// vertices of written arcs lay in no cell of the grid,
+//   road2trk: 12 vertices lie outside the grid and got the three-parameter
+//   shift
+// then, only when standard
 // error is a terminal (a person reads it, not a script),
 //   road2trk: 6 data sets, 255 arcs and 2,619 vertices written to 27 track
 //   files (27 new, 0 appended to) in 0.04 s
