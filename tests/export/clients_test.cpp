@@ -94,6 +94,12 @@ class ClientsTest : public testing::Test {
       ASSERT_EQ(c.status, 0) << c.out;
       ASSERT_EQ(c.out, "");
     }
+    Command c = RunShell(ShellQuoted(TRKEXPORT_BINARY) +
+                         " --to geojson --per-segment -o " +
+                         ShellQuoted(Output("segments.geojson")) + " " +
+                         ShellQuoted(tree.string()) + " 2>&1");
+    ASSERT_EQ(c.status, 0) << c.out;
+    ASSERT_EQ(c.out, "");
   }
   static void TearDownTestSuite() {
     delete tracks_;
@@ -238,6 +244,66 @@ TEST_F(ClientsTest, OgrinfoReadsTheGeoJson) {
         titles[t].substr(titles[t].find(':') + 1, expectedTitles[0].size()),
         expectedTitles[0]);
   }
+}
+
+// The road number at a title's end, as ogrinfo shows it.
+std::string ExpectedNumber(const std::string& title) {
+  std::size_t mark = title.rfind('_');
+  if (mark == std::string::npos || title.size() - mark != 9 ||
+      title.find_first_not_of("0123456789", mark + 1) != std::string::npos) {
+    return "(null)";
+  }
+  return std::to_string(std::stol(title.substr(mark + 1)));
+}
+
+TEST_F(ClientsTest, OgrinfoReadsOneFeaturePerSegment) {
+  RequireTool("ogrinfo", "gdal-bin");
+  Command c =
+      RunShell("ogrinfo -ro -q -al " + ShellQuoted(Output("segments.geojson")));
+  ASSERT_EQ(c.status, 0);
+  std::vector<std::string> roads = Values(c.out, "  road (String) = ");
+  std::vector<std::string> titles = Values(c.out, "  title (String) = ");
+  std::vector<std::string> numbers = Values(c.out, "  number (Integer) = ");
+  std::vector<std::string> indexes = Values(c.out, "  index (Integer) = ");
+  std::vector<std::string> lines = Values(c.out, "  LINESTRING (");
+  std::size_t k = 0, withVertices = 0;
+  for (const Track& track : *tracks_) {
+    for (std::size_t s = 0; s < track.segments.size(); ++s, ++k) {
+      const Segment& segment = track.segments[s];
+      ASSERT_LT(k, roads.size());
+      ASSERT_LT(k, titles.size());
+      ASSERT_LT(k, numbers.size());
+      ASSERT_LT(k, indexes.size());
+      EXPECT_EQ(roads[k], track.name);
+      EXPECT_EQ(titles[k], segment.title);
+      EXPECT_EQ(numbers[k], ExpectedNumber(segment.title)) << segment.title;
+      EXPECT_EQ(indexes[k], std::to_string(s));
+      if (segment.points.empty()) continue;
+      ASSERT_LT(withVertices, lines.size());
+      std::string& wkt = lines[withVertices++];
+      std::vector<Point> got = WktPoints(wkt.substr(0, wkt.size() - 1));
+      std::vector<Point> expected = segment.points;
+      if (expected.size() == 1) expected.push_back(expected[0]);
+      ASSERT_EQ(got.size(), expected.size()) << segment.title;
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].lat, expected[i].lat);
+        EXPECT_EQ(got[i].lon, expected[i].lon);
+      }
+    }
+  }
+  EXPECT_EQ(roads.size(), k);
+  EXPECT_EQ(lines.size(), withVertices);
+  EXPECT_GT(k, 100u);
+  // A GeoPackage keeps every property: GDAL says nothing.
+  std::string gpkg = (folder_->path() / "segments.gpkg").string();
+  c = RunShell("ogr2ogr -f GPKG " + ShellQuoted(gpkg) + " " +
+               ShellQuoted(Output("segments.geojson")) + " 2>&1");
+  EXPECT_EQ(c.status, 0);
+  EXPECT_EQ(c.out, "");
+  c = RunShell("ogrinfo -ro -q -al -geom=NO " + ShellQuoted(gpkg));
+  ASSERT_EQ(c.status, 0);
+  EXPECT_EQ(Values(c.out, "  title (String) = "), titles);
+  EXPECT_EQ(Values(c.out, "  number (Integer) = "), numbers);
 }
 
 TEST_F(ClientsTest, GpsBabelReadsTheGpx) {
