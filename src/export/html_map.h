@@ -24,6 +24,10 @@
 // script element (AppendScriptJsonString); the page's script puts it into
 // the document as text nodes only.
 //
+// The page holds the coastlines around Japan (coastline.h) as text, drawn as
+// the base map "Outline": the one shown when the tiles cannot be loaded.
+// Its texts are in the script, in English and Japanese.
+//
 // As for the SVG map, the inputs are read twice: HtmlMapSurvey learns the
 // view and the thinning, HtmlMapWriter writes.
 #ifndef ROAD2TRK_EXPORT_HTML_MAP_H_
@@ -37,6 +41,7 @@
 
 #include "export/outlier_places.h"
 #include "export/output_stream.h"
+#include "export/road_palette.h"
 #include "export/svg_map.h"
 #include "export/thinning.h"
 #include "export/track_exporter.h"
@@ -109,6 +114,7 @@ class HtmlMapWriter final : public TrackExporter {
   std::vector<FixedPoint> line_;
   std::vector<float> weights_;
   OutlierPlaces outliers_;
+  RoadColours colours_;
 };
 
 // A number of a vertex line (ParseVertexLine's form) in 1e-7 degree; digits

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "export/coastline.h"
 #include "export/markup_text.h"
 
 namespace trkexport {
@@ -250,69 +251,13 @@ double DegreesOf(std::string_view digits) {
   return value;
 }
 
-std::string RoadColour(std::string_view name) {
-  // FNV-1a over the name's bytes picks hue, saturation and lightness; the
-  // lightness stays dark enough to show on white.
-  std::uint32_t h = 2166136261u;
-  for (char c : name) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 16777619u;
-  }
-  // MurmurHash3's finaliser: names that differ in their last byte alone
-  // get far-apart hues.
-  h ^= h >> 16;
-  h *= 0x85ebca6bu;
-  h ^= h >> 13;
-  h *= 0xc2b2ae35u;
-  h ^= h >> 16;
-  double hue = static_cast<double>(h % 360);
-  double saturation = 0.65 + 0.1 * static_cast<double>((h >> 9) % 3);
-  double lightness = 0.32 + 0.08 * static_cast<double>((h >> 11) % 3);
-  double c = (1 - std::fabs(2 * lightness - 1)) * saturation;
-  double x = c * (1 - std::fabs(std::fmod(hue / 60, 2) - 1));
-  double m = lightness - c / 2;
-  double r = 0, g = 0, b = 0;
-  switch (static_cast<int>(hue / 60)) {
-    case 0:
-      r = c;
-      g = x;
-      break;
-    case 1:
-      r = x;
-      g = c;
-      break;
-    case 2:
-      g = c;
-      b = x;
-      break;
-    case 3:
-      g = x;
-      b = c;
-      break;
-    case 4:
-      r = x;
-      b = c;
-      break;
-    default:
-      r = c;
-      b = x;
-      break;
-  }
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x",
-                static_cast<int>(std::lround((r + m) * 255)),
-                static_cast<int>(std::lround((g + m) * 255)),
-                static_cast<int>(std::lround((b + m) * 255)));
-  return text;
-}
-
 bool MapView::IsOutlier(double latitude, double longitude) const {
   return !Inside(reach, CellCentre(CellIndex(latitude)),
                  CellCentre(CellIndex(longitude)));
 }
 
 void MapSurvey::BeginTrack(std::string_view name) {
-  roads_.push_back({std::string(name), 0});
+  roads_.push_back({std::string(name), std::string(colours_.Next(name)), 0});
 }
 
 void MapSurvey::AddVertex(const VertexText& vertex) {
@@ -519,6 +464,7 @@ void SvgMapWriter::BeginDocument() {
   }
   b += "<g stroke=\"#d8d8d8\" stroke-width=\"1\" fill=\"none\">\n" + lines +
        "</g>\n";
+  AppendCoastlines(b, v);
   b += "<g fill=\"#555555\" font-size=\"11\">\n" + labels + "</g>\n";
   b += "<g fill=\"none\" stroke-width=\"2.5\" stroke-linecap=\"round\" "
        "stroke-linejoin=\"round\">\n";
@@ -529,7 +475,10 @@ void SvgMapWriter::BeginTrack(std::string_view name) {
   name_.assign(name);
   ++road_;
   std::string& b = out_.Buffer();
-  b += "<g stroke=\"" + RoadColour(name) + "\"><title>";
+  roadColours_.push_back(colours_.Next(name));
+  b += "<g stroke=\"";
+  b += roadColours_.back();
+  b += "\"><title>";
   AppendXmlText(b, name);
   b += "</title><path vector-effect=\"non-scaling-stroke\" d=\"";
   penDown_ = false;
@@ -631,7 +580,7 @@ void SvgMapWriter::WriteLegend() {
     }
     const LegendEntry& e = v.legend[i];
     b += "<path d=\"M" + Number(x, 1) + "," + Number(middle, 1) + "h" +
-         Number(LegendSwatch, 0) + "\" stroke=\"" + RoadColour(e.name) +
+         Number(LegendSwatch, 0) + "\" stroke=\"" + e.colour +
          "\" stroke-width=\"4\"/><text x=\"" + Number(x + LegendSwatch + 6, 1) +
          "\" y=\"" + Number(middle + 4, 1) + "\">";
     AppendXmlText(b, e.name);
@@ -691,7 +640,7 @@ void SvgMapWriter::EndDocument() {
       dx /= length;
       dy /= length;
     }
-    std::string colour = RoadColour(o.name);
+    std::string colour(roadColours_[o.road - 1]);
     double bx = cx - dx * 12;
     double by = cy - dy * 12;
     b += "<g class=\"outlier\"><title>";

@@ -1,9 +1,10 @@
 // An SVG map of road tracks: an equirectangular view, longitude scaled by the
 // cosine of the view's middle latitude, fitted to about 1200 pixels; each
-// road a path in its own colour (RoadColour) with a <title> of its name; a
-// graticule labelled in degrees; a scale bar in kilometres; a title above
-// the frame (roads, vertices, the view's extent), wrapped to the picture's
-// width; a legend beside the frame.
+// road a path in its own colour (RoadColours) with a <title> of its name; a
+// graticule labelled in degrees; the coastlines around Japan under the roads
+// (coastline.h), darker than the graticule; a scale bar in kilometres; a title
+// above the frame (roads, vertices, the view's extent), wrapped to the
+// picture's width; a legend beside the frame.
 //
 // The legend gives each road's colour and name, in road order: every road
 // up to MostLegendRoads, beyond that the MostLegendRoads with the most
@@ -44,6 +45,7 @@
 
 #include "export/outlier_places.h"
 #include "export/output_stream.h"
+#include "export/road_palette.h"
 #include "export/track_exporter.h"
 
 namespace trkexport {
@@ -60,7 +62,8 @@ inline constexpr std::size_t MostLegendRoads = 40;
 
 // A road as the legend lists it.
 struct LegendEntry {
-  std::string name;  // UTF-8
+  std::string name;    // UTF-8
+  std::string colour;  // "#rrggbb" (RoadColours)
   std::uint64_t vertices = 0;
 };
 
@@ -117,6 +120,7 @@ class MapSurvey final : public TrackVisitor {
  private:
   std::unordered_map<std::uint64_t, Cell> cells_;
   std::vector<LegendEntry> roads_;
+  RoadColours colours_;
   std::uint64_t vertices_ = 0;
 };
 
@@ -152,10 +156,9 @@ class SvgMapWriter final : public TrackExporter {
   char command_ = 0;  // the path's last command letter; 0 before the first
   // Places of outlying vertices, in road order.
   OutlierPlaces outliers_;
+  RoadColours colours_;
+  std::vector<std::string_view> roadColours_;  // of each road so far
 };
-
-// The road's colour, from its name alone: "#rrggbb".
-std::string RoadColour(std::string_view name);
 
 // Parses a number of a vertex line (ParseVertexLine's form).
 double DegreesOf(std::string_view digits);

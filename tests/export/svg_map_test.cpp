@@ -133,10 +133,11 @@ TEST(SvgMapTest, RoadsHaveTitlesAndColoursAndOutliersAreNamed) {
     }
     w.EndDocument();
   });
-  EXPECT_NE(svg.find("<g stroke=\"" + RoadColour("国道１号") +
-                     "\"><title>国道１号</title><path "
-                     "vector-effect=\"non-scaling-stroke\" d=\"M"),
-            std::string::npos);
+  EXPECT_NE(
+      svg.find("<g stroke=\"" + std::string(RoadColours().Next("国道１号")) +
+               "\"><title>国道１号</title><path "
+               "vector-effect=\"non-scaling-stroke\" d=\"M"),
+      std::string::npos);
   EXPECT_NE(svg.find("<title>A&amp;B</title>"), std::string::npos);
   // The far road draws nothing but a marked label with its position.
   EXPECT_NE(svg.find("<title>FAR</title><path "
@@ -244,12 +245,14 @@ TEST(SvgMapTest, TheLegendNamesEveryRoadOrTheFortyLargest) {
     std::string svg = Map(roads, view);
     EXPECT_EQ(TextsIn(svg, "legend"), expected);
     // Each name beside a sample of its road's colour.
+    RoadColours colours;
     for (const Road& r : roads) {
+      std::string colour(colours.Next(r.name));
       std::size_t at =
           svg.find(">" + r.name + "</text>", svg.find("<g class=\"legend\""));
       if (at == std::string::npos) continue;
       std::size_t stroke = svg.rfind("stroke=\"", at);
-      EXPECT_EQ(svg.substr(stroke + 8, 7), RoadColour(r.name)) << r.name;
+      EXPECT_EQ(svg.substr(stroke + 8, 7), colour) << r.name;
     }
     // The legend lies beside the frame, inside the picture.
     ASSERT_FALSE(view.legendColumns.empty());
@@ -396,28 +399,57 @@ TEST(SvgMapTest, VerticesWithinHalfAPixelOfTheLastPointDrawnAreLeftOut) {
             std::string::npos);
 }
 
-// Colours worked out apart from the program: FNV-1a (32 bits) over the
-// name's UTF-8 bytes, MurmurHash3's 32-bit finaliser, hue = h % 360 degrees,
-// saturation 0.65 + 0.1 * ((h >> 9) % 3), lightness 0.32 + 0.08 * ((h >> 11)
-// % 3), turned into RGB by Python's colorsys.hls_to_rgb and rounded to the
-// nearest of 0-255.
+// Each road's colour, worked out by hand: the palette entry at FNV-1a of
+// the name's UTF-8 bytes, MurmurHash3's 32-bit finaliser, modulo 40; the
+// next entry when the road before has that one (ROAD166 hashes to ROUTE's
+// entry).
 struct ColourCase {
   const char* name;
   const char* colour;
 };
 const ColourCase ColourCases[] = {
-    {"ROUTE", "#ca9a2b"},     // hue 42, saturation 0.65, lightness 0.48
-    {"国道１号", "#87851d"},  // hue 59, 0.65, 0.32
-    {"ROAD1", "#bd210f"},     // hue 6, 0.85, 0.40
-    {"ROAD2", "#1e871d"},     // hue 119, 0.65, 0.32
-    {"A&B", "#a8249f"},       // hue 304, 0.65, 0.40
-    {"", "#2475a8"},          // hue 203, 0.65, 0.40
+    {"ROUTE", "#ff5500"},     // entry 2
+    {"ROAD166", "#ff00ee"},   // entry 2, taken: 3
+    {"国道１号", "#8855ff"},  // 19
+    {"ROAD1", "#775500"},     // 6
+    {"ROAD2", "#6677cc"},     // 39
+    {"A&B", "#77aa77"},       // 24
+    {"", "#ff00ee"},          // 3
+    {"ROUTE", "#ff5500"},     // 2
 };
 
-TEST(SvgMapTest, ColourComesFromTheNamesBytes) {
+TEST(SvgMapTest, ColourComesFromTheNameAndDiffersFromTheRoadBefore) {
+  MapSurvey survey;
+  auto feed = [](TrackVisitor& t) {
+    t.BeginSegment("T");
+    t.AddVertex({"35.0000000", "139.0000000"});
+    t.AddVertex({"35.0100000", "139.0100000"});
+    t.EndSegment();
+  };
   for (const ColourCase& c : ColourCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(RoadColour(c.name), c.colour);
+    survey.BeginTrack(c.name);
+    feed(survey);
+  }
+  MapView view = survey.View();
+  std::string svg = testsupport::Written([&](OutputStream& out) {
+    SvgMapWriter w(out, view);
+    w.BeginDocument();
+    for (const ColourCase& c : ColourCases) {
+      w.BeginTrack(c.name);
+      feed(w);
+      w.EndTrack();
+    }
+    w.EndDocument();
+  });
+  // The roads' paths and the legend's samples, in road order.
+  ASSERT_EQ(view.legend.size(), std::size(ColourCases));
+  std::size_t at = svg.find("<g fill=\"none\" stroke-width=\"2.5\"");
+  for (std::size_t i = 0; i < std::size(ColourCases); ++i) {
+    SCOPED_TRACE(i);
+    at = svg.find("<g stroke=\"", at + 1);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(svg.substr(at + 11, 7), ColourCases[i].colour);
+    EXPECT_EQ(view.legend[i].colour, ColourCases[i].colour);
   }
 }
 
