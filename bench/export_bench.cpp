@@ -19,10 +19,10 @@
 
 #include "export/geojson_writer.h"
 #include "export/gpx_writer.h"
-#include "export/output_stream.h"
 #include "export/repeated_segments.h"
 #include "export/road_name.h"
 #include "export/track_reader.h"
+#include "map/output_stream.h"
 #include "platform/platform.h"
 
 namespace {

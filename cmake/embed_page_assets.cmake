@@ -106,9 +106,13 @@ foreach(style leafletStyle pageStyle)
   endif()
 endforeach()
 
-set(source "// Made by cmake/embed_page_assets.cmake from third_party/leaflet,\n")
-string(APPEND source "// third_party/world-atlas and src/export/html_page.*; do not edit.\n")
-string(APPEND source "#include \"export/page_assets.h\"\n\n")
+set(source "// Made by cmake/embed_page_assets.cmake from third_party/leaflet,
+")
+string(APPEND source "// third_party/world-atlas and src/map/html_page.*; do not edit.
+")
+string(APPEND source "#include \"map/page_assets.h\"
+
+")
 string(APPEND source "namespace trkexport {\nnamespace {\n\n")
 append_array(source LeafletScriptBytes "${leafletScript}")
 append_array(source LeafletStyleBytes "${leafletStyle}")

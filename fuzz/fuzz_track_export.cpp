@@ -13,11 +13,11 @@
 
 #include "export/geojson_writer.h"
 #include "export/gpx_writer.h"
-#include "export/output_stream.h"
+#include "export/map_exports.h"
 #include "export/repeated_segments.h"
-#include "export/svg_map.h"
 #include "export/track_reader.h"
 #include "fuzz_support.h"
+#include "map/output_stream.h"
 #include "platform/platform.h"
 
 namespace {
@@ -93,13 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
 
   trkexport::MapSurvey survey;
   survey.BeginTrack("road");
-  (void)Parse(data, survey, lines);
+  trkexport::SurveyReading<trkexport::MapSurvey> reading(survey);
+  (void)Parse(data, reading, lines);
   trkexport::MapView view = survey.View();
   Require(std::isfinite(view.xScale) && std::isfinite(view.yScale) &&
               std::isfinite(view.width) && std::isfinite(view.height) &&
               view.width > 0 && view.height > 0,
           "map view without a size");
-  trkexport::SvgMapWriter svg(out, view);
+  trkexport::SvgMapExporter svg(out, view);
   (void)Export(data, svg, lines);
   Require(out.Flush(), "writing to the null device failed");
   return 0;

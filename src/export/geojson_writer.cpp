@@ -1,7 +1,7 @@
 #include "export/geojson_writer.h"
 
-#include "export/markup_text.h"
 #include "export/road_name.h"
+#include "map/markup_text.h"
 
 namespace trkexport {
 namespace {

@@ -22,8 +22,8 @@
 #include <string>
 #include <string_view>
 
-#include "export/output_stream.h"
 #include "export/track_exporter.h"
+#include "map/output_stream.h"
 
 namespace trkexport {
 

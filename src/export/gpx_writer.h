@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "export/output_stream.h"
 #include "export/track_exporter.h"
+#include "map/output_stream.h"
 
 namespace trkexport {
 

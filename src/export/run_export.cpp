@@ -7,11 +7,10 @@
 #include "export/export_errors.h"
 #include "export/geojson_writer.h"
 #include "export/gpx_writer.h"
-#include "export/html_map.h"
-#include "export/output_stream.h"
+#include "export/map_exports.h"
 #include "export/repeated_segments.h"
-#include "export/svg_map.h"
 #include "export/track_inputs.h"
+#include "map/output_stream.h"
 #include "platform/platform.h"
 
 namespace trkexport {
@@ -277,7 +276,8 @@ bool SurveyTracks(InputReader& reader, Survey& survey, int& status) {
       return false;
     }
     survey.BeginTrack(input.name);
-    if (std::optional<ReadFailure> failure = reader.Read(i, survey)) {
+    SurveyReading<Survey> reading(survey);
+    if (std::optional<ReadFailure> failure = reader.Read(i, reading)) {
       ReportFileError(input.path, failure->line, failure->message);
       status = ExitFailure;
       return false;
@@ -307,7 +307,7 @@ bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
       // The map's view needs every vertex first: the inputs are read twice.
       MapSurvey survey;
       if (!SurveyTracks(reader, survey, status)) return false;
-      SvgMapWriter writer(out, survey.View());
+      SvgMapExporter writer(out, survey.View());
       return ExportTracks(reader, writer, out, outputName, status);
     }
     case Format::Html: {
@@ -318,8 +318,8 @@ bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
       if (options.tiles) {
         page.tiles = TileServer{*options.tiles, *options.tilesAttribution};
       }
-      HtmlMapWriter writer(out, survey.View(),
-                           survey.Thinning(page.vertexLimit), page);
+      HtmlMapExporter writer(out, survey.View(),
+                             survey.Thinning(page.vertexLimit), page);
       return ExportTracks(reader, writer, out, outputName, status);
     }
   }

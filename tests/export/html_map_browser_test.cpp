@@ -16,12 +16,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "export/coastline.h"
-#include "export/html_map.h"
 #include "export/road_name.h"
-#include "export/road_palette.h"
 #include "export_test_support.h"
 #include "headless_browser.h"
+#include "map/coastline.h"
+#include "map/html_map.h"
+#include "map/road_colour.h"
 #include "run_converter.h"
 #include "test_support.h"
 
@@ -473,7 +473,12 @@ TEST_F(HtmlMapBrowserTest, HostileNamesShowAsText) {
       const char* names[] = {hostile.c_str(), "a\u2028b<!--"};
       for (const char* name : names) {
         visitor.BeginTrack(name);
-        visitor.BeginSegment("</script><script>document.title='x'</script>");
+        if constexpr (std::is_same_v<std::decay_t<decltype(visitor)>,
+                                     HtmlMapWriter>) {
+          visitor.BeginSegment("</script><script>document.title='x'</script>");
+        } else {
+          visitor.BeginSegment();
+        }
         visitor.AddVertex({"35.0000000", "139.0000000"});
         visitor.AddVertex({"35.0010000", "139.0010000"});
         visitor.EndSegment();

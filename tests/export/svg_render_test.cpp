@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "export/run_export.h"
-#include "export/svg_map.h"
 #include "export_test_support.h"
 #include "headless_browser.h"
+#include "map/road_colour.h"
 #include "rgb_image.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Text inside XML (GPX, SVG) and JSON (GeoJSON). The text handed in is
 // UTF-8.
-#ifndef ROAD2TRK_EXPORT_MARKUP_TEXT_H_
-#define ROAD2TRK_EXPORT_MARKUP_TEXT_H_
+#ifndef ROAD2TRK_MAP_MARKUP_TEXT_H_
+#define ROAD2TRK_MAP_MARKUP_TEXT_H_
 
 #include <string>
 #include <string_view>
@@ -25,4 +25,4 @@ void AppendScriptJsonString(std::string& out, std::string_view text);
 
 }  // namespace trkexport
 
-#endif  // ROAD2TRK_EXPORT_MARKUP_TEXT_H_
+#endif  // ROAD2TRK_MAP_MARKUP_TEXT_H_

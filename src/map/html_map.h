@@ -29,9 +29,10 @@
 // Its texts are in the script, in English and Japanese.
 //
 // As for the SVG map, the inputs are read twice: HtmlMapSurvey learns the
-// view and the thinning, HtmlMapWriter writes.
-#ifndef ROAD2TRK_EXPORT_HTML_MAP_H_
-#define ROAD2TRK_EXPORT_HTML_MAP_H_
+// view and the thinning, HtmlMapWriter writes. Both take a track file's
+// roads, segments and vertices in file order, as plain values.
+#ifndef ROAD2TRK_MAP_HTML_MAP_H_
+#define ROAD2TRK_MAP_HTML_MAP_H_
 
 #include <cstdint>
 #include <optional>
@@ -39,12 +40,11 @@
 #include <string_view>
 #include <vector>
 
-#include "export/outlier_places.h"
-#include "export/output_stream.h"
-#include "export/road_palette.h"
-#include "export/svg_map.h"
-#include "export/thinning.h"
-#include "export/track_exporter.h"
+#include "map/map_view.h"
+#include "map/outlier_places.h"
+#include "map/output_stream.h"
+#include "map/road_colour.h"
+#include "map/thinning.h"
 
 namespace trkexport {
 
@@ -63,12 +63,13 @@ struct HtmlMapOptions {
 };
 
 // The first reading: the view, and every vertex's thinning weight.
-class HtmlMapSurvey final : public TrackVisitor {
+class HtmlMapSurvey {
  public:
+  // `name`: the road's name in UTF-8.
   void BeginTrack(std::string_view name) { map_.BeginTrack(name); }
-  void BeginSegment(std::string_view) override { line_.clear(); }
-  void AddVertex(const VertexText& vertex) override;
-  void EndSegment() override;
+  void BeginSegment() { line_.clear(); }
+  void AddVertex(const MapVertex& vertex);
+  void EndSegment();
 
   MapView View() const { return map_.View(); }
   // How the page is thinned to `limit` vertices; call once, at the end.
@@ -83,20 +84,23 @@ class HtmlMapSurvey final : public TrackVisitor {
   std::vector<float> weights_;
 };
 
-// The second reading: writes the page.
-class HtmlMapWriter final : public TrackExporter {
+// The second reading: writes the page. BeginDocument, then for every road
+// BeginTrack, its segments and EndTrack, then EndDocument.
+class HtmlMapWriter {
  public:
   HtmlMapWriter(OutputStream& out, const MapView& view,
                 const ThinningPlan::Result& thinning,
                 const HtmlMapOptions& options)
       : out_(out), view_(view), thinning_(thinning), options_(options) {}
-  void BeginDocument() override;
-  void BeginTrack(std::string_view name) override;
-  void BeginSegment(std::string_view title) override;
-  void AddVertex(const VertexText& vertex) override;
-  void EndSegment() override;
-  void EndTrack() override;
-  void EndDocument() override;
+  void BeginDocument();
+  // `name`: the road's name in UTF-8.
+  void BeginTrack(std::string_view name);
+  // `title`: the segment's title in UTF-8.
+  void BeginSegment(std::string_view title);
+  void AddVertex(const MapVertex& vertex);
+  void EndSegment();
+  void EndTrack();
+  void EndDocument();
 
  private:
   OutputStream& out_;
@@ -117,10 +121,6 @@ class HtmlMapWriter final : public TrackExporter {
   RoadColours colours_;
 };
 
-// A number of a vertex line (ParseVertexLine's form) in 1e-7 degree; digits
-// beyond the seventh decimal round half away from zero.
-std::int32_t FixedDegrees(std::string_view digits);
-
 }  // namespace trkexport
 
-#endif  // ROAD2TRK_EXPORT_HTML_MAP_H_
+#endif  // ROAD2TRK_MAP_HTML_MAP_H_

@@ -1,11 +1,11 @@
-#include "export/html_map.h"
+#include "map/html_map.h"
 
 #include <charconv>
-#include <cstdio>
 
-#include "export/markup_text.h"
-#include "export/page_assets.h"
-#include "export/road_name.h"
+#include "map/map_numbers.h"
+#include "map/markup_text.h"
+#include "map/page_assets.h"
+#include "map/road_colour.h"
 
 namespace trkexport {
 namespace {
@@ -28,12 +28,6 @@ constexpr BaseMap GsiMaps[] = {
     {"std", "https://cyberjapandata.gsi.go.jp/xyz/std/{z}/{x}/{y}.png"},
     {"pale", "https://cyberjapandata.gsi.go.jp/xyz/pale/{z}/{x}/{y}.png"},
 };
-
-std::string Decimal(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
 
 void AppendInteger(std::string& out, std::int64_t value) {
   char digits[24];
@@ -76,24 +70,7 @@ SharedStart SharedStartOf(std::string_view previous, std::string_view title) {
 
 }  // namespace
 
-std::int32_t FixedDegrees(std::string_view digits) {
-  bool negative = !digits.empty() && digits.front() == '-';
-  if (negative) digits.remove_prefix(1);
-  std::int64_t units = 0;
-  std::size_t point = digits.find('.');
-  std::string_view whole = digits.substr(0, point);
-  for (char c : whole) units = units * 10 + (c - '0');
-  std::string_view fraction = point == std::string_view::npos
-                                  ? std::string_view{}
-                                  : digits.substr(point + 1);
-  for (std::size_t i = 0; i < 7; ++i) {
-    units = units * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
-  }
-  if (fraction.size() > 7 && fraction[7] >= '5') ++units;
-  return static_cast<std::int32_t>(negative ? -units : units);
-}
-
-void HtmlMapSurvey::AddVertex(const VertexText& vertex) {
+void HtmlMapSurvey::AddVertex(const MapVertex& vertex) {
   map_.AddVertex(vertex);
   line_.push_back(
       {FixedDegrees(vertex.latitude), FixedDegrees(vertex.longitude)});
@@ -130,13 +107,14 @@ void HtmlMapWriter::BeginDocument() {
   // What the script needs besides the roads.
   const GeoBox& v = view_.view;
   b += "<script type=\"application/json\" id=\"road2trk-config\">{\"view\":[";
-  b += Decimal(v.south, 7) + "," + Decimal(v.west, 7) + "," +
-       Decimal(v.north, 7) + "," + Decimal(v.east, 7) + "],\"vertices\":";
+  b += FixedDecimals(v.south, 7) + "," + FixedDecimals(v.west, 7) + "," +
+       FixedDecimals(v.north, 7) + "," + FixedDecimals(v.east, 7) +
+       "],\"vertices\":";
   AppendInteger(b, static_cast<std::int64_t>(view_.vertices));
   b += ",\"kept\":";
   AppendInteger(b, static_cast<std::int64_t>(thinning_.kept));
   b += ",\"tolerance\":";
-  b += thinning_.thinned ? Decimal(thinning_.tolerance, 2) : "null";
+  b += thinning_.thinned ? FixedDecimals(thinning_.tolerance, 2) : "null";
   b += ",\"tiles\":[";
   bool first = true;
   for (const BaseMap& m : GsiMaps) {
@@ -187,11 +165,11 @@ void HtmlMapWriter::BeginTrack(std::string_view name) {
 }
 
 void HtmlMapWriter::BeginSegment(std::string_view title) {
-  title_ = TitleText(title);
+  title_.assign(title);
   line_.clear();
 }
 
-void HtmlMapWriter::AddVertex(const VertexText& vertex) {
+void HtmlMapWriter::AddVertex(const MapVertex& vertex) {
   ++roadVertices_;
   double latitude = DegreesOf(vertex.latitude);
   double longitude = DegreesOf(vertex.longitude);
@@ -258,8 +236,8 @@ void HtmlMapWriter::EndDocument() {
     first = false;
     b += "{\"r\":";
     AppendInteger(b, static_cast<std::int64_t>(o.road - 1));
-    b += ",\"la\":" + Decimal(o.Latitude(), 5) +
-         ",\"lo\":" + Decimal(o.Longitude(), 5) + ",\"v\":";
+    b += ",\"la\":" + FixedDecimals(o.Latitude(), 5) +
+         ",\"lo\":" + FixedDecimals(o.Longitude(), 5) + ",\"v\":";
     AppendInteger(b, static_cast<std::int64_t>(o.count));
     b += '}';
   }

@@ -1,7 +1,7 @@
 // Buffered output to an open file or standard output. The first refused
 // write is kept; later writes are dropped, and the caller asks at the end.
-#ifndef ROAD2TRK_EXPORT_OUTPUT_STREAM_H_
-#define ROAD2TRK_EXPORT_OUTPUT_STREAM_H_
+#ifndef ROAD2TRK_MAP_OUTPUT_STREAM_H_
+#define ROAD2TRK_MAP_OUTPUT_STREAM_H_
 
 #include <string>
 #include <string_view>
@@ -44,4 +44,4 @@ class OutputStream {
 
 }  // namespace trkexport
 
-#endif  // ROAD2TRK_EXPORT_OUTPUT_STREAM_H_
+#endif  // ROAD2TRK_MAP_OUTPUT_STREAM_H_

@@ -1,7 +1,7 @@
 // The map page's data, read back as its script reads it: roads, titles,
 // positions, parts, thinning, outliers and tile servers, and text that
 // cannot end its element.
-#include "export/html_map.h"
+#include "map/html_map.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "export/road_name.h"
-#include "export_test_support.h"
+#include "map/map_numbers.h"
+#include "map/road_colour.h"
+#include "map_test_support.h"
+#include "platform/cp932.h"
 
 namespace trkexport {
 namespace {
@@ -309,6 +311,12 @@ struct InputRoad {
   std::vector<InputSegment> segments;
 };
 
+// A title as an export hands it to the page: in UTF-8, each byte that starts
+// no character U+FFFD.
+std::string Utf8Title(std::string_view bytes) {
+  return platform::cp932::ToUtf8Lossy(bytes, "\uFFFD");
+}
+
 // The page of `roads`, thinned to `limit` vertices, as trkexport makes it.
 std::string WritePage(const std::vector<InputRoad>& roads,
                       const HtmlMapOptions& options = {}) {
@@ -317,7 +325,12 @@ std::string WritePage(const std::vector<InputRoad>& roads,
     for (const InputRoad& road : roads) {
       visitor.BeginTrack(road.name);
       for (const InputSegment& s : road.segments) {
-        visitor.BeginSegment(s.title);
+        if constexpr (std::is_same_v<std::decay_t<decltype(visitor)>,
+                                     HtmlMapWriter>) {
+          visitor.BeginSegment(Utf8Title(s.title));
+        } else {
+          visitor.BeginSegment();
+        }
         for (const auto& [lat, lon] : s.vertices) visitor.AddVertex({lat, lon});
         visitor.EndSegment();
       }
@@ -378,7 +391,7 @@ void ExpectSameRoads(const Page& page, const std::vector<InputRoad>& roads) {
     std::size_t vertices = 0;
     for (std::size_t s = 0; s < got.segments.size(); ++s) {
       const InputSegment& in = roads[r].segments[s];
-      EXPECT_EQ(got.segments[s].title, TitleText(in.title));
+      EXPECT_EQ(got.segments[s].title, Utf8Title(in.title));
       ASSERT_EQ(got.segments[s].points.size(), in.vertices.size());
       for (std::size_t v = 0; v < in.vertices.size(); ++v) {
         EXPECT_EQ(got.segments[s].points[v].latitude,
@@ -389,19 +402,6 @@ void ExpectSameRoads(const Page& page, const std::vector<InputRoad>& roads) {
       vertices += in.vertices.size();
     }
     EXPECT_EQ(got.vertices, static_cast<double>(vertices));
-  }
-}
-
-TEST(FixedDegreesTest, DigitsToTenMillionthsOfADegree) {
-  const std::pair<const char*, std::int32_t> cases[] = {
-      {"35.5801274", 355801274},  {"-0.1234567", -1234567},
-      {"9.5", 95000000},          {"0", 0},
-      {"180", 1800000000},        {"-179.9999999", -1799999999},
-      {"12.34567895", 123456790}, {"-12.34567894", -123456789},
-      {"43.99999999", 440000000},
-  };
-  for (const auto& [digits, expected] : cases) {
-    EXPECT_EQ(FixedDegrees(digits), expected) << digits;
   }
 }
 

@@ -1,15 +1,13 @@
 // The coastlines the maps draw under the roads: Natural Earth's 1:10m land
 // around Japan (122-154 degrees east, 20-46 degrees north), compiled in
 // from third_party/world-atlas (CoastlineText). The SVG map draws them in
-// its frame; the page gets them as text and draws them itself.
-#ifndef ROAD2TRK_EXPORT_COASTLINE_H_
-#define ROAD2TRK_EXPORT_COASTLINE_H_
+// its frame (svg_map.h); the page gets them as text and draws them itself
+// (html_map.h).
+#ifndef ROAD2TRK_MAP_COASTLINE_H_
+#define ROAD2TRK_MAP_COASTLINE_H_
 
 #include <cstdint>
-#include <string>
 #include <vector>
-
-#include "export/svg_map.h"
 
 namespace trkexport {
 
@@ -25,13 +23,6 @@ struct CoastPoint {
 // The lines of the coastlines, read once from the compiled-in text.
 const std::vector<std::vector<CoastPoint>>& Coastlines();
 
-// Appends to `out` the SVG element of the coastlines in `view`'s frame:
-// a path of the lines that reach into the frame, clipped to it (by a
-// clipPath of the id "frame", which it defines), a point left out when it
-// lies within half a pixel of the last one drawn. Nothing when no line
-// reaches into the frame.
-void AppendCoastlines(std::string& out, const MapView& view);
-
 }  // namespace trkexport
 
-#endif  // ROAD2TRK_EXPORT_COASTLINE_H_
+#endif  // ROAD2TRK_MAP_COASTLINE_H_

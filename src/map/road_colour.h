@@ -1,13 +1,13 @@
-// The colours of the roads on the maps (the SVG map and the page): a fixed
-// palette of colours chosen to be told apart (tools/make_road_palette.py:
+// The colour a road is drawn in, on the SVG map and on the page alike: a
+// fixed palette of colours chosen to be told apart (tools/make_road_palette.py:
 // sRGB colours of CIELAB lightness 30-65 and chroma 30 or more, each the
 // farthest by CIEDE2000 from those before it; no two of them are closer
 // than 12). A road's colour is the palette's entry at the hash of its name,
 // so that it stays the same from run to run; a road that would take the
 // entry of the road before it (its neighbour in the legend) takes the
 // next one.
-#ifndef ROAD2TRK_EXPORT_ROAD_PALETTE_H_
-#define ROAD2TRK_EXPORT_ROAD_PALETTE_H_
+#ifndef ROAD2TRK_MAP_ROAD_COLOUR_H_
+#define ROAD2TRK_MAP_ROAD_COLOUR_H_
 
 #include <array>
 #include <cstddef>
@@ -59,4 +59,4 @@ class RoadColours {
 
 }  // namespace trkexport
 
-#endif  // ROAD2TRK_EXPORT_ROAD_PALETTE_H_
+#endif  // ROAD2TRK_MAP_ROAD_COLOUR_H_

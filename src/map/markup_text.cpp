@@ -1,4 +1,4 @@
-#include "export/markup_text.h"
+#include "map/markup_text.h"
 
 namespace trkexport {
 

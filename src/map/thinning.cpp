@@ -1,4 +1,4 @@
-#include "export/thinning.h"
+#include "map/thinning.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "export/road_palette.h"
+#include "map/road_colour.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +84,7 @@ double DeltaE2000(const Lab& p, const Lab& q) {
                    std::pow(dH / sh, 2) + rt * (dC / sc) * (dH / sh));
 }
 
-TEST(RoadPaletteTest, DistanceMatchesPublishedPairs) {
+TEST(RoadColourTest, DistanceMatchesPublishedPairs) {
   // From Sharma, Wu and Dalal's test data for CIEDE2000.
   const std::pair<std::pair<Lab, Lab>, double> pairs[] = {
       {{{50, 2.6772, -79.7751}, {50, 0, -82.7485}}, 2.0425},
@@ -98,7 +98,7 @@ TEST(RoadPaletteTest, DistanceMatchesPublishedPairs) {
   }
 }
 
-TEST(RoadPaletteTest, NoTwoColoursCloserThanTwelveInCiede2000) {
+TEST(RoadColourTest, NoTwoColoursCloserThanTwelveInCiede2000) {
   ASSERT_GE(RoadPalette.size(), 40u);
   double nearest = 1e9;
   for (std::size_t i = 0; i < 40; ++i) {
@@ -115,7 +115,7 @@ TEST(RoadPaletteTest, NoTwoColoursCloserThanTwelveInCiede2000) {
   EXPECT_GT(nearest, 12);
 }
 
-TEST(RoadPaletteTest, ColourByNameAndNeverTheSameAsTheRoadBefore) {
+TEST(RoadColourTest, ColourByNameAndNeverTheSameAsTheRoadBefore) {
   // Stable: the name alone picks the entry.
   EXPECT_EQ(RoadColours().Next("国道１号"),
             RoadPalette[PaletteIndexOf("国道１号")]);

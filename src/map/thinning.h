@@ -13,8 +13,8 @@
 // x = longitude · cos(first latitude), y = latitude, both in degrees times
 // 111319.49 m (a degree on the GRS80 equator), each vertex's distance taken
 // to the nearest point of the chord.
-#ifndef ROAD2TRK_EXPORT_THINNING_H_
-#define ROAD2TRK_EXPORT_THINNING_H_
+#ifndef ROAD2TRK_MAP_THINNING_H_
+#define ROAD2TRK_MAP_THINNING_H_
 
 #include <cstdint>
 #include <span>
@@ -63,4 +63,4 @@ inline bool Kept(float weight, double tolerance) {
 
 }  // namespace trkexport
 
-#endif  // ROAD2TRK_EXPORT_THINNING_H_
+#endif  // ROAD2TRK_MAP_THINNING_H_

@@ -1,4 +1,4 @@
-#include "export/outlier_places.h"
+#include "map/outlier_places.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 // What the map page embeds, compiled into the program from third_party/leaflet
 // and the page's own html_page.js and html_page.css, and the coastlines of
 // the maps from third_party/world-atlas (cmake/embed_page_assets.cmake):
-// nothing is read at run time. Leaflet's
-// images are data: URIs inside its style sheet. None of the texts holds
+// nothing is read at run time. Leaflet's images are data: URIs inside its
+// style sheet. None of the texts holds
 // "</script", "</style" or "<!--".
-#ifndef ROAD2TRK_EXPORT_PAGE_ASSETS_H_
-#define ROAD2TRK_EXPORT_PAGE_ASSETS_H_
+#ifndef ROAD2TRK_MAP_PAGE_ASSETS_H_
+#define ROAD2TRK_MAP_PAGE_ASSETS_H_
 
 #include <string_view>
 
@@ -21,4 +21,4 @@ std::string_view CoastlineText();
 
 }  // namespace trkexport
 
-#endif  // ROAD2TRK_EXPORT_PAGE_ASSETS_H_
+#endif  // ROAD2TRK_MAP_PAGE_ASSETS_H_

@@ -1,4 +1,4 @@
-#include "export/output_stream.h"
+#include "map/output_stream.h"
 
 namespace trkexport {
 

@@ -1,8 +1,8 @@
 // Where the roads outside a map's view lie (MapView::IsOutlier): one place
 // per road and neighbourhood, so that a sub-folder converted in a wrong zone
 // is named once, not once per vertex.
-#ifndef ROAD2TRK_EXPORT_OUTLIER_PLACES_H_
-#define ROAD2TRK_EXPORT_OUTLIER_PLACES_H_
+#ifndef ROAD2TRK_MAP_OUTLIER_PLACES_H_
+#define ROAD2TRK_MAP_OUTLIER_PLACES_H_
 
 #include <cstdint>
 #include <string>
@@ -39,4 +39,4 @@ class OutlierPlaces {
 
 }  // namespace trkexport
 
-#endif  // ROAD2TRK_EXPORT_OUTLIER_PLACES_H_
+#endif  // ROAD2TRK_MAP_OUTLIER_PLACES_H_
