@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "export/road_name.h"
+#include "map/coastline.h"
 #include "platform/cp932.h"
 #include "rgb_image.h"
 #include "run_converter.h"
@@ -472,6 +473,67 @@ TEST_F(ClientsTest, RsvgDrawsEveryRoadWhereItsVerticesProject) {
   EXPECT_EQ(pic.ColourAt(static_cast<int>(pic.x + pic.w / 2),
                          static_cast<int>(pic.y + pic.h * 0.25)),
             "#ffffff");
+}
+
+// Within a few of the coast's colour in each channel: a line 1.2 pixels
+// wide blends with the white beside it.
+bool CoastColoured(const std::string& colour) {
+  if (colour.size() != 7) return false;
+  const std::string coast = trkexport::CoastlineColour;
+  for (std::size_t i = 1; i < 7; i += 2) {
+    if (std::abs(std::stoi(colour.substr(i, 2), nullptr, 16) -
+                 std::stoi(coast.substr(i, 2), nullptr, 16)) > 40) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(ClientsTest, RsvgDrawsTheCoastUnderTheRoads) {
+  RequireTool("rsvg-convert", "librsvg2-bin");
+  RequireTool("python3", "python3");
+  Picture pic = Render(Output("svg"), folder_->path());
+  ASSERT_FALSE(pic.image.Empty());
+  // Drawn before the roads: under them.
+  std::size_t coast = pic.svg.find("<path class=\"coastline\"");
+  ASSERT_NE(coast, std::string::npos);
+  EXPECT_LT(coast, pic.svg.find("\"><title>"));
+  // Capes of Japan's coast, all in the sample's view, lie on the line; an
+  // inland place and the open sea do not.
+  struct Place {
+    const char* what;
+    Point at;
+    bool coast;
+  };
+  const Place places[] = {
+      {"Cape Inubo", {35.7075, 140.8686}, true},
+      {"Cape Erimo", {41.9250, 143.2480}, true},
+      {"Cape Shiono", {33.4334, 135.7625}, true},
+      {"Cape Muroto", {33.2447, 134.1763}, true},
+      {"Matsumoto, inland", {36.2380, 137.9720}, false},
+      {"the sea south of Shikoku", {31.0000, 134.0000}, false},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.what);
+    ASSERT_GT(p.at.lat, pic.south);
+    ASSERT_LT(p.at.lat, pic.north);
+    ASSERT_GT(p.at.lon, pic.west);
+    ASSERT_LT(p.at.lon, pic.east);
+    auto [px, py] = pic.Project(p.at);
+    bool found = false;
+    for (int dy = -3; dy <= 3 && !found; ++dy) {
+      for (int dx = -3; dx <= 3 && !found; ++dx) {
+        found = CoastColoured(pic.ColourAt(px + dx, py + dy));
+      }
+    }
+    EXPECT_EQ(found, p.coast);
+  }
+  // Nothing of it outside the frame.
+  for (int x = 0; x < static_cast<int>(pic.x) - 40; ++x) {
+    for (int y = 0; y < pic.image.height; ++y) {
+      ASSERT_FALSE(CoastColoured(pic.ColourAt(x, y))) << x << "," << y;
+    }
+  }
 }
 
 TEST_F(ClientsTest, RsvgDrawsARoadInItsColourAtEachVertex) {
