@@ -10,7 +10,14 @@
 # vertices on it and its bytes per vertex, and the wall time of a headless
 # chromium run that loads the page from disk (no network) and dumps its DOM
 # once the page has set its ready mark (data-roads, the roads drawn): the
-# median of the rounds, and that median less the blank page's.
+# median of the rounds, and that median less the blank page's. Then, in
+# one more run of each page with a probe script added, the time the page
+# takes to answer the pointer coming onto a road and leaving it at the
+# first view (finding the road, drawing the whole frame with the road
+# raised, and again without), after one untimed pass that lets the page
+# make its index: the longer of the two, in milliseconds. (A page that
+# takes the pointer's events elsewhere than on the map's element shows
+# next to nothing here.)
 #
 # With BENCH_BASELINE_TRKEXPORT (another build of trkexport, e.g. of an
 # older commit) every page is also made by it, and each round loads the
@@ -128,6 +135,72 @@ for ((run = 0; run < runs; ++run)); do
   done
 done
 
+# The probe: once the roads are drawn, a pointer move onto a pixel of a
+# road and one off it, each timed.
+cat >"$work/probe.js" <<'JS'
+(function () {
+  function wait() {
+    if (!document.body.hasAttribute('data-roads')) return setTimeout(wait, 20);
+    var canvas = document.querySelector('canvas');
+    var map = document.getElementById('map');
+    var m = map.getBoundingClientRect();
+    var at = null;
+    if (canvas) {
+      var box = canvas.getBoundingClientRect();
+      var data = canvas.getContext('2d').getImageData(0, 0, canvas.width,
+                                                      canvas.height).data;
+      for (var y = 0; y < canvas.height && !at; y += 3) {
+        for (var x = 0; x < canvas.width; x += 3) {
+          var cx = box.left + x, cy = box.top + y;
+          if (cx > m.left + 60 && cx < m.right - 200 && cy > m.top + 120 &&
+              cy < m.bottom - 40 && data[4 * (y * canvas.width + x) + 3]) {
+            at = [cx, cy];
+            break;
+          }
+        }
+      }
+    }
+    if (!at) at = [(m.left + m.right) / 2, (m.top + m.bottom) / 2];
+    function move(x, y) {
+      var start = performance.now();
+      map.dispatchEvent(new MouseEvent('mousemove', {
+        clientX: x, clientY: y, bubbles: true, view: window}));
+      return performance.now() - start;
+    }
+    // Once untimed: the first move makes the page's index of the roads.
+    move(at[0], at[1]);
+    move(m.left + 5, m.bottom - 5);
+    var on = move(at[0], at[1]);
+    var off = move(m.left + 5, m.bottom - 5);
+    document.body.setAttribute('data-frame-ms', Math.max(on, off).toFixed(1));
+  }
+  wait();
+})();
+JS
+declare -A frames
+for page in "${pages[@]}"; do
+  [[ $page == blank ]] && continue
+  python3 - "$work/page-$page.html" "$work/probe.js" "$work/probed.html" <<'PY'
+import sys
+page = open(sys.argv[1], encoding="utf-8").read()
+probe = open(sys.argv[2], encoding="utf-8").read()
+end = page.rindex("</body>")
+open(sys.argv[3], "w", encoding="utf-8").write(
+    page[:end] + "<script>\n" + probe + "</script>\n" + page[end:])
+PY
+  profile=$work/profile
+  rm -rf "$profile"
+  "$chromium" --headless --no-sandbox --disable-dev-shm-usage --disable-gpu \
+    --disable-background-networking --disable-component-update \
+    --disable-sync --no-first-run --user-data-dir="$profile" \
+    --window-size=1280,800 --force-device-scale-factor=1 \
+    --host-resolver-rules="MAP * ~NOTFOUND" \
+    --virtual-time-budget=5000 --dump-dom "file://$work/probed.html#base=none" \
+    2>/dev/null >"$work/dom.html"
+  frames[$page]=$(grep -o 'data-frame-ms="[0-9.]*"' "$work/dom.html" |
+                  grep -o '[0-9.]*' || echo none)
+done
+
 # shellcheck disable=SC2086
 blank=$(Median ${times[blank]})
 echo "blank page: ${times[blank]}s (median $blank s)"
@@ -139,6 +212,7 @@ for name in "${names[@]}"; do
     median=$(Median ${times[$page]})
     printf '  %-8s headless chromium %s s (median %s s, %s s beyond the blank page); data-roads="%s"\n' \
       "$label" "${times[$page]% }" "$median" "$(Seconds "$blank" "$median")" "${marks[$page]:-none}"
+    echo "           pointer onto a road and off: ${frames[$page]} ms (the longer)"
     echo "           ${about[$page]}"
   done
 done
