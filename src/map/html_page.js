@@ -622,6 +622,9 @@
   // Hit-testing: the edges of every segment (a one-vertex segment its
   // vertex) in the cells of a grid over all vertices, made at the first
   // use. An edge is named by its first vertex; segmentOf gives its segment.
+  // An edge across more than LONG cells (a jump to a far-off place) is kept
+  // apart, in a list looked at every time, not in all those cells.
+  var LONG = 64;
   var grid = null;
   function makeGrid() {
     var west = Infinity, east = -Infinity, north = Infinity,
@@ -651,10 +654,15 @@
                                   Math.floor((v - north) / h * gridRows)));
     }
     // Each edge's cells: the box of its two ends.
-    function eachCell(i, visit) {
+    var long = [];
+    function eachCell(i, visit, first) {
       var j = i + 1 < segmentStart[segmentOf[i] + 1] ? i + 1 : i;
       var c0 = column(Math.min(U[i], U[j])), c1 = column(Math.max(U[i], U[j]));
       var r0 = row(Math.min(V[i], V[j])), r1 = row(Math.max(V[i], V[j]));
+      if ((c1 - c0 + 1) * (r1 - r0 + 1) > LONG) {
+        if (first) long.push(i);
+        return;
+      }
       for (var r = r0; r <= r1; ++r) {
         for (var c = c0; c <= c1; ++c) visit(r * columns + c);
       }
@@ -666,20 +674,22 @@
     }
     var counts = new Uint32Array(columns * gridRows + 1);
     for (var e = 0; e < n; ++e) {
-      if (isEdge(e)) eachCell(e, function (cell) { ++counts[cell + 1]; });
+      if (isEdge(e)) {
+        eachCell(e, function (cell) { ++counts[cell + 1]; }, true);
+      }
     }
     for (var c = 1; c < counts.length; ++c) counts[c] += counts[c - 1];
     var items = new Uint32Array(counts[counts.length - 1]);
     var fill = counts.slice(0, columns * gridRows);
     for (e = 0; e < n; ++e) {
       if (isEdge(e)) {
-        eachCell(e, function (cell) { items[fill[cell]++] = e; });
+        eachCell(e, function (cell) { items[fill[cell]++] = e; }, false);
       }
     }
     return {
       west: west, north: north, w: w, h: h, columns: columns,
       rows: gridRows, counts: counts, items: items, segmentOf: segmentOf,
-      column: column, row: row
+      long: long, column: column, row: row
     };
   }
 
@@ -702,40 +712,44 @@
     var at = map.containerPointToLayerPoint(containerPoint)
                  .add(map.getPixelOrigin());
     var pu = at.x / scale, pv = at.y / scale, reach = REACH / scale;
-    var c0 = grid.column(pu - reach), c1 = grid.column(pu + reach);
-    var r0 = grid.row(pv - reach), r1 = grid.row(pv + reach);
     var top = null, topRank = -1, topDistance = Infinity;
     var near = null, nearDistance = REACH, nearRank = -1;
+    function consider(i) {
+      var s = grid.segmentOf[i];
+      var j = i + 1 < segmentStart[s + 1] ? i + 1 : i;
+      var ax = (U[i] - pu) * scale, ay = (V[i] - pv) * scale;
+      var bx = (U[j] - pu) * scale, by = (V[j] - pv) * scale;
+      var dx = bx - ax, dy = by - ay;
+      var length2 = dx * dx + dy * dy;
+      var t = length2 === 0 ? 0 :
+          Math.max(0, Math.min(1, -(ax * dx + ay * dy) / length2));
+      var d = Math.sqrt(Math.pow(ax + t * dx, 2) + Math.pow(ay + t * dy, 2));
+      if (d > REACH) return;
+      var road = roadOfSegment(s);
+      var rank = rankOf(road);
+      if (d <= halfWidth(road) &&
+          (rank > topRank || rank === topRank && d < topDistance)) {
+        top = {road: road, segment: s};
+        topRank = rank;
+        topDistance = d;
+      }
+      if (d < nearDistance || d === nearDistance && rank > nearRank) {
+        near = {road: road, segment: s};
+        nearDistance = d;
+        nearRank = rank;
+      }
+    }
+    var c0 = grid.column(pu - reach), c1 = grid.column(pu + reach);
+    var r0 = grid.row(pv - reach), r1 = grid.row(pv + reach);
     for (var r = r0; r <= r1; ++r) {
       for (var c = c0; c <= c1; ++c) {
         var cell = r * grid.columns + c;
         for (var k = grid.counts[cell]; k < grid.counts[cell + 1]; ++k) {
-          var i = grid.items[k];
-          var s = grid.segmentOf[i];
-          var j = i + 1 < segmentStart[s + 1] ? i + 1 : i;
-          var ax = (U[i] - pu) * scale, ay = (V[i] - pv) * scale;
-          var bx = (U[j] - pu) * scale, by = (V[j] - pv) * scale;
-          var dx = bx - ax, dy = by - ay;
-          var length2 = dx * dx + dy * dy;
-          var t = length2 === 0 ? 0 :
-              Math.max(0, Math.min(1, -(ax * dx + ay * dy) / length2));
-          var d = Math.sqrt(Math.pow(ax + t * dx, 2) + Math.pow(ay + t * dy, 2));
-          var road = roadOfSegment(s);
-          var rank = rankOf(road);
-          if (d <= halfWidth(road) &&
-              (rank > topRank || rank === topRank && d < topDistance)) {
-            top = {road: road, segment: s};
-            topRank = rank;
-            topDistance = d;
-          }
-          if (d < nearDistance || d === nearDistance && rank > nearRank) {
-            near = {road: road, segment: s};
-            nearDistance = d;
-            nearRank = rank;
-          }
+          consider(grid.items[k]);
         }
       }
     }
+    grid.long.forEach(consider);
     return top || near;
   }
   function roadOfSegment(s) {
