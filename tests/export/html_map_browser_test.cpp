@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,13 @@ std::string DomText(const std::string& text) {
     }
   }
   return out;
+}
+
+// A vertex line's number: seven decimals.
+std::string Digits(double degrees) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7f", degrees);
+  return text;
 }
 
 // The value of data-roads on <body>, or -1.
@@ -428,6 +436,53 @@ TEST_F(HtmlMapBrowserTest, TooltipNamesTheRoadUnderThePointer) {
     EXPECT_NE(run.out.find(" data-tip-after=\"(none)\""), std::string::npos);
   }
   EXPECT_GE(tried, 3);
+
+  // A road of one long edge (to a far-off place) across a dense one: the
+  // pointer on the long edge finds it all the same.
+  std::string html = testsupport::Written([&](OutputStream& out) {
+    HtmlMapSurvey survey;
+    auto feed = [&](auto& visitor) {
+      constexpr bool Writer =
+          std::is_same_v<std::decay_t<decltype(visitor)>, HtmlMapWriter>;
+      auto segment = [&](const char* title) {
+        if constexpr (Writer) {
+          visitor.BeginSegment(title);
+        } else {
+          visitor.BeginSegment();
+        }
+      };
+      visitor.BeginTrack("DENSE");
+      for (int s = 0; s < 100; ++s) {
+        segment("DENSE_00000001");
+        for (int i = 0; i < 40; ++i) {
+          std::string lat = Digits(35.5 + 0.002 * s);
+          std::string lon = Digits(139.4 + 0.005 * i);
+          visitor.AddVertex({lat, lon});
+        }
+        visitor.EndSegment();
+      }
+      if constexpr (Writer) visitor.EndTrack();
+      visitor.BeginTrack("LONG");
+      segment("LONG_00000002");
+      visitor.AddVertex({"35.4000000", "139.0000000"});
+      visitor.AddVertex({"35.9000000", "140.0000000"});
+      visitor.EndSegment();
+      if constexpr (Writer) visitor.EndTrack();
+    };
+    feed(survey);
+    HtmlMapWriter writer(out, survey.View(), survey.Thinning(PageVertexLimit),
+                         HtmlMapOptions{});
+    writer.BeginDocument();
+    feed(writer);
+    writer.EndDocument();
+  });
+  end = html.rfind("</body>");
+  testsupport::WriteFile(probed,
+                         html.substr(0, end) + probe + html.substr(end));
+  testsupport::BrowserRun run =
+      testsupport::DumpDom(testsupport::FileUrl(probed, "base=none&road=LONG"));
+  ASSERT_TRUE(run.ran) << run.report;
+  EXPECT_NE(run.out.find(" data-tip=\"LONGLONG_00000002\""), std::string::npos);
 }
 
 TEST_F(HtmlMapBrowserTest, SourceRefersToNothingOutsideTheFile) {
