@@ -198,13 +198,47 @@
     U = u;
     V = v;
   }
+  // One segment's numbers into u and v from index `at`, going on from the
+  // road's last position `last` ([latitude, longitude] in 1e-7 degree,
+  // updated); its box into `box`. Returns the index after it. (A function
+  // of its own, on its arguments alone, that the engine compiles well.)
+  function decodeSegment(numbers, last, u, v, at, box) {
+    var lat = last[0], lon = last[1];
+    var west = Infinity, east = -Infinity, north = Infinity, south = -Infinity;
+    var radians = Math.PI / 180, twoTurns = 4 * Math.PI, limit = LIMIT;
+    for (var i = 0; i < numbers.length; i += 2) {
+      lat += numbers[i];
+      lon += numbers[i + 1];
+      var x = (lon / 1e7 + 180) / 360;
+      var degrees = lat / 1e7;
+      if (degrees > limit) degrees = limit;
+      if (degrees < -limit) degrees = -limit;
+      var sine = Math.sin(degrees * radians);
+      var y = 0.5 - Math.log((1 + sine) / (1 - sine)) / twoTurns;
+      u[at] = x;
+      v[at] = y;
+      ++at;
+      if (x < west) west = x;
+      if (x > east) east = x;
+      if (y < north) north = y;
+      if (y > south) south = y;
+    }
+    last[0] = lat;
+    last[1] = lon;
+    box[0] = west;
+    box[1] = north;
+    box[2] = east;
+    box[3] = south;
+    return at;
+  }
+  var box = [0, 0, 0, 0];
   var holders = document.querySelectorAll('script.road2trk-roads');
   Array.prototype.forEach.call(holders, function (holder) {
     var part = parsed(holder);
     if (part.n !== undefined) {
       road = {
         name: part.n, colour: part.c, vertices: 0,
-        first: titles.length, end: titles.length, lat: 0, lon: 0, title: ''
+        first: titles.length, end: titles.length, last: [0, 0], title: ''
       };
       roads.push(road);
     }
@@ -213,27 +247,9 @@
       var segment = segments[k];
       road.title = road.title.slice(0, segment[0]) + segment[1];
       var numbers = segment[2];
-      var lat = road.lat;
-      var lon = road.lon;
-      var west = Infinity, east = -Infinity;
-      var north = Infinity, south = -Infinity;
       while (n + numbers.length / 2 > capacity) grow();
-      for (var i = 0; i < numbers.length; i += 2) {
-        lat += numbers[i];
-        lon += numbers[i + 1];
-        var u = (lon / 1e7 + 180) / 360;
-        var v = mercatorV(lat / 1e7);
-        U[n] = u;
-        V[n] = v;
-        ++n;
-        if (u < west) west = u;
-        if (u > east) east = u;
-        if (v < north) north = v;
-        if (v > south) south = v;
-      }
-      road.lat = lat;
-      road.lon = lon;
-      boxes.push(west, north, east, south);
+      n = decodeSegment(numbers, road.last, U, V, n, box);
+      boxes.push(box[0], box[1], box[2], box[3]);
       titles.push(road.title);
       starts.push(n);
     }
