@@ -12,7 +12,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 namespace trkexport {
@@ -48,13 +47,14 @@ class RoadColours {
   // "#rrggbb" for the next road.
   std::string_view Next(std::string_view name) {
     std::size_t index = PaletteIndexOf(name);
-    if (previous_ == index) index = (index + 1) % RoadPalette.size();
+    if (index == previous_) index = (index + 1) % RoadPalette.size();
     previous_ = index;
     return RoadPalette[index];
   }
 
  private:
-  std::optional<std::size_t> previous_;
+  // The road before's entry; none (the palette's size) before the first.
+  std::size_t previous_ = RoadPalette.size();
 };
 
 }  // namespace trkexport
