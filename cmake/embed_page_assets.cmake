@@ -1,7 +1,10 @@
-# Turns the map page's script and style sheets into a C++ source, run as
-#   cmake -DLEAFLET_DIR=... -DPAGE_DIR=... -DOUTPUT=... -P embed_page_assets.cmake
+# Turns the map page's script and style sheets, and the coastlines the maps
+# draw, into a C++ source, run as
+#   cmake -DLEAFLET_DIR=... -DPAGE_DIR=... -DCOASTLINE=... -DOUTPUT=...
+#         -P embed_page_assets.cmake
 # LEAFLET_DIR holds leaflet.js, leaflet.css and images/; PAGE_DIR holds
-# html_page.js and html_page.css. The images the style sheet names become
+# html_page.js and html_page.css; COASTLINE is world-atlas's extract (its
+# comment lines are left out). The images the style sheet names become
 # data: URIs, the source-map comment of leaflet.js is dropped (it names a
 # file the page does not carry), and a text that could end its element or
 # still names an outside file stops the build.
@@ -84,6 +87,12 @@ foreach(reference IN LISTS images)
 endforeach()
 file(READ "${PAGE_DIR}/html_page.js" pageScript)
 file(READ "${PAGE_DIR}/html_page.css" pageStyle)
+file(STRINGS "${COASTLINE}" coastlineLines REGEX "^[-0-9]")
+list(JOIN coastlineLines "\n" coastline)
+string(APPEND coastline "\n")
+if(NOT coastline MATCHES "^[-0-9 \n]+$")
+  message(FATAL_ERROR "${COASTLINE} holds more than numbers")
+endif()
 
 refuse("${leafletScript}" "</script|<!--" "leaflet.js")
 refuse("${pageScript}" "</script|<!--" "html_page.js")
@@ -97,14 +106,19 @@ foreach(style leafletStyle pageStyle)
   endif()
 endforeach()
 
-set(source "// Made by cmake/embed_page_assets.cmake from third_party/leaflet and\n")
-string(APPEND source "// src/map/html_page.*; do not edit.\n")
-string(APPEND source "#include \"map/page_assets.h\"\n\n")
+set(source "// Made by cmake/embed_page_assets.cmake from third_party/leaflet,
+")
+string(APPEND source "// third_party/world-atlas and src/map/html_page.*; do not edit.
+")
+string(APPEND source "#include \"map/page_assets.h\"
+
+")
 string(APPEND source "namespace trkexport {\nnamespace {\n\n")
 append_array(source LeafletScriptBytes "${leafletScript}")
 append_array(source LeafletStyleBytes "${leafletStyle}")
 append_array(source PageScriptBytes "${pageScript}")
 append_array(source PageStyleBytes "${pageStyle}")
+append_array(source CoastlineBytes "${coastline}")
 string(APPEND source "
 std::string_view View(const unsigned char* bytes, std::size_t size) {
   return {reinterpret_cast<const char*>(bytes), size};
@@ -123,6 +137,9 @@ std::string_view PageScript() {
 }
 std::string_view PageStyle() {
   return View(PageStyleBytes, sizeof PageStyleBytes);
+}
+std::string_view CoastlineText() {
+  return View(CoastlineBytes, sizeof CoastlineBytes);
 }
 
 }  // namespace trkexport

@@ -90,4 +90,86 @@ void GeoJsonWriter::EndTrack() {
 
 void GeoJsonWriter::EndDocument() { out_.Write("\n]}\n"); }
 
+std::optional<long> SegmentRoadNumber(std::string_view title) {
+  const std::size_t mark = title.rfind('_');
+  if (mark == std::string_view::npos || title.size() - mark != 9) {
+    return std::nullopt;
+  }
+  long number = 0;
+  for (char c : title.substr(mark + 1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+void GeoJsonSegmentWriter::BeginDocument() {
+  out_.Write("{\"type\":\"FeatureCollection\",\"features\":[");
+}
+
+void GeoJsonSegmentWriter::BeginTrack(std::string_view name) {
+  name_.clear();
+  AppendJsonString(name_, name);
+  index_ = 0;
+}
+
+void GeoJsonSegmentWriter::BeginSegment(std::string_view title) {
+  title_.assign(title);
+  segmentVertices_ = 0;
+  out_.Write(firstFeature_ ? "\n" : ",\n");
+  firstFeature_ = false;
+  out_.Write("{\"type\":\"Feature\",\"geometry\":");
+}
+
+void GeoJsonSegmentWriter::AddVertex(const VertexText& vertex) {
+  std::string& b = out_.Buffer();
+  if (segmentVertices_ == 0) {
+    b += "{\"type\":\"LineString\",\"coordinates\":[";
+    firstVertex_.clear();
+    firstVertex_ += '[';
+    firstVertex_ += vertex.longitude;
+    firstVertex_ += ',';
+    firstVertex_ += vertex.latitude;
+    firstVertex_ += ']';
+    b += firstVertex_;
+  } else {
+    b += ",[";
+    b += vertex.longitude;
+    b += ',';
+    b += vertex.latitude;
+    b += ']';
+  }
+  ++segmentVertices_;
+  out_.Spill();
+}
+
+void GeoJsonSegmentWriter::EndSegment() {
+  std::string& b = out_.Buffer();
+  if (segmentVertices_ == 0) {
+    b += "null";
+  } else {
+    if (segmentVertices_ == 1) {
+      b += ',';
+      b += firstVertex_;
+    }
+    b += "]}";
+  }
+  b += ",\n\"properties\":{\"road\":";
+  b += name_;
+  b += ",\"title\":";
+  AppendJsonString(b, TitleText(title_));
+  b += ",\"number\":";
+  if (std::optional<long> number = SegmentRoadNumber(title_)) {
+    b += std::to_string(*number);
+  } else {
+    b += "null";
+  }
+  b += ",\"index\":";
+  b += std::to_string(index_++);
+  b += "}}";
+  out_.Spill();
+}
+
+void GeoJsonSegmentWriter::EndDocument() { out_.Write("\n]}\n"); }
+
 }  // namespace trkexport

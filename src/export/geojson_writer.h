@@ -8,10 +8,19 @@
 // the property "titlesWithoutVertices", present only then. The geometry
 // comes before the properties, so that a file streams through: only its
 // titles are kept until its end. Lines end in LF.
+//
+// GeoJsonSegmentWriter writes the same roads one Feature per segment instead,
+// for GIS programs that keep plain properties only: a LineString (a
+// one-vertex segment's vertex twice; a segment without vertices has a null
+// geometry) with the properties "road" (the road's name), "title",
+// "number" (the road number at the title's end, SegmentRoadNumber) and
+// "index" (the segment's place in its file, from 0).
 #ifndef ROAD2TRK_EXPORT_GEOJSON_WRITER_H_
 #define ROAD2TRK_EXPORT_GEOJSON_WRITER_H_
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "export/track_exporter.h"
 #include "map/output_stream.h"
@@ -38,6 +47,32 @@ class GeoJsonWriter final : public TrackExporter {
   std::string titlesWithoutVertices_;
   std::string segmentTitle_;  // the open segment's, raw
   bool firstLine_ = true;
+  long segmentVertices_ = 0;
+  std::string firstVertex_;  // "[lon,lat]" of the open segment
+};
+
+// The road number at the end of a title: the 8 digits after its last '_'
+// when the title ends in them, else nothing (a number too large for 8
+// places is written as asterisks).
+std::optional<long> SegmentRoadNumber(std::string_view title);
+
+class GeoJsonSegmentWriter final : public TrackExporter {
+ public:
+  explicit GeoJsonSegmentWriter(OutputStream& out) : out_(out) {}
+  void BeginDocument() override;
+  void BeginTrack(std::string_view name) override;
+  void BeginSegment(std::string_view title) override;
+  void AddVertex(const VertexText& vertex) override;
+  void EndSegment() override;
+  void EndTrack() override {}
+  void EndDocument() override;
+
+ private:
+  OutputStream& out_;
+  bool firstFeature_ = true;
+  std::string name_;   // the road's, as a JSON string
+  long index_ = 0;     // of the open segment in its file
+  std::string title_;  // the open segment's, raw
   long segmentVertices_ = 0;
   std::string firstVertex_;  // "[lon,lat]" of the open segment
 };

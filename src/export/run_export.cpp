@@ -21,6 +21,7 @@ namespace trkexport {
 
 const char UsageText[] =
     "Usage: trkexport --to gpx|geojson|svg|html [-o FILE] [--drop-repeats]\n"
+    "                 [--per-segment]\n"
     "                 [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...\n"
     "Writes the road tracks of road2trk's track files as GPX 1.1, as GeoJSON,\n"
     "as an SVG map or as a web map page.\n"
@@ -29,10 +30,14 @@ const char UsageText[] =
     "                    order\n"
     "  --to FORMAT       gpx: one track per file, one segment per arc\n"
     "                    geojson: one MultiLineString feature per file\n"
-    "                    svg: a map of every road, far-off roads marked at\n"
-    "                    its edge\n"
+    "                    svg: a map of every road over the coastlines,\n"
+    "                    far-off roads marked at its edge\n"
     "                    html: one self-contained page, the roads over a\n"
-    "                    base map (GSI tiles, or none)\n"
+    "                    base map (GSI tiles, the coastlines, or none)\n"
+    "  --per-segment     (geojson) one LineString feature per segment, its\n"
+    "                    properties road, title, number (the road number\n"
+    "                    at the title's end, or null) and index (its place\n"
+    "                    in the file, from 0)\n"
     "  --tiles URL-TEMPLATE  (html) a tile server of your own as a further\n"
     "                    base map, e.g. https://host/{z}/{x}/{y}.png\n"
     "  --tiles-attribution TEXT  (html) the text its terms ask to show on\n"
@@ -63,6 +68,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool dropRepeats = false;
+  bool perSegment = false;
 };
 
 int UsageError(std::string_view message) {
@@ -110,6 +116,8 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
       options.version = true;
     } else if (a == "--drop-repeats") {
       options.dropRepeats = true;
+    } else if (a == "--per-segment") {
+      options.perSegment = true;
     } else if (a == "--to" || a.substr(0, 5) == "--to=") {
       std::string_view value;
       if (a == "--to") {
@@ -165,6 +173,9 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
   if ((options.tiles || options.tilesAttribution) &&
       options.format != Format::Html) {
     return UsageError("--tiles and --tiles-attribution are for --to html");
+  }
+  if (options.perSegment && options.format != Format::GeoJson) {
+    return UsageError("--per-segment is for --to geojson");
   }
   if (options.tiles.has_value() != options.tilesAttribution.has_value()) {
     return UsageError("--tiles and --tiles-attribution go together");
@@ -293,6 +304,10 @@ bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
       return ExportTracks(reader, writer, out, outputName, status);
     }
     case Format::GeoJson: {
+      if (options.perSegment) {
+        GeoJsonSegmentWriter writer(out);
+        return ExportTracks(reader, writer, out, outputName, status);
+      }
       GeoJsonWriter writer(out);
       return ExportTracks(reader, writer, out, outputName, status);
     }

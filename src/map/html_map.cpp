@@ -19,16 +19,14 @@ constexpr char RoadPartStart[] =
 // The national mapping agency's tiles, and the page that gives their terms.
 constexpr char GsiTerms[] = "https://maps.gsi.go.jp/development/ichiran.html";
 constexpr char GsiAttribution[] = "\u5730\u7406\u9662\u30BF\u30A4\u30EB";
+// Their names are the page script's (in the reader's language), by key.
 struct BaseMap {
   const char* key;
-  const char* name;
   const char* url;
 };
 constexpr BaseMap GsiMaps[] = {
-    {"std", "GSI standard map",
-     "https://cyberjapandata.gsi.go.jp/xyz/std/{z}/{x}/{y}.png"},
-    {"pale", "GSI pale map",
-     "https://cyberjapandata.gsi.go.jp/xyz/pale/{z}/{x}/{y}.png"},
+    {"std", "https://cyberjapandata.gsi.go.jp/xyz/std/{z}/{x}/{y}.png"},
+    {"pale", "https://cyberjapandata.gsi.go.jp/xyz/pale/{z}/{x}/{y}.png"},
 };
 
 void AppendInteger(std::string& out, std::int64_t value) {
@@ -85,26 +83,26 @@ void HtmlMapSurvey::EndSegment() {
 
 void HtmlMapWriter::BeginDocument() {
   std::string& b = out_.Buffer();
-  b += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+  // The texts are the script's, in the reader's language (data-text names
+  // them).
+  b += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
        "<meta name=\"viewport\" content=\"width=device-width, "
        "initial-scale=1\">\n"
        "<meta name=\"generator\" content=\"trkexport\">\n"
-       "<title>Road tracks</title>\n<style>\n";
+       "<title></title>\n<style>\n";
   b += LeafletStyle();
   b += "</style>\n<style>\n";
   b += PageStyle();
   b += "</style>\n</head>\n<body>\n<div id=\"map\"></div>\n"
-       "<aside id=\"panel\">\n<h1>Road tracks</h1>\n"
+       "<aside id=\"panel\">\n<h1 data-text=\"title\"></h1>\n"
        "<p id=\"summary\"></p>\n<p id=\"thinning\" hidden></p>\n"
-       "<section id=\"outliers\" hidden>\n<h2>Far from the others</h2>\n"
-       "<p class=\"note\">Roads with vertices far from where most lie "
-       "(a sub-folder in a wrong zone?): drawn, but left out of the first "
-       "view.</p>\n<ul></ul>\n</section>\n"
-       "<input id=\"filter\" type=\"search\" placeholder=\"Filter roads by "
-       "name\" aria-label=\"Filter roads by name\">\n"
+       "<section id=\"outliers\" hidden>\n<h2 data-text=\"farHeading\"></h2>\n"
+       "<p class=\"note\" data-text=\"farNote\"></p>\n<ul></ul>\n</section>\n"
+       "<input id=\"filter\" type=\"search\">\n"
        "<p id=\"shown\"></p>\n"
-       "<table id=\"roads\"><thead><tr><th>Road</th><th>Segments</th>"
-       "<th>Vertices</th></tr></thead><tbody></tbody></table>\n"
+       "<table id=\"roads\"><thead><tr><th data-text=\"road\"></th>"
+       "<th data-text=\"segments\"></th><th data-text=\"vertices\"></th>"
+       "</tr></thead><tbody></tbody></table>\n"
        "</aside>\n";
   // What the script needs besides the roads.
   const GeoBox& v = view_.view;
@@ -125,8 +123,6 @@ void HtmlMapWriter::BeginDocument() {
     b += '{';
     AppendMember(b, "key", m.key);
     b += ',';
-    AppendMember(b, "name", m.name);
-    b += ',';
     AppendMember(b, "url", m.url);
     b += ',';
     AppendMember(b, "attribution", GsiAttribution);
@@ -138,14 +134,16 @@ void HtmlMapWriter::BeginDocument() {
     b += ",{";
     AppendMember(b, "key", "custom");
     b += ',';
-    AppendMember(b, "name", "Own tiles");
-    b += ',';
     AppendMember(b, "url", options_.tiles->urlTemplate);
     b += ',';
     AppendMember(b, "attribution", options_.tiles->attribution);
     b += '}';
   }
   b += "]}</script>\n";
+  // The coastlines under the roads (coastline.h), as compiled in.
+  b += "<script type=\"text/plain\" id=\"road2trk-outline\">\n";
+  b += CoastlineText();
+  b += "</script>\n";
   out_.Spill();
 }
 
@@ -160,7 +158,9 @@ void HtmlMapWriter::BeginTrack(std::string_view name) {
   b += RoadPartStart;
   b += '{';
   AppendMember(b, "n", name);
-  b += ",\"c\":\"" + RoadColour(name) + "\",\"s\":[";
+  b += ",\"c\":\"";
+  b += colours_.Next(name);
+  b += "\",\"s\":[";
   partBytes_ = 0;
 }
 

@@ -24,6 +24,10 @@
 // script element (AppendScriptJsonString); the page's script puts it into
 // the document as text nodes only.
 //
+// The page holds the coastlines around Japan (coastline.h) as text, drawn as
+// the base map "Outline": the one shown when the tiles cannot be loaded.
+// Its texts are in the script, in English and Japanese.
+//
 // As for the SVG map, the inputs are read twice: HtmlMapSurvey learns the
 // view and the thinning, HtmlMapWriter writes. Both take a track file's
 // roads, segments and vertices in file order, as plain values.
@@ -39,6 +43,7 @@
 #include "map/map_view.h"
 #include "map/outlier_places.h"
 #include "map/output_stream.h"
+#include "map/road_colour.h"
 #include "map/thinning.h"
 
 namespace trkexport {
@@ -113,6 +118,7 @@ class HtmlMapWriter {
   std::vector<FixedPoint> line_;
   std::vector<float> weights_;
   OutlierPlaces outliers_;
+  RoadColours colours_;
 };
 
 }  // namespace trkexport

@@ -1,13 +1,118 @@
-// The map page: decodes the embedded roads, draws them on a canvas over the
-// chosen base map and fills the panel. Text from the track files (names,
-// titles) reaches the document only as text nodes. When everything is
-// drawn, <body> gets data-roads: the number of roads with a vertex.
+// The map page: decodes the embedded roads into typed arrays, draws them on
+// a canvas of its own over the chosen base map (Leaflet gives the map, the
+// base maps, the controls and the pointer's events) and fills the panel.
+// Text from the track files (names, titles) reaches the document only as
+// text nodes. When everything is drawn, <body> gets data-roads: the number
+// of roads with a vertex.
 //
 // The address may say what to show: base=KEY picks the base map (std, pale,
-// custom, none) and road=NAME (URL-encoded) a road, as in
+// custom, outline, none) and road=NAME (URL-encoded) a road, as in
 // page.html#base=none&road=Ekimae. Choosing either on the page updates it.
+//
+// The page speaks Japanese when the browser prefers it to English, else
+// English: every text is in the table below, in both.
 (function () {
   'use strict';
+
+  var TEXTS = {
+    en: {
+      title: 'Road tracks',
+      farHeading: 'Far from the others',
+      farNote: 'Roads with vertices far from where most lie (a sub-folder ' +
+               'in a wrong zone?): drawn, but left out of the first view.',
+      filter: 'Filter roads by name',
+      road: 'Road',
+      segments: 'Segments',
+      vertices: 'Vertices',
+      summary: function (roads, segments, vertices) {
+        return (roads === 1 ? '1 road, ' : count(roads) + ' roads, ') +
+               count(segments) + ' segments, ' + count(vertices) +
+               ' vertices';
+      },
+      thinned: function (kept, tolerance) {
+        return 'Thinned for the page to ' + count(kept) + ' vertices ' +
+               '(Douglas\u2013Peucker, tolerance ' + tolerance + ' m); the ' +
+               'ends of every segment are kept.';
+      },
+      shown: function (n, total) {
+        return count(n) + ' of ' + count(total) + ' roads';
+      },
+      place: function (latitude, longitude, vertices) {
+        return latitude + ' ' + longitude + ', ' + count(vertices) +
+               (vertices === 1 ? ' vertex' : ' vertices');
+      },
+      std: 'GSI standard map',
+      pale: 'GSI pale map',
+      custom: 'Own tiles',
+      outline: 'Outline',
+      none: 'None',
+      outlineSource: 'Coastline: Natural Earth',
+      tilesFailed: 'Base map tiles could not be loaded (offline?) \u2014 ' +
+                   'showing the outline',
+      zoomIn: 'Zoom in',
+      zoomOut: 'Zoom out'
+    },
+    ja: {
+      title: '\u9053\u8DEF\u30C8\u30E9\u30C3\u30AF',
+      farHeading: '\u307B\u304B\u304B\u3089\u96E2\u308C\u305F\u9053\u8DEF',
+      farNote: '\u9802\u70B9\u306E\u591A\u304F\u304C\u3042\u308B\u6240\u304B' +
+               '\u3089\u96E2\u308C\u305F\u9802\u70B9\u3092\u6301\u3064\u9053' +
+               '\u8DEF\u3067\u3059\uFF08\u5EA7\u6A19\u7CFB\u306E\u9055\u3046' +
+               '\u30B5\u30D6\u30D5\u30A9\u30EB\u30C0\u30FC\uFF1F\uFF09\u3002' +
+               '\u63CF\u304D\u307E\u3059\u304C\u3001\u6700\u521D\u306E\u8868' +
+               '\u793A\u7BC4\u56F2\u306B\u306F\u542B\u3081\u3066\u3044\u307E' +
+               '\u305B\u3093\u3002',
+      filter: '\u9053\u8DEF\u540D\u3067\u7D5E\u308A\u8FBC\u307F',
+      road: '\u9053\u8DEF',
+      segments: '\u533A\u9593',
+      vertices: '\u9802\u70B9',
+      summary: function (roads, segments, vertices) {
+        return '\u9053\u8DEF ' + count(roads) + ' \u672C\u3001\u533A\u9593 ' +
+               count(segments) + '\u3001\u9802\u70B9 ' + count(vertices);
+      },
+      thinned: function (kept, tolerance) {
+        return '\u8868\u793A\u7528\u306B\u9802\u70B9\u3092 ' + count(kept) +
+               ' \u500B\u306B\u9593\u5F15\u304D\u307E\u3057\u305F' +
+               '\uFF08Douglas\u2013Peucker \u6CD5\u3001\u8A31\u5BB9\u8AA4' +
+               '\u5DEE ' + tolerance + ' m\uFF09\u3002\u5404\u533A\u9593' +
+               '\u306E\u4E21\u7AEF\u306F\u6B8B\u3057\u3066\u3042\u308A' +
+               '\u307E\u3059\u3002';
+      },
+      shown: function (n, total) {
+        return count(total) + ' \u672C\u4E2D ' + count(n) + ' \u672C';
+      },
+      place: function (latitude, longitude, vertices) {
+        return latitude + ' ' + longitude + '\u3001\u9802\u70B9 ' +
+               count(vertices) + ' \u500B';
+      },
+      std: '\u5730\u7406\u9662\u5730\u56F3 \u6A19\u6E96',
+      pale: '\u5730\u7406\u9662\u5730\u56F3 \u6DE1\u8272',
+      custom: '\u72EC\u81EA\u306E\u30BF\u30A4\u30EB',
+      outline: '\u6D77\u5CB8\u7DDA',
+      none: '\u306A\u3057',
+      outlineSource: '\u6D77\u5CB8\u7DDA: Natural Earth',
+      tilesFailed: '\u80CC\u666F\u5730\u56F3\u306E\u30BF\u30A4\u30EB\u3092' +
+                   '\u8AAD\u307F\u8FBC\u3081\u307E\u305B\u3093\u3067\u3057' +
+                   '\u305F\uFF08\u30AA\u30D5\u30E9\u30A4\u30F3\uFF1F\uFF09' +
+                   '\u2014 \u6D77\u5CB8\u7DDA\u3092\u8868\u793A\u3057\u3066' +
+                   '\u3044\u307E\u3059',
+      zoomIn: '\u62E1\u5927',
+      zoomOut: '\u7E2E\u5C0F'
+    }
+  };
+
+  // The first of the browser's languages that the page has, else English.
+  function language() {
+    var wanted = navigator.languages && navigator.languages.length ?
+                 navigator.languages : [navigator.language || 'en'];
+    for (var i = 0; i < wanted.length; ++i) {
+      var primary = String(wanted[i]).toLowerCase().split('-')[0];
+      if (TEXTS[primary]) return primary;
+    }
+    return 'en';
+  }
+  var lang = language();
+  var T = TEXTS[lang];
 
   function element(tag, className, text) {
     var e = document.createElement(tag);
@@ -42,8 +147,27 @@
     return value;
   }
 
+  document.documentElement.lang = lang;
+  document.title = T.title;
+  Array.prototype.forEach.call(document.querySelectorAll('[data-text]'),
+                               function (e) {
+                                 e.textContent = T[e.getAttribute('data-text')];
+                               });
+  var filter = document.getElementById('filter');
+  filter.placeholder = T.filter;
+  filter.setAttribute('aria-label', T.filter);
+
   var config = parsed(document.getElementById('road2trk-config'));
   var outliers = parsed(document.getElementById('road2trk-outliers'));
+
+  // Positions are kept as Web Mercator in [0, 1] (Leaflet's projection at
+  // zoom 0, divided by 256): u eastwards, v southwards.
+  var LIMIT = 85.0511287798;
+  function mercatorV(latitude) {
+    var s = Math.sin(Math.max(-LIMIT, Math.min(LIMIT, latitude)) *
+                     Math.PI / 180);
+    return 0.5 - Math.log((1 + s) / (1 - s)) / (4 * Math.PI);
+  }
 
   // The roads, in parts of a few hundred kilobytes (a browser reads many
   // small elements far faster than one large one). A part that starts a
@@ -52,47 +176,318 @@
   // first `shared` characters of the road's previous title and `rest`; the
   // numbers are positions in 1e-7 degree, latitude then longitude, each a
   // difference from the road's previous vertex.
+  //
+  // Every vertex goes into U and V in road and segment order; segment s has
+  // the vertices from segmentStart[s] up to segmentStart[s + 1], its box in
+  // segmentBox[4s..4s+3] (west, north, east, south as u and v).
+  var capacity = Math.max(1024, config.kept);
+  var U = new Float64Array(capacity);
+  var V = new Float64Array(capacity);
+  var n = 0;
+  var starts = [0];
+  var boxes = [];
+  var titles = [];
   var roads = [];
-  var segmentCount = 0;
   var road = null;
+  function grow() {
+    capacity *= 2;
+    var u = new Float64Array(capacity);
+    var v = new Float64Array(capacity);
+    u.set(U);
+    v.set(V);
+    U = u;
+    V = v;
+  }
+  // One segment's numbers into u and v from index `at`, going on from the
+  // road's last position `last` ([latitude, longitude] in 1e-7 degree,
+  // updated); its box into `box`. Returns the index after it. (A function
+  // of its own, on its arguments alone, that the engine compiles well.)
+  function decodeSegment(numbers, last, u, v, at, box) {
+    var lat = last[0], lon = last[1];
+    var west = Infinity, east = -Infinity, north = Infinity, south = -Infinity;
+    var radians = Math.PI / 180, twoTurns = 4 * Math.PI, limit = LIMIT;
+    for (var i = 0; i < numbers.length; i += 2) {
+      lat += numbers[i];
+      lon += numbers[i + 1];
+      var x = (lon / 1e7 + 180) / 360;
+      var degrees = lat / 1e7;
+      if (degrees > limit) degrees = limit;
+      if (degrees < -limit) degrees = -limit;
+      var sine = Math.sin(degrees * radians);
+      var y = 0.5 - Math.log((1 + sine) / (1 - sine)) / twoTurns;
+      u[at] = x;
+      v[at] = y;
+      ++at;
+      if (x < west) west = x;
+      if (x > east) east = x;
+      if (y < north) north = y;
+      if (y > south) south = y;
+    }
+    last[0] = lat;
+    last[1] = lon;
+    box[0] = west;
+    box[1] = north;
+    box[2] = east;
+    box[3] = south;
+    return at;
+  }
+  var box = [0, 0, 0, 0];
   var holders = document.querySelectorAll('script.road2trk-roads');
   Array.prototype.forEach.call(holders, function (holder) {
     var part = parsed(holder);
     if (part.n !== undefined) {
       road = {
-        name: part.n, colour: part.c, vertices: 0, segments: [],
-        lat: 0, lon: 0, title: '',
-        south: Infinity, north: -Infinity, west: Infinity, east: -Infinity
+        name: part.n, colour: part.c, vertices: 0,
+        first: titles.length, end: titles.length, last: [0, 0], title: ''
       };
       roads.push(road);
     }
-    part.s.forEach(function (segment) {
+    var segments = part.s;
+    for (var k = 0; k < segments.length; ++k) {
+      var segment = segments[k];
       road.title = road.title.slice(0, segment[0]) + segment[1];
       var numbers = segment[2];
-      var points = new Array(numbers.length / 2);
-      for (var i = 0; i < numbers.length; i += 2) {
-        road.lat += numbers[i];
-        road.lon += numbers[i + 1];
-        var y = road.lat / 1e7;
-        var x = road.lon / 1e7;
-        points[i / 2] = [y, x];
-        if (y < road.south) road.south = y;
-        if (y > road.north) road.north = y;
-        if (x < road.west) road.west = x;
-        if (x > road.east) road.east = x;
-      }
-      road.segments.push({title: road.title, points: points});
-      ++segmentCount;
-    });
+      while (n + numbers.length / 2 > capacity) grow();
+      n = decodeSegment(numbers, road.last, U, V, n, box);
+      boxes.push(box[0], box[1], box[2], box[3]);
+      titles.push(road.title);
+      starts.push(n);
+    }
+    road.end = titles.length;
     if (part.v !== undefined) road.vertices = part.v;
   });
+  var segmentStart = new Uint32Array(starts);
+  var segmentBox = new Float64Array(boxes);
+  starts = boxes = null;
+  function latitudeOf(v) {
+    return Math.atan(Math.sinh(Math.PI * (1 - 2 * v))) * 180 / Math.PI;
+  }
+  function longitudeOf(u) {
+    return u * 360 - 180;
+  }
+  // Each road's box, as u and v for culling and in degrees.
+  roads.forEach(function (r) {
+    r.box = [Infinity, Infinity, -Infinity, -Infinity];
+    for (var s = r.first; s < r.end; ++s) {
+      if (segmentStart[s + 1] === segmentStart[s]) continue;
+      r.box[0] = Math.min(r.box[0], segmentBox[4 * s]);
+      r.box[1] = Math.min(r.box[1], segmentBox[4 * s + 1]);
+      r.box[2] = Math.max(r.box[2], segmentBox[4 * s + 2]);
+      r.box[3] = Math.max(r.box[3], segmentBox[4 * s + 3]);
+    }
+    if (r.box[0] <= r.box[2]) {
+      r.bounds = L.latLngBounds([latitudeOf(r.box[3]), longitudeOf(r.box[0])],
+                                [latitudeOf(r.box[1]), longitudeOf(r.box[2])]);
+    }
+  });
 
-  var map = L.map('map', {preferCanvas: true, maxZoom: 20});
+  // The coastlines: lines of integers in thousandths of a degree, the first
+  // point then differences.
+  var coast = (function () {
+    var holder = document.getElementById('road2trk-outline');
+    var lines = holder ? holder.textContent.split('\n') : [];
+    if (holder) holder.remove();
+    var total = 0;
+    lines.forEach(function (line) {
+      total += line.split(' ').length / 2;
+    });
+    var cu = new Float64Array(total);
+    var cv = new Float64Array(total);
+    var cstarts = [0];
+    var m = 0;
+    lines.forEach(function (line) {
+      var values = line.trim().split(' ');
+      if (values.length < 4) return;
+      var x = 0, y = 0;
+      for (var i = 0; i + 1 < values.length; i += 2) {
+        x += +values[i];
+        y += +values[i + 1];
+        cu[m] = (x / 1000 + 180) / 360;
+        cv[m] = mercatorV(y / 1000);
+        ++m;
+      }
+      cstarts.push(m);
+    });
+    return {u: cu, v: cv, starts: cstarts};
+  })();
+
+  var map = L.map('map', {
+    maxZoom: 20, zoomControl: false, fadeAnimation: false
+  });
+  L.control.zoom({zoomInTitle: T.zoomIn, zoomOutTitle: T.zoomOut})
+      .addTo(map);
   var asked = new URLSearchParams(window.location.hash.slice(1));
 
-  // Base maps: the tiles, then none.
+  // The canvas of the roads (and of the outline), as large as the map and
+  // a quarter of it more at each side, redrawn when the map has moved.
+  var PAD = 0.25;
+  var Drawing = L.Layer.extend({
+    onAdd: function () {
+      this._canvas = L.DomUtil.create(
+          'canvas', 'road2trk-roads leaflet-zoom-animated');
+      this._canvas.style.pointerEvents = 'none';
+      this.getPane().appendChild(this._canvas);
+      this._context = this._canvas.getContext('2d');
+      this._redraw();
+    },
+    onRemove: function () {
+      L.DomUtil.remove(this._canvas);
+    },
+    getEvents: function () {
+      return {moveend: this._redraw, resize: this._redraw,
+              zoomanim: this._animateZoom};
+    },
+    _animateZoom: function (e) {
+      if (!this._topLeft) return;
+      L.DomUtil.setTransform(
+          this._canvas,
+          this._map._latLngToNewLayerPoint(this._topLeft, e.zoom, e.center),
+          this._map.getZoomScale(e.zoom));
+    },
+    _redraw: function () {
+      var map = this._map;
+      var size = map.getSize();
+      var pad = size.multiplyBy(PAD).round();
+      var width = size.x + 2 * pad.x;
+      var height = size.y + 2 * pad.y;
+      var ratio = window.devicePixelRatio || 1;
+      var canvas = this._canvas;
+      if (canvas.width !== Math.round(width * ratio) ||
+          canvas.height !== Math.round(height * ratio)) {
+        canvas.width = Math.round(width * ratio);
+        canvas.height = Math.round(height * ratio);
+        canvas.style.width = width + 'px';
+        canvas.style.height = height + 'px';
+      }
+      var topLeft = map.containerPointToLayerPoint([-pad.x, -pad.y]);
+      L.DomUtil.setPosition(canvas, topLeft);
+      this._topLeft = map.layerPointToLatLng(topLeft);
+      var origin = map.getPixelOrigin().add(topLeft);
+      var ctx = this._context;
+      ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+      ctx.clearRect(0, 0, width, height);
+      ctx.lineCap = 'round';
+      ctx.lineJoin = 'round';
+      var scale = 256 * Math.pow(2, map.getZoom());
+      var frame = {
+        scale: scale, x: origin.x, y: origin.y,
+        west: origin.x / scale, north: origin.y / scale,
+        east: (origin.x + width) / scale, south: (origin.y + height) / scale
+      };
+      if (outlineShown) drawOutline(ctx, frame);
+      for (var r = 0; r < roads.length; ++r) {
+        if (r !== selected && r !== hovered) drawRoad(ctx, frame, r, 3);
+      }
+      if (selected !== null && selected !== hovered) {
+        drawRoad(ctx, frame, selected, 5);
+      }
+      if (hovered !== null) {
+        drawRoad(ctx, frame, hovered, hovered === selected ? 8 : 6);
+      }
+    }
+  });
+
+  function outside(frame, west, north, east, south) {
+    return east < frame.west || west > frame.east || south < frame.north ||
+           north > frame.south;
+  }
+
+  // One path per road: its segments in view, a vertex left out when it
+  // lies within half a pixel of the last one drawn; a segment of one
+  // vertex is a dot.
+  function drawRoad(ctx, frame, r, width) {
+    var road = roads[r];
+    var b = road.box;
+    if (outside(frame, b[0], b[1], b[2], b[3])) return;
+    var scale = frame.scale, ox = frame.x, oy = frame.y;
+    var dots = [];
+    ctx.beginPath();
+    for (var s = road.first; s < road.end; ++s) {
+      var a = segmentStart[s];
+      var end = segmentStart[s + 1];
+      if (end === a) continue;
+      if (outside(frame, segmentBox[4 * s], segmentBox[4 * s + 1],
+                  segmentBox[4 * s + 2], segmentBox[4 * s + 3])) {
+        continue;
+      }
+      if (end - a === 1) {
+        dots.push(a);
+        continue;
+      }
+      var lx = U[a] * scale - ox;
+      var ly = V[a] * scale - oy;
+      ctx.moveTo(lx, ly);
+      for (var i = a + 1; i < end; ++i) {
+        var x = U[i] * scale - ox;
+        var y = V[i] * scale - oy;
+        if (i === end - 1 || Math.abs(x - lx) >= 0.5 ||
+            Math.abs(y - ly) >= 0.5) {
+          ctx.lineTo(x, y);
+          lx = x;
+          ly = y;
+        }
+      }
+    }
+    ctx.lineWidth = width;
+    ctx.strokeStyle = road.colour;
+    ctx.stroke();
+    if (dots.length > 0) {
+      ctx.beginPath();
+      dots.forEach(function (i) {
+        var x = U[i] * scale - ox;
+        var y = V[i] * scale - oy;
+        ctx.moveTo(x + width, y);
+        ctx.arc(x, y, width, 0, 2 * Math.PI);
+      });
+      ctx.fillStyle = road.colour;
+      ctx.fill();
+    }
+  }
+
+  function drawOutline(ctx, frame) {
+    var scale = frame.scale, ox = frame.x, oy = frame.y;
+    ctx.beginPath();
+    for (var l = 0; l + 1 < coast.starts.length; ++l) {
+      var a = coast.starts[l];
+      var end = coast.starts[l + 1];
+      var lx = coast.u[a] * scale - ox;
+      var ly = coast.v[a] * scale - oy;
+      ctx.moveTo(lx, ly);
+      for (var i = a + 1; i < end; ++i) {
+        var x = coast.u[i] * scale - ox;
+        var y = coast.v[i] * scale - oy;
+        if (i === end - 1 || Math.abs(x - lx) >= 0.5 ||
+            Math.abs(y - ly) >= 0.5) {
+          ctx.lineTo(x, y);
+          lx = x;
+          ly = y;
+        }
+      }
+    }
+    ctx.lineWidth = 1.5;
+    ctx.strokeStyle = OUTLINE_COLOUR;
+    ctx.stroke();
+  }
+  var OUTLINE_COLOUR = '#7b8794';
+
+  var selected = null;
+  var hovered = null;
+  var outlineShown = false;
+  var drawing = new Drawing();
+  function redraw() {
+    if (drawing._map) drawing._redraw();
+  }
+
+  // Base maps: the tiles, the outline, none.
   var baseLayers = {};
   var byKey = {};
+  var notice = L.control({position: 'bottomleft'});
+  notice.onAdd = function () {
+    var box = element('div', 'tiles-failed', T.tilesFailed);
+    box.hidden = true;
+    return box;
+  };
+  notice.addTo(map);
   config.tiles.forEach(function (t) {
     var attribution = escapeHtml(t.attribution);
     if (t.terms) {
@@ -105,79 +500,72 @@
       maxZoom: 20
     });
     layer.baseKey = t.key;
-    baseLayers[escapeHtml(t.name)] = layer;
+    layer.tilesLoaded = 0;
+    layer.on('tileload', function () {
+      ++layer.tilesLoaded;
+    });
+    // Tiles of the shown base map that fail before any loaded: the page
+    // says so and shows the outline instead.
+    layer.on('tileerror', function () {
+      if (base === layer && layer.tilesLoaded === 0) {
+        window.setTimeout(function () {
+          if (base !== layer) return;
+          map.removeLayer(layer);
+          base = outline;
+          outline.addTo(map);
+          notice.getContainer().hidden = false;
+        }, 0);
+      }
+    });
+    baseLayers[escapeHtml(T[t.key] || t.key)] = layer;
     byKey[t.key] = layer;
   });
+  var Outline = L.Layer.extend({
+    options: {attribution: escapeHtml(T.outlineSource)},
+    onAdd: function () {
+      outlineShown = true;
+      redraw();
+    },
+    onRemove: function () {
+      outlineShown = false;
+      redraw();
+    }
+  });
+  var outline = new Outline();
+  outline.baseKey = 'outline';
+  baseLayers[escapeHtml(T.outline)] = outline;
+  byKey.outline = outline;
   var none = L.layerGroup();
   none.baseKey = 'none';
-  baseLayers.None = none;
+  baseLayers[escapeHtml(T.none)] = none;
   byKey.none = none;
   var base = byKey[asked.get('base')] || byKey[config.tiles[0].key];
-  base.addTo(map);
+  // The base map the address names: a fallback to the outline keeps it.
+  var chosenBase = base.baseKey;
   L.control.layers(baseLayers, null, {collapsed: false}).addTo(map);
   L.control.scale({imperial: false, maxWidth: 160}).addTo(map);
 
-  // Each road one polyline of its segments; a segment of one vertex a dot.
-  var renderer = L.canvas({padding: 0.3, tolerance: 3});
-  var drawing = L.featureGroup();
-  var drawnRoads = 0;
-  roads.forEach(function (road, index) {
-    road.layers = [];
-    var lines = [];
-    road.segments.forEach(function (segment) {
-      if (segment.points.length > 1) {
-        lines.push(segment.points);
-      } else if (segment.points.length === 1) {
-        var dot = L.circleMarker(segment.points[0], {
-          renderer: renderer, color: road.colour, opacity: 1, weight: 1,
-          fillOpacity: 1, radius: 3
-        });
-        dot.segment = segment;
-        road.layers.push(dot);
-      }
-    });
-    if (lines.length > 0) {
-      road.layers.unshift(L.polyline(lines, {
-        renderer: renderer, color: road.colour, opacity: 1, weight: 3
-      }));
-    }
-    road.layers.forEach(function (layer) {
-      layer.roadIndex = index;
-      layer.restWeight = layer.options.weight;
-      drawing.addLayer(layer);
-    });
-    if (road.south <= road.north) {
-      road.bounds = L.latLngBounds([road.south, road.west],
-                                   [road.north, road.east]);
-      ++drawnRoads;
-    }
-  });
-
   // The panel.
-  var summary = roads.length === 1 ? '1 road, ' :
-                count(roads.length) + ' roads, ';
-  summary += count(segmentCount) + ' segments, ' + count(config.vertices) +
-             ' vertices';
-  document.getElementById('summary').textContent = summary;
+  var segmentCount = titles.length;
+  document.getElementById('summary').textContent =
+      T.summary(roads.length, segmentCount, config.vertices);
   if (config.tolerance !== null) {
     var thinning = document.getElementById('thinning');
-    thinning.textContent =
-        'Thinned for the page to ' + count(config.kept) + ' vertices ' +
-        '(Douglas\u2013Peucker, tolerance ' + config.tolerance.toFixed(2) +
-        ' m); the ends of every segment are kept.';
+    thinning.textContent = T.thinned(config.kept, config.tolerance.toFixed(2));
     thinning.hidden = false;
   }
 
   var rows = [];
-  var selected = null;
   var body = document.querySelector('#roads tbody');
+  var drawnRoads = 0;
   roads.forEach(function (road, index) {
+    if (road.bounds) ++drawnRoads;
     var row = element('tr');
     var name = element('td', 'name');
     name.appendChild(swatch(road.colour));
     name.appendChild(document.createTextNode(road.name));
     row.appendChild(name);
-    row.appendChild(element('td', 'count', count(road.segments.length)));
+    row.appendChild(element('td', 'count', count(road.end - road.first)));
     row.appendChild(element('td', 'count', count(road.vertices)));
     if (road.bounds) {
       row.addEventListener('click', function () {
@@ -194,20 +582,10 @@
 
   // The chosen road: marked in the panel, drawn above the others and wider.
   function select(index) {
-    if (selected !== null) {
-      rows[selected].row.classList.remove('selected');
-      roads[selected].layers.forEach(function (layer) {
-        layer.restWeight -= 2;
-        layer.setStyle({weight: layer.restWeight});
-      });
-    }
+    if (selected !== null) rows[selected].row.classList.remove('selected');
     selected = index;
     rows[index].row.classList.add('selected');
-    roads[index].layers.forEach(function (layer) {
-      layer.restWeight += 2;
-      layer.setStyle({weight: layer.restWeight});
-      layer.bringToFront();
-    });
+    redraw();
   }
   function showRoad(index) {
     map.fitBounds(roads[index].bounds, {padding: [24, 24], maxZoom: 17});
@@ -215,26 +593,26 @@
   // The base map and the chosen road go into the address.
   function remember() {
     var state = new URLSearchParams();
-    state.set('base', base.baseKey);
+    state.set('base', chosenBase);
     if (selected !== null) state.set('road', roads[selected].name);
     window.history.replaceState(null, '', '#' + state.toString());
   }
   map.on('baselayerchange', function (e) {
     base = e.layer;
+    chosenBase = base.baseKey;
+    notice.getContainer().hidden = true;
     remember();
   });
 
-  var filter = document.getElementById('filter');
   var shown = document.getElementById('shown');
   filter.addEventListener('input', function () {
     var wanted = filter.value.trim().toLowerCase();
-    var n = 0;
+    var k = 0;
     rows.forEach(function (r) {
       r.row.hidden = wanted !== '' && r.key.indexOf(wanted) < 0;
-      if (!r.row.hidden) ++n;
+      if (!r.row.hidden) ++k;
     });
-    shown.textContent = wanted === '' ? '' :
-        count(n) + ' of ' + count(rows.length) + ' roads';
+    shown.textContent = wanted === '' ? '' : T.shown(k, rows.length);
   });
 
   if (outliers.length > 0) {
@@ -246,8 +624,7 @@
       item.appendChild(swatch(road.colour));
       item.appendChild(document.createTextNode(road.name));
       item.appendChild(element('span', 'place',
-          degrees(o.la, 'N', 'S') + ' ' + degrees(o.lo, 'E', 'W') + ', ' +
-          count(o.v) + (o.v === 1 ? ' vertex' : ' vertices')));
+          T.place(degrees(o.la, 'N', 'S'), degrees(o.lo, 'E', 'W'), o.v)));
       item.addEventListener('click', function () {
         select(o.r);
         map.setView([o.la, o.lo], 13);
@@ -258,71 +635,190 @@
     section.hidden = false;
   }
 
-  // The segment of a road's layer nearest a position: the nearest edge in
-  // pixels at the map's zoom (a road's projected vertices are kept for the
-  // zoom they were made at).
-  function segmentAt(layer, latlng) {
-    if (layer.segment) return layer.segment;
-    var road = roads[layer.roadIndex];
-    var zoom = map.getZoom();
-    if (road.projectedZoom !== zoom) {
-      road.projected = road.segments.map(function (segment) {
-        return segment.points.map(function (p) {
-          return map.project(p, zoom);
-        });
-      });
-      road.projectedZoom = zoom;
+  // Hit-testing: the edges of every segment (a one-vertex segment its
+  // vertex) in the cells of a grid over all vertices, made at the first
+  // use. An edge is named by its first vertex; segmentOf gives its segment.
+  // An edge across more than LONG cells (a jump to a far-off place) is kept
+  // apart, in a list looked at every time, not in all those cells.
+  var LONG = 64;
+  var grid = null;
+  function makeGrid() {
+    var west = Infinity, east = -Infinity, north = Infinity,
+        south = -Infinity;
+    for (var i = 0; i < n; ++i) {
+      if (U[i] < west) west = U[i];
+      if (U[i] > east) east = U[i];
+      if (V[i] < north) north = V[i];
+      if (V[i] > south) south = V[i];
     }
-    var at = map.project(latlng, zoom);
-    var best = null;
-    var bestDistance = Infinity;
-    road.projected.forEach(function (points, s) {
-      for (var i = 1; i < points.length; ++i) {
-        var d = L.LineUtil.pointToSegmentDistance(at, points[i - 1], points[i]);
-        if (d < bestDistance) {
-          bestDistance = d;
-          best = road.segments[s];
+    var w = Math.max(east - west, 1e-12);
+    var h = Math.max(south - north, 1e-12);
+    var cells = Math.max(1, Math.min(1 << 20, Math.ceil(n / 4)));
+    var columns = Math.max(1, Math.min(4096,
+        Math.round(Math.sqrt(cells * w / h))));
+    var gridRows = Math.max(1, Math.min(4096, Math.ceil(cells / columns)));
+    var segmentOf = new Uint32Array(n);
+    for (var s = 0; s < segmentCount; ++s) {
+      segmentOf.fill(s, segmentStart[s], segmentStart[s + 1]);
+    }
+    function column(u) {
+      return Math.max(0, Math.min(columns - 1,
+                                  Math.floor((u - west) / w * columns)));
+    }
+    function row(v) {
+      return Math.max(0, Math.min(gridRows - 1,
+                                  Math.floor((v - north) / h * gridRows)));
+    }
+    // Each edge's cells: the box of its two ends.
+    var long = [];
+    function eachCell(i, visit, first) {
+      var j = i + 1 < segmentStart[segmentOf[i] + 1] ? i + 1 : i;
+      var c0 = column(Math.min(U[i], U[j])), c1 = column(Math.max(U[i], U[j]));
+      var r0 = row(Math.min(V[i], V[j])), r1 = row(Math.max(V[i], V[j]));
+      if ((c1 - c0 + 1) * (r1 - r0 + 1) > LONG) {
+        if (first) long.push(i);
+        return;
+      }
+      for (var r = r0; r <= r1; ++r) {
+        for (var c = c0; c <= c1; ++c) visit(r * columns + c);
+      }
+    }
+    function isEdge(i) {
+      var s = segmentOf[i];
+      return i + 1 < segmentStart[s + 1] || segmentStart[s + 1] - i === 1 &&
+             i === segmentStart[s];
+    }
+    var counts = new Uint32Array(columns * gridRows + 1);
+    for (var e = 0; e < n; ++e) {
+      if (isEdge(e)) {
+        eachCell(e, function (cell) { ++counts[cell + 1]; }, true);
+      }
+    }
+    for (var c = 1; c < counts.length; ++c) counts[c] += counts[c - 1];
+    var items = new Uint32Array(counts[counts.length - 1]);
+    var fill = counts.slice(0, columns * gridRows);
+    for (e = 0; e < n; ++e) {
+      if (isEdge(e)) {
+        eachCell(e, function (cell) { items[fill[cell]++] = e; }, false);
+      }
+    }
+    return {
+      west: west, north: north, w: w, h: h, columns: columns,
+      rows: gridRows, counts: counts, items: items, segmentOf: segmentOf,
+      long: long, column: column, row: row
+    };
+  }
+
+  // The segment under a point of the map's container: of the roads whose
+  // stroke covers the point, the one drawn above; else the nearest within a
+  // few pixels. {road, segment}, or null.
+  var REACH = 6;
+  function halfWidth(road) {
+    return (road === hovered ? (road === selected ? 8 : 6) :
+            road === selected ? 5 : 3) / 2 + 0.5;
+  }
+  function rankOf(road) {
+    return road === hovered ? 3 * roads.length :
+           road === selected ? 2 * roads.length : road;
+  }
+  function hit(containerPoint) {
+    if (n === 0) return null;
+    if (grid === null) grid = makeGrid();
+    var scale = 256 * Math.pow(2, map.getZoom());
+    var at = map.containerPointToLayerPoint(containerPoint)
+                 .add(map.getPixelOrigin());
+    var pu = at.x / scale, pv = at.y / scale, reach = REACH / scale;
+    var top = null, topRank = -1, topDistance = Infinity;
+    var near = null, nearDistance = REACH, nearRank = -1;
+    function consider(i) {
+      var s = grid.segmentOf[i];
+      var j = i + 1 < segmentStart[s + 1] ? i + 1 : i;
+      var ax = (U[i] - pu) * scale, ay = (V[i] - pv) * scale;
+      var bx = (U[j] - pu) * scale, by = (V[j] - pv) * scale;
+      var dx = bx - ax, dy = by - ay;
+      var length2 = dx * dx + dy * dy;
+      var t = length2 === 0 ? 0 :
+          Math.max(0, Math.min(1, -(ax * dx + ay * dy) / length2));
+      var d = Math.sqrt(Math.pow(ax + t * dx, 2) + Math.pow(ay + t * dy, 2));
+      if (d > REACH) return;
+      var road = roadOfSegment(s);
+      var rank = rankOf(road);
+      if (d <= halfWidth(road) &&
+          (rank > topRank || rank === topRank && d < topDistance)) {
+        top = {road: road, segment: s};
+        topRank = rank;
+        topDistance = d;
+      }
+      if (d < nearDistance || d === nearDistance && rank > nearRank) {
+        near = {road: road, segment: s};
+        nearDistance = d;
+        nearRank = rank;
+      }
+    }
+    var c0 = grid.column(pu - reach), c1 = grid.column(pu + reach);
+    var r0 = grid.row(pv - reach), r1 = grid.row(pv + reach);
+    for (var r = r0; r <= r1; ++r) {
+      for (var c = c0; c <= c1; ++c) {
+        var cell = r * grid.columns + c;
+        for (var k = grid.counts[cell]; k < grid.counts[cell + 1]; ++k) {
+          consider(grid.items[k]);
         }
       }
-    });
-    return best;
+    }
+    grid.long.forEach(consider);
+    return top || near;
   }
-  function describe(layer, latlng) {
+  function roadOfSegment(s) {
+    var lo = 0, hi = roads.length - 1;
+    while (lo < hi) {
+      var mid = (lo + hi + 1) >> 1;
+      if (roads[mid].first <= s) lo = mid; else hi = mid - 1;
+    }
+    return lo;
+  }
+  function describe(found) {
     var box = element('div', 'road-tip');
-    box.appendChild(element('strong', null, roads[layer.roadIndex].name));
-    var segment = segmentAt(layer, latlng);
-    if (segment) box.appendChild(element('span', null, segment.title));
+    box.appendChild(element('strong', null, roads[found.road].name));
+    box.appendChild(element('span', null, titles[found.segment]));
     return box;
   }
 
   // Hover shows the road and the segment; a click keeps them in a popup and
   // picks the road in the panel.
   var tooltip = L.tooltip({direction: 'top', offset: [0, -8], opacity: 0.95});
-  var highlighted = null;
-  function highlight(layer) {
-    if (highlighted) highlighted.setStyle({weight: highlighted.restWeight});
-    highlighted = layer;
-    if (layer) layer.setStyle({weight: layer.restWeight + 3});
+  function hover(found) {
+    var road = found ? found.road : null;
+    map.getContainer().style.cursor = found ? 'pointer' : '';
+    if (road !== hovered) {
+      hovered = road;
+      redraw();
+    }
   }
-  drawing.on('mouseover', function (e) {
-    highlight(e.layer);
-    tooltip.setContent(describe(e.layer, e.latlng));
-    map.openTooltip(tooltip, e.latlng);
+  map.on('mousemove', function (e) {
+    var found = hit(e.containerPoint);
+    hover(found);
+    if (!found) {
+      map.closeTooltip(tooltip);
+      return;
+    }
+    tooltip.setContent(describe(found));
+    if (map.hasLayer(tooltip)) {
+      tooltip.setLatLng(e.latlng);
+    } else {
+      map.openTooltip(tooltip, e.latlng);
+    }
   });
-  drawing.on('mousemove', function (e) {
-    tooltip.setContent(describe(e.layer, e.latlng));
-    tooltip.setLatLng(e.latlng);
-  });
-  drawing.on('mouseout', function () {
-    highlight(null);
+  map.on('mouseout', function () {
+    hover(null);
     map.closeTooltip(tooltip);
   });
-  drawing.on('click', function (e) {
+  map.on('click', function (e) {
+    var found = hit(e.containerPoint);
+    if (!found) return;
     map.closeTooltip(tooltip);
-    L.popup().setLatLng(e.latlng).setContent(describe(e.layer, e.latlng))
-        .openOn(map);
-    select(e.layer.roadIndex);
-    rows[e.layer.roadIndex].row.scrollIntoView({block: 'nearest'});
+    L.popup().setLatLng(e.latlng).setContent(describe(found)).openOn(map);
+    select(found.road);
+    rows[found.road].row.scrollIntoView({block: 'nearest'});
     remember();
   });
 
@@ -334,20 +830,18 @@
     }
   });
   if (first !== null) {
+    selected = first;
+    rows[first].row.classList.add('selected');
     showRoad(first);
   } else {
     var v = config.view;
     map.fitBounds([[v[0], v[1]], [v[2], v[3]]]);
   }
+  base.addTo(map);
   drawing.addTo(map);
-  if (first !== null) {
-    select(first);
-    rows[first].row.scrollIntoView({block: 'nearest'});
-  }
-  // The canvas draws at the next frame; the mark follows it.
+  if (first !== null) rows[first].row.scrollIntoView({block: 'nearest'});
+  // The canvas is drawn; the mark follows the frame that shows it.
   window.requestAnimationFrame(function () {
-    window.requestAnimationFrame(function () {
-      document.body.setAttribute('data-roads', String(drawnRoads));
-    });
+    document.body.setAttribute('data-roads', String(drawnRoads));
   });
 })();

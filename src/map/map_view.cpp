@@ -115,7 +115,7 @@ bool MapView::IsOutlier(double latitude, double longitude) const {
 }
 
 void MapSurvey::BeginTrack(std::string_view name) {
-  roads_.push_back({std::string(name), 0});
+  roads_.push_back({std::string(name), std::string(colours_.Next(name)), 0});
 }
 
 void MapSurvey::AddVertex(const MapVertex& vertex) {

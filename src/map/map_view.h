@@ -29,6 +29,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "map/road_colour.h"
+
 namespace trkexport {
 
 // Degrees: south <= north, west <= east.
@@ -55,7 +57,8 @@ inline constexpr std::size_t MostMarkers = 30;
 
 // A road as the legend lists it.
 struct LegendEntry {
-  std::string name;  // UTF-8
+  std::string name;    // UTF-8
+  std::string colour;  // "#rrggbb" (RoadColours)
   std::uint64_t vertices = 0;
 };
 
@@ -113,6 +116,7 @@ class MapSurvey {
  private:
   std::unordered_map<std::uint64_t, Cell> cells_;
   std::vector<LegendEntry> roads_;
+  RoadColours colours_;
   std::uint64_t vertices_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "map/coastline.h"
 #include "map/map_numbers.h"
 #include "map/markup_text.h"
 #include "map/road_colour.h"
@@ -30,6 +31,69 @@ void AppendTenthsOf(std::string& out, long tenths) {
 
 void AppendTenths(std::string& out, double pixels) {
   AppendTenthsOf(out, std::lround(pixels * 10));
+}
+
+// The coastlines in the view's frame: a path of the lines that reach into
+// the frame, clipped to it, a point left out when it lies within half a
+// pixel of the last one drawn. Nothing when no line reaches into the frame.
+void AppendCoastlines(std::string& out, const MapView& view) {
+  const GeoBox& box = view.view;
+  std::string d;
+  for (const std::vector<CoastPoint>& line : Coastlines()) {
+    bool penDown = false;
+    double lastX = 0;
+    double lastY = 0;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+      double lon0 = line[i].longitude / 1000.0;
+      double lat0 = line[i].latitude / 1000.0;
+      double lon1 = line[i + 1].longitude / 1000.0;
+      double lat1 = line[i + 1].latitude / 1000.0;
+      // An edge wholly beside the frame is left out; the clip path trims
+      // the others.
+      if (std::max(lon0, lon1) < box.west || std::min(lon0, lon1) > box.east ||
+          std::max(lat0, lat1) < box.south ||
+          std::min(lat0, lat1) > box.north) {
+        penDown = false;
+        continue;
+      }
+      if (!penDown) {
+        lastX = view.X(lon0);
+        lastY = view.Y(lat0);
+        d += 'M';
+        AppendTenths(d, lastX);
+        d += ',';
+        AppendTenths(d, lastY);
+        penDown = true;
+      }
+      double x = view.X(lon1);
+      double y = view.Y(lat1);
+      if (i + 2 == line.size() || std::fabs(x - lastX) >= 0.5 ||
+          std::fabs(y - lastY) >= 0.5) {
+        d += 'L';
+        AppendTenths(d, x);
+        d += ',';
+        AppendTenths(d, y);
+        lastX = x;
+        lastY = y;
+      }
+    }
+  }
+  if (d.empty()) return;
+  out += "<clipPath id=\"frame\"><rect x=\"";
+  AppendTenths(out, view.left);
+  out += "\" y=\"";
+  AppendTenths(out, view.top);
+  out += "\" width=\"";
+  AppendTenths(out, view.width);
+  out += "\" height=\"";
+  AppendTenths(out, view.height);
+  out +=
+      "\"/></clipPath>\n<path class=\"coastline\" clip-path=\"url(#frame)\" "
+      "fill=\"none\" stroke=\"";
+  out += CoastlineColour;
+  out += "\" stroke-width=\"1.2\" stroke-linejoin=\"round\" d=\"";
+  out += d;
+  out += "\"/>\n";
 }
 
 // Decimals that show every multiple of `step` exactly.
@@ -135,6 +199,7 @@ void SvgMapWriter::BeginDocument() {
   }
   b += "<g stroke=\"#d8d8d8\" stroke-width=\"1\" fill=\"none\">\n" + lines +
        "</g>\n";
+  AppendCoastlines(b, v);
   b += "<g fill=\"#555555\" font-size=\"11\">\n" + labels + "</g>\n";
   b += "<g fill=\"none\" stroke-width=\"2.5\" stroke-linecap=\"round\" "
        "stroke-linejoin=\"round\">\n";
@@ -145,7 +210,10 @@ void SvgMapWriter::BeginTrack(std::string_view name) {
   name_.assign(name);
   ++road_;
   std::string& b = out_.Buffer();
-  b += "<g stroke=\"" + RoadColour(name) + "\"><title>";
+  roadColours_.push_back(colours_.Next(name));
+  b += "<g stroke=\"";
+  b += roadColours_.back();
+  b += "\"><title>";
   AppendXmlText(b, name);
   b += "</title><path vector-effect=\"non-scaling-stroke\" d=\"";
   penDown_ = false;
@@ -249,7 +317,7 @@ void SvgMapWriter::WriteLegend() {
     const LegendEntry& e = v.legend[i];
     b += "<path d=\"M" + FixedDecimals(x, 1) + "," + FixedDecimals(middle, 1) +
          "h" + FixedDecimals(layout::LegendSwatch, 0) + "\" stroke=\"" +
-         RoadColour(e.name) + "\" stroke-width=\"4\"/><text x=\"" +
+         e.colour + "\" stroke-width=\"4\"/><text x=\"" +
          FixedDecimals(x + layout::LegendSwatch + 6, 1) + "\" y=\"" +
          FixedDecimals(middle + 4, 1) + "\">";
     AppendXmlText(b, e.name);
@@ -311,7 +379,7 @@ void SvgMapWriter::EndDocument() {
       dx /= length;
       dy /= length;
     }
-    std::string colour = RoadColour(o.name);
+    std::string colour(roadColours_[o.road - 1]);
     double bx = cx - dx * 12;
     double by = cy - dy * 12;
     b += "<g class=\"outlier\"><title>";

@@ -1,8 +1,9 @@
 // An SVG map of road tracks, drawn in the view of a MapView (map_view.h):
-// each road a path in its own colour (RoadColour) with a <title> of its
-// name; a graticule labelled in degrees; a scale bar in kilometres; a title
-// above the frame (roads, vertices, the view's extent), wrapped to the
-// picture's width; a legend beside the frame.
+// each road a path in its own colour (RoadColours) with a <title> of its
+// name; a graticule labelled in degrees; the coastlines around Japan under
+// the roads (coastline.h), darker than the graticule; a scale bar in
+// kilometres; a title above the frame (roads, vertices, the view's extent),
+// wrapped to the picture's width; a legend beside the frame.
 //
 // Road lines keep their width when a viewer zooms (vector-effect:
 // non-scaling-stroke). A vertex closer than half a pixel to the last point
@@ -29,10 +30,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "map/map_view.h"
 #include "map/outlier_places.h"
 #include "map/output_stream.h"
+#include "map/road_colour.h"
 
 namespace trkexport {
 
@@ -70,6 +73,8 @@ class SvgMapWriter {
   char command_ = 0;  // the path's last command letter; 0 before the first
   // Places of outlying vertices, in road order.
   OutlierPlaces outliers_;
+  RoadColours colours_;
+  std::vector<std::string_view> roadColours_;  // of each road so far
 };
 
 }  // namespace trkexport

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "export/road_name.h"
+#include "map/coastline.h"
 #include "platform/cp932.h"
 #include "rgb_image.h"
 #include "run_converter.h"
@@ -94,6 +95,12 @@ class ClientsTest : public testing::Test {
       ASSERT_EQ(c.status, 0) << c.out;
       ASSERT_EQ(c.out, "");
     }
+    Command c = RunShell(ShellQuoted(TRKEXPORT_BINARY) +
+                         " --to geojson --per-segment -o " +
+                         ShellQuoted(Output("segments.geojson")) + " " +
+                         ShellQuoted(tree.string()) + " 2>&1");
+    ASSERT_EQ(c.status, 0) << c.out;
+    ASSERT_EQ(c.out, "");
   }
   static void TearDownTestSuite() {
     delete tracks_;
@@ -238,6 +245,66 @@ TEST_F(ClientsTest, OgrinfoReadsTheGeoJson) {
         titles[t].substr(titles[t].find(':') + 1, expectedTitles[0].size()),
         expectedTitles[0]);
   }
+}
+
+// The road number at a title's end, as ogrinfo shows it.
+std::string ExpectedNumber(const std::string& title) {
+  std::size_t mark = title.rfind('_');
+  if (mark == std::string::npos || title.size() - mark != 9 ||
+      title.find_first_not_of("0123456789", mark + 1) != std::string::npos) {
+    return "(null)";
+  }
+  return std::to_string(std::stol(title.substr(mark + 1)));
+}
+
+TEST_F(ClientsTest, OgrinfoReadsOneFeaturePerSegment) {
+  RequireTool("ogrinfo", "gdal-bin");
+  Command c =
+      RunShell("ogrinfo -ro -q -al " + ShellQuoted(Output("segments.geojson")));
+  ASSERT_EQ(c.status, 0);
+  std::vector<std::string> roads = Values(c.out, "  road (String) = ");
+  std::vector<std::string> titles = Values(c.out, "  title (String) = ");
+  std::vector<std::string> numbers = Values(c.out, "  number (Integer) = ");
+  std::vector<std::string> indexes = Values(c.out, "  index (Integer) = ");
+  std::vector<std::string> lines = Values(c.out, "  LINESTRING (");
+  std::size_t k = 0, withVertices = 0;
+  for (const Track& track : *tracks_) {
+    for (std::size_t s = 0; s < track.segments.size(); ++s, ++k) {
+      const Segment& segment = track.segments[s];
+      ASSERT_LT(k, roads.size());
+      ASSERT_LT(k, titles.size());
+      ASSERT_LT(k, numbers.size());
+      ASSERT_LT(k, indexes.size());
+      EXPECT_EQ(roads[k], track.name);
+      EXPECT_EQ(titles[k], segment.title);
+      EXPECT_EQ(numbers[k], ExpectedNumber(segment.title)) << segment.title;
+      EXPECT_EQ(indexes[k], std::to_string(s));
+      if (segment.points.empty()) continue;
+      ASSERT_LT(withVertices, lines.size());
+      std::string& wkt = lines[withVertices++];
+      std::vector<Point> got = WktPoints(wkt.substr(0, wkt.size() - 1));
+      std::vector<Point> expected = segment.points;
+      if (expected.size() == 1) expected.push_back(expected[0]);
+      ASSERT_EQ(got.size(), expected.size()) << segment.title;
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].lat, expected[i].lat);
+        EXPECT_EQ(got[i].lon, expected[i].lon);
+      }
+    }
+  }
+  EXPECT_EQ(roads.size(), k);
+  EXPECT_EQ(lines.size(), withVertices);
+  EXPECT_GT(k, 100u);
+  // A GeoPackage keeps every property: GDAL says nothing.
+  std::string gpkg = (folder_->path() / "segments.gpkg").string();
+  c = RunShell("ogr2ogr -f GPKG " + ShellQuoted(gpkg) + " " +
+               ShellQuoted(Output("segments.geojson")) + " 2>&1");
+  EXPECT_EQ(c.status, 0);
+  EXPECT_EQ(c.out, "");
+  c = RunShell("ogrinfo -ro -q -al -geom=NO " + ShellQuoted(gpkg));
+  ASSERT_EQ(c.status, 0);
+  EXPECT_EQ(Values(c.out, "  title (String) = "), titles);
+  EXPECT_EQ(Values(c.out, "  number (Integer) = "), numbers);
 }
 
 TEST_F(ClientsTest, GpsBabelReadsTheGpx) {
@@ -406,6 +473,67 @@ TEST_F(ClientsTest, RsvgDrawsEveryRoadWhereItsVerticesProject) {
   EXPECT_EQ(pic.ColourAt(static_cast<int>(pic.x + pic.w / 2),
                          static_cast<int>(pic.y + pic.h * 0.25)),
             "#ffffff");
+}
+
+// Within a few of the coast's colour in each channel: a line 1.2 pixels
+// wide blends with the white beside it.
+bool CoastColoured(const std::string& colour) {
+  if (colour.size() != 7) return false;
+  const std::string coast = trkexport::CoastlineColour;
+  for (std::size_t i = 1; i < 7; i += 2) {
+    if (std::abs(std::stoi(colour.substr(i, 2), nullptr, 16) -
+                 std::stoi(coast.substr(i, 2), nullptr, 16)) > 40) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(ClientsTest, RsvgDrawsTheCoastUnderTheRoads) {
+  RequireTool("rsvg-convert", "librsvg2-bin");
+  RequireTool("python3", "python3");
+  Picture pic = Render(Output("svg"), folder_->path());
+  ASSERT_FALSE(pic.image.Empty());
+  // Drawn before the roads: under them.
+  std::size_t coast = pic.svg.find("<path class=\"coastline\"");
+  ASSERT_NE(coast, std::string::npos);
+  EXPECT_LT(coast, pic.svg.find("\"><title>"));
+  // Capes of Japan's coast, all in the sample's view, lie on the line; an
+  // inland place and the open sea do not.
+  struct Place {
+    const char* what;
+    Point at;
+    bool coast;
+  };
+  const Place places[] = {
+      {"Cape Inubo", {35.7075, 140.8686}, true},
+      {"Cape Erimo", {41.9250, 143.2480}, true},
+      {"Cape Shiono", {33.4334, 135.7625}, true},
+      {"Cape Muroto", {33.2447, 134.1763}, true},
+      {"Matsumoto, inland", {36.2380, 137.9720}, false},
+      {"the sea south of Shikoku", {31.0000, 134.0000}, false},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.what);
+    ASSERT_GT(p.at.lat, pic.south);
+    ASSERT_LT(p.at.lat, pic.north);
+    ASSERT_GT(p.at.lon, pic.west);
+    ASSERT_LT(p.at.lon, pic.east);
+    auto [px, py] = pic.Project(p.at);
+    bool found = false;
+    for (int dy = -3; dy <= 3 && !found; ++dy) {
+      for (int dx = -3; dx <= 3 && !found; ++dx) {
+        found = CoastColoured(pic.ColourAt(px + dx, py + dy));
+      }
+    }
+    EXPECT_EQ(found, p.coast);
+  }
+  // Nothing of it outside the frame.
+  for (int x = 0; x < static_cast<int>(pic.x) - 40; ++x) {
+    for (int y = 0; y < pic.image.height; ++y) {
+      ASSERT_FALSE(CoastColoured(pic.ColourAt(x, y))) << x << "," << y;
+    }
+  }
 }
 
 TEST_F(ClientsTest, RsvgDrawsARoadInItsColourAtEachVertex) {

@@ -90,9 +90,11 @@ struct BrowserWindow {
 
 // Runs the browser on `url` with `action` ("--dump-dom", or
 // "--screenshot=FILE"), letting the page run for `budgetMs` of virtual
-// time. Its error output is kept for the report.
+// time; `flags` are further switches (e.g. "--accept-lang=ja"). Its error
+// output is kept for the report.
 inline BrowserRun RunBrowser(const std::string& url, const std::string& action,
-                             int budgetMs = 20000, BrowserWindow window = {}) {
+                             int budgetMs = 20000, BrowserWindow window = {},
+                             const std::string& flags = {}) {
   BrowserRun run;
   if (std::string missing = BrowserMissing(); !missing.empty()) {
     run.report = missing;
@@ -103,14 +105,15 @@ inline BrowserRun RunBrowser(const std::string& url, const std::string& action,
   std::string command =
       ShellQuoted(BrowserProgram()) +
       " --headless --no-sandbox --disable-dev-shm-usage --disable-gpu"
-      " --no-first-run --user-data-dir=" +
+      " --disable-background-networking --disable-component-update"
+      " --disable-sync --no-first-run --user-data-dir=" +
       ShellQuoted(profile / "profile") +
       " --window-size=" + std::to_string(window.width) + "," +
       std::to_string(window.height) +
       " --force-device-scale-factor=1"
       " --host-resolver-rules='MAP * ~NOTFOUND'"
       " --virtual-time-budget=" +
-      std::to_string(budgetMs) + " " + ShellQuoted(action) + " " +
+      std::to_string(budgetMs) + " " + flags + " " + ShellQuoted(action) + " " +
       ShellQuoted(url) + " 2>" + ShellQuoted(errors);
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {
@@ -133,8 +136,9 @@ inline BrowserRun RunBrowser(const std::string& url, const std::string& action,
 }
 
 // The page's document once it ran.
-inline BrowserRun DumpDom(const std::string& url, int budgetMs = 20000) {
-  return RunBrowser(url, "--dump-dom", budgetMs);
+inline BrowserRun DumpDom(const std::string& url, int budgetMs = 20000,
+                          const std::string& flags = {}) {
+  return RunBrowser(url, "--dump-dom", budgetMs, {}, flags);
 }
 
 // A picture of the window as a PNG file.

@@ -1,11 +1,14 @@
 // The map page in a real browser (headless_browser.h): the converted
-// sample's page draws every road with no network, lists them in its
-// panel, shows roads in their colours, refers to nothing outside itself,
-// and shows a hostile road name as text.
+// sample's page draws every road with no network, over the coastlines when
+// the tiles fail (and says so), lists the roads in its panel in English or
+// Japanese, shows roads in their colours, names the road under the
+// pointer, refers to nothing outside itself, and shows a hostile road name
+// as text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +20,7 @@
 #include "export/road_name.h"
 #include "export_test_support.h"
 #include "headless_browser.h"
+#include "map/coastline.h"
 #include "map/html_map.h"
 #include "map/road_colour.h"
 #include "run_converter.h"
@@ -32,16 +36,25 @@ struct TrackCounts {
   std::string name;  // UTF-8
   std::size_t segments = 0;
   std::size_t vertices = 0;
+  std::vector<std::string> titles;  // UTF-8
+  std::string colour;               // on the maps
 };
 
 // The counts of a track file, read by this test on its own.
 TrackCounts CountTrack(const fs::path& path) {
-  TrackCounts t{RoadNameOfFile(path.string()), 0, 0};
+  TrackCounts t{RoadNameOfFile(path.string()), 0, 0, {}, {}};
   std::istringstream in(ReadFile(path));
   std::string line;
   for (int n = 1; std::getline(in, line); ++n) {
     if (n <= 5) continue;
-    if (line.rfind("H  ", 0) == 0) ++t.segments;
+    if (line.rfind("H  ", 0) == 0) {
+      ++t.segments;
+      std::string title = line.substr(3);
+      while (!title.empty() && (title.back() == ' ' || title.back() == '\r')) {
+        title.pop_back();
+      }
+      t.titles.push_back(TitleText(title));
+    }
     if (line.rfind("T  N", 0) == 0) ++t.vertices;
   }
   return t;
@@ -75,6 +88,13 @@ std::string DomText(const std::string& text) {
   return out;
 }
 
+// A vertex line's number: seven decimals.
+std::string Digits(double degrees) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7f", degrees);
+  return text;
+}
+
 // The value of data-roads on <body>, or -1.
 int RoadsMark(const std::string& dom) {
   std::size_t body = dom.find("<body");
@@ -96,6 +116,35 @@ std::vector<std::string> Tags(const std::string& html,
   return tags;
 }
 
+// The names of the base maps the layer control lists, and the one ticked.
+struct BaseMaps {
+  std::vector<std::string> names;
+  std::string ticked;
+};
+BaseMaps BaseMapsIn(const std::string& dom) {
+  BaseMaps maps;
+  std::size_t base = dom.find("leaflet-control-layers-base");
+  for (std::size_t at = dom.find("<input", base);
+       at != std::string::npos && at < dom.find("</div>", base);
+       at = dom.find("<input", at + 1)) {
+    std::string input = dom.substr(at, dom.find('>', at) - at);
+    std::size_t span = dom.find("<span>", at) + 6;
+    std::string name = dom.substr(span, dom.find("</span>", span) - span);
+    name.erase(0, name.find_first_not_of(' '));
+    maps.names.push_back(name);
+    if (input.find("checked") != std::string::npos) maps.ticked = name;
+  }
+  return maps;
+}
+
+// The text of the element that opens with `start`, up to its first tag.
+std::string TextAfter(const std::string& dom, const std::string& start) {
+  std::size_t at = dom.find(start);
+  if (at == std::string::npos) return "(" + start + " missing)";
+  at = dom.find('>', at) + 1;
+  return dom.substr(at, dom.find('<', at) - at);
+}
+
 class HtmlMapBrowserTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -111,7 +160,11 @@ class HtmlMapBrowserTest : public testing::Test {
       if (e.path().extension() == ".trk") files.push_back(e.path());
     }
     std::sort(files.begin(), files.end());
-    for (const fs::path& f : files) tracks_->push_back(CountTrack(f));
+    RoadColours colours;
+    for (const fs::path& f : files) {
+      tracks_->push_back(CountTrack(f));
+      tracks_->back().colour = colours.Next(tracks_->back().name);
+    }
     std::string command = testsupport::ShellQuoted(TRKEXPORT_BINARY) +
                           " --to html -o " +
                           testsupport::ShellQuoted(Page().string()) + " " +
@@ -158,10 +211,9 @@ TEST_F(HtmlMapBrowserTest, SamplePageDrawsAndListsEveryRoadWithoutNetwork) {
                          Grouped(segments) + " segments, " + Grouped(vertices) +
                          " vertices"),
             std::string::npos);
-  // The GSI attribution, linked to its terms.
-  EXPECT_NE(run.out.find("<a href=\"https://maps.gsi.go.jp/development/"
-                         "ichiran.html\" target=\"_blank\" rel=\"noopener\">"
-                         "\u5730\u7406\u9662\u30BF\u30A4\u30EB</a>"),
+  // The outline's source is credited; the GSI tiles, not shown, are not.
+  EXPECT_NE(run.out.find("Coastline: Natural Earth"), std::string::npos);
+  EXPECT_EQ(run.out.find("\u5730\u7406\u9662\u30BF\u30A4\u30EB"),
             std::string::npos);
   // No road's data is left in the document once drawn.
   EXPECT_EQ(run.out.find("class=\"road2trk-roads\""), std::string::npos);
@@ -183,7 +235,11 @@ TEST_F(HtmlMapBrowserTest, ScreenshotsShowRoadsInTheirColours) {
     testsupport::RgbImage image = testsupport::ReadPng(png, PNG_TO_PPM);
     ASSERT_EQ(image.width, 1280);
     ASSERT_EQ(image.height, 800);
-    std::string colour = RoadColour(name);
+    auto track =
+        std::find_if(tracks_->begin(), tracks_->end(),
+                     [&](const TrackCounts& t) { return t.name == name; });
+    ASSERT_NE(track, tracks_->end());
+    const std::string& colour = track->colour;
     int onMap = 0;
     for (int y = 0; y < image.height; ++y) {
       for (int x = 0; x < 900; ++x) {
@@ -192,6 +248,241 @@ TEST_F(HtmlMapBrowserTest, ScreenshotsShowRoadsInTheirColours) {
     }
     EXPECT_GE(onMap, 50) << colour;
   }
+}
+
+TEST_F(HtmlMapBrowserTest, OfflineTheOutlineIsShownAndTheFailureSaid) {
+  // The default base map's tiles cannot load: the page says so and shows
+  // the outline, and ticks it, not the map it could not show.
+  testsupport::BrowserRun run =
+      testsupport::DumpDom(testsupport::FileUrl(Page()));
+  ASSERT_TRUE(run.ran) << run.report;
+  BaseMaps maps = BaseMapsIn(run.out);
+  EXPECT_EQ(maps.names,
+            (std::vector<std::string>{"GSI standard map", "GSI pale map",
+                                      "Outline", "None"}));
+  EXPECT_EQ(maps.ticked, "Outline");
+  EXPECT_EQ(TextAfter(run.out, "<div class=\"tiles-failed"),
+            "Base map tiles could not be loaded (offline?) \u2014 showing the "
+            "outline");
+  EXPECT_EQ(run.out.find("<div class=\"tiles-failed leaflet-control\" hidden"),
+            std::string::npos);
+  // Chosen outright, no failure is told.
+  run = testsupport::DumpDom(testsupport::FileUrl(Page(), "base=outline"));
+  ASSERT_TRUE(run.ran) << run.report;
+  EXPECT_EQ(BaseMapsIn(run.out).ticked, "Outline");
+  EXPECT_NE(run.out.find("<div class=\"tiles-failed leaflet-control\" hidden"),
+            std::string::npos);
+
+  // The coast is drawn in its colour on the map, left of the panel; with
+  // no base map, not.
+  auto coastPixels = [&](const std::string& fragment) {
+    fs::path png = folder_->path() / "outline.png";
+    fs::remove(png);
+    testsupport::BrowserRun shot =
+        testsupport::Screenshot(testsupport::FileUrl(Page(), fragment), png);
+    EXPECT_TRUE(shot.ran) << shot.report;
+    testsupport::RgbImage image = testsupport::ReadPng(png, PNG_TO_PPM);
+    int pixels = 0;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < std::min(image.width, 900); ++x) {
+        if (image.ColourAt(x, y) == CoastlineColour) ++pixels;
+      }
+    }
+    return pixels;
+  };
+  EXPECT_GE(coastPixels(""), 1000);
+  EXPECT_EQ(coastPixels("base=none"), 0);
+}
+
+TEST_F(HtmlMapBrowserTest, TextsInJapaneseWhenTheBrowserPrefersIt) {
+  std::size_t segments = 0, vertices = 0;
+  for (const TrackCounts& t : *tracks_) {
+    segments += t.segments;
+    vertices += t.vertices;
+  }
+  struct Case {
+    const char* flags;
+    const char* lang;
+    std::string title, summary, heading, failed;
+    std::vector<std::string> bases;
+  };
+  const Case cases[] = {
+      {"--accept-lang=ja,en",
+       "ja",
+       "道路トラック",
+       "道路 " + std::to_string(tracks_->size()) + " 本、区間 " +
+           Grouped(segments) + "、頂点 " + Grouped(vertices),
+       "<tr><th data-text=\"road\">道路</th><th data-text=\"segments\">区間"
+       "</th><th data-text=\"vertices\">頂点</th></tr>",
+       "背景地図のタイルを読み込めませんでした（オフライン？）— "
+       "海岸線を表示しています",
+       {"地理院地図 標準", "地理院地図 淡色", "海岸線", "なし"}},
+      {"--accept-lang=en-GB,ja",
+       "en",
+       "Road tracks",
+       std::to_string(tracks_->size()) + " roads, " + Grouped(segments) +
+           " segments, " + Grouped(vertices) + " vertices",
+       "<tr><th data-text=\"road\">Road</th><th data-text=\"segments\">"
+       "Segments</th><th data-text=\"vertices\">Vertices</th></tr>",
+       "Base map tiles could not be loaded (offline?) \u2014 showing the "
+       "outline",
+       {"GSI standard map", "GSI pale map", "Outline", "None"}},
+      // Neither language: English.
+      {"--accept-lang=fr", "en", "Road tracks", "", "", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    testsupport::BrowserRun run =
+        testsupport::DumpDom(testsupport::FileUrl(Page()), 20000, c.flags);
+    ASSERT_TRUE(run.ran) << run.report;
+    EXPECT_NE(run.out.find(std::string("<html lang=\"") + c.lang + "\">"),
+              std::string::npos);
+    EXPECT_EQ(TextAfter(run.out, "<title"), c.title);
+    EXPECT_EQ(TextAfter(run.out, "<h1"), c.title);
+    if (c.summary.empty()) continue;
+    EXPECT_EQ(TextAfter(run.out, "<p id=\"summary\""), c.summary);
+    EXPECT_NE(run.out.find(c.heading), std::string::npos);
+    EXPECT_EQ(TextAfter(run.out, "<div class=\"tiles-failed"), c.failed);
+    EXPECT_EQ(BaseMapsIn(run.out).names, c.bases);
+  }
+}
+
+TEST_F(HtmlMapBrowserTest, TooltipNamesTheRoadUnderThePointer) {
+  // A script added to the page waits for the roads to be drawn, finds a
+  // pixel of the chosen road's colour (its swatch's in the panel) on the
+  // roads' canvas, moves the pointer there and notes what the tooltip
+  // says; then moves it to a place with no road.
+  const std::string probe = R"(<script>
+(function () {
+  function wait() {
+    if (!document.body.hasAttribute('data-roads')) {
+      return window.setTimeout(wait, 50);
+    }
+    var colour = document.querySelector('#roads tr.selected .swatch')
+                     .style.background.match(/\d+/g).map(Number);
+    var canvas = document.querySelector('canvas.road2trk-roads');
+    var box = canvas.getBoundingClientRect();
+    var map = document.getElementById('map').getBoundingClientRect();
+    var pixels = canvas.getContext('2d').getImageData(
+        0, 0, canvas.width, canvas.height).data;
+    var want = colour;
+    var found = null;
+    for (var y = 0; y < canvas.height && !found; ++y) {
+      for (var x = 0; x < canvas.width; ++x) {
+        var cx = box.left + x + 0.5, cy = box.top + y + 0.5;
+        if (cx < map.left + 60 || cx > map.right - 200 || cy < map.top ||
+            cy > map.bottom) {
+          continue;
+        }
+        var k = 4 * (y * canvas.width + x);
+        if (pixels[k] === want[0] && pixels[k + 1] === want[1] &&
+            pixels[k + 2] === want[2] && pixels[k + 3] === 255) {
+          found = [cx, cy];
+          break;
+        }
+      }
+    }
+    var container = document.getElementById('map');
+    function move(x, y) {
+      container.dispatchEvent(new MouseEvent('mousemove', {
+        clientX: x, clientY: y, bubbles: true, view: window}));
+      var tip = document.querySelector('.leaflet-tooltip');
+      return tip ? tip.textContent : '(none)';
+    }
+    var result = found ? move(found[0], found[1]) : '(no pixel)';
+    var empty = move(map.left + 5, map.bottom - 60);
+    var shown = document.querySelector('.leaflet-tooltip');
+    document.body.setAttribute('data-tip', result);
+    document.body.setAttribute('data-tip-after',
+        shown && shown.style.opacity !== '0' && document.body.contains(shown) ?
+        empty : '(none)');
+    document.body.setAttribute('data-probed', '1');
+  }
+  wait();
+})();
+</script>
+)";
+  std::string page = ReadFile(Page());
+  std::size_t end = page.rfind("</body>");
+  ASSERT_NE(end, std::string::npos);
+  fs::path probed = folder_->path() / "probed.html";
+  testsupport::WriteFile(probed,
+                         page.substr(0, end) + probe + page.substr(end));
+  // Roads whose colour no other road has: a pixel of it is theirs.
+  int tried = 0;
+  for (const TrackCounts& t : *tracks_) {
+    if (tried == 3) break;
+    if (std::count_if(
+            tracks_->begin(), tracks_->end(),
+            [&](const TrackCounts& o) { return o.colour == t.colour; }) != 1) {
+      continue;
+    }
+    ++tried;
+    SCOPED_TRACE(t.name);
+    testsupport::BrowserRun run = testsupport::DumpDom(testsupport::FileUrl(
+        probed, "base=none&road=" + testsupport::UrlEncoded(t.name)));
+    ASSERT_TRUE(run.ran) << run.report;
+    ASSERT_NE(run.out.find("data-probed=\"1\""), std::string::npos);
+    std::size_t at = run.out.find(" data-tip=\"");
+    ASSERT_NE(at, std::string::npos);
+    at += 11;
+    std::string tip = run.out.substr(at, run.out.find('"', at) - at);
+    // The name, then the title of one of its segments.
+    ASSERT_EQ(tip.substr(0, DomText(t.name).size()), DomText(t.name)) << tip;
+    std::string title = tip.substr(DomText(t.name).size());
+    EXPECT_NE(std::find(t.titles.begin(), t.titles.end(), title),
+              t.titles.end())
+        << tip;
+    EXPECT_NE(run.out.find(" data-tip-after=\"(none)\""), std::string::npos);
+  }
+  EXPECT_GE(tried, 3);
+
+  // A road of one long edge (to a far-off place) across a dense one: the
+  // pointer on the long edge finds it all the same.
+  std::string html = testsupport::Written([&](OutputStream& out) {
+    HtmlMapSurvey survey;
+    auto feed = [&](auto& visitor) {
+      constexpr bool Writer =
+          std::is_same_v<std::decay_t<decltype(visitor)>, HtmlMapWriter>;
+      auto segment = [&](const char* title) {
+        if constexpr (Writer) {
+          visitor.BeginSegment(title);
+        } else {
+          visitor.BeginSegment();
+        }
+      };
+      visitor.BeginTrack("DENSE");
+      for (int s = 0; s < 100; ++s) {
+        segment("DENSE_00000001");
+        for (int i = 0; i < 40; ++i) {
+          std::string lat = Digits(35.5 + 0.002 * s);
+          std::string lon = Digits(139.4 + 0.005 * i);
+          visitor.AddVertex({lat, lon});
+        }
+        visitor.EndSegment();
+      }
+      if constexpr (Writer) visitor.EndTrack();
+      visitor.BeginTrack("LONG");
+      segment("LONG_00000002");
+      visitor.AddVertex({"35.4000000", "139.0000000"});
+      visitor.AddVertex({"35.9000000", "140.0000000"});
+      visitor.EndSegment();
+      if constexpr (Writer) visitor.EndTrack();
+    };
+    feed(survey);
+    HtmlMapWriter writer(out, survey.View(), survey.Thinning(PageVertexLimit),
+                         HtmlMapOptions{});
+    writer.BeginDocument();
+    feed(writer);
+    writer.EndDocument();
+  });
+  end = html.rfind("</body>");
+  testsupport::WriteFile(probed,
+                         html.substr(0, end) + probe + html.substr(end));
+  testsupport::BrowserRun run =
+      testsupport::DumpDom(testsupport::FileUrl(probed, "base=none&road=LONG"));
+  ASSERT_TRUE(run.ran) << run.report;
+  EXPECT_NE(run.out.find(" data-tip=\"LONGLONG_00000002\""), std::string::npos);
 }
 
 TEST_F(HtmlMapBrowserTest, SourceRefersToNothingOutsideTheFile) {

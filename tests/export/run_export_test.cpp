@@ -63,6 +63,9 @@ TEST(RunExportTest, UsageErrorsAreOneLineAndStatusTwo) {
        "trkexport: unknown option '-x' (see trkexport --help)\n"},
       {{"--to", "gpx", "a.trk", "-o"},
        "trkexport: option -o needs a file name (see trkexport --help)\n"},
+      {{"--to", "gpx", "--per-segment", "a.trk"},
+       "trkexport: --per-segment is for --to geojson (see trkexport "
+       "--help)\n"},
       {{"--to", "svg", "--tiles", "https://t/{z}/{x}/{y}.png",
         "--tiles-attribution", "T", "a.trk"},
        "trkexport: --tiles and --tiles-attribution are for --to html (see "

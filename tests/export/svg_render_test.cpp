@@ -192,7 +192,8 @@ TEST(SvgRenderTest, ChromiumDrawsRoadLinesAsThinZoomedFourTimes) {
   RgbImage once = shoot("map");
   RgbImage four = shoot("zoomed");
   ASSERT_FALSE(HasFailure());
-  std::string colour = trkexport::RoadColour("EAST");
+  // EAST is the first road.
+  std::string colour(trkexport::RoadColours().Next("EAST"));
   double normal =
       LineWidth(once, static_cast<int>(x), static_cast<int>(y), colour);
   double large = LineWidth(four, width / 2, height / 2, colour);

@@ -83,6 +83,55 @@ TEST(GeoJsonWriterTest, OneMultiLineStringFeaturePerFile) {
             "]}\n");
 }
 
+TEST(GeoJsonSegmentWriterTest, OneLineStringFeaturePerSegment) {
+  std::string json = Written([](OutputStream& out) {
+    GeoJsonSegmentWriter w(out);
+    Drive(w);
+  });
+  // The empty segment keeps its place with a null geometry; the road
+  // without segments gives no feature.
+  EXPECT_EQ(
+      json,
+      "{\"type\":\"FeatureCollection\",\"features\":[\n"
+      "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\","
+      "\"coordinates\":[[139.7671234,35.6812345],[0.0000001,9.5000000]]},"
+      "\n\"properties\":{\"road\":\"国道１号\",\"title\":\"国道１号_"
+      "00000001\",\"number\":1,\"index\":0}},\n"
+      "{\"type\":\"Feature\",\"geometry\":null,\n"
+      "\"properties\":{\"road\":\"国道１号\",\"title\":\"EMPTY_00000002\","
+      "\"number\":2,\"index\":1}},\n"
+      "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\","
+      "\"coordinates\":[[-99.1234567,-9.1234567],[-99.1234567,-9.1234567]]"
+      "},\n\"properties\":{\"road\":\"国道１号\",\"title\":\"BAD\uFFFD_"
+      "00000003\",\"number\":3,\"index\":2}}\n"
+      "]}\n");
+  // No features at all still make a collection.
+  EXPECT_EQ(Written([](OutputStream& out) {
+              GeoJsonSegmentWriter w(out);
+              w.BeginDocument();
+              w.EndDocument();
+            }),
+            "{\"type\":\"FeatureCollection\",\"features\":[\n]}\n");
+}
+
+TEST(GeoJsonSegmentWriterTest, RoadNumberOnlyFromEightDigitsAtTheEnd) {
+  const std::pair<const char*, std::optional<long>> cases[] = {
+      {"ROUTE5339533945_00001234", 1234},
+      {"_99999999", 99999999},
+      {"A_B5339533945_00000000", 0},
+      {"ROUTE5339533945_********", std::nullopt},  // out of 8 places
+      {"ROUTE_1234567", std::nullopt},
+      {"ROUTE_123456789", std::nullopt},
+      {"ROUTE_0000123x", std::nullopt},
+      {"ROUTE_00001234 x", std::nullopt},
+      {"ROUTE00001234", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [title, number] : cases) {
+    EXPECT_EQ(SegmentRoadNumber(title), number) << title;
+  }
+}
+
 TEST(MapExportsTest, ThePageShowsTitlesInUtf8) {
   std::string html = Written([](OutputStream& out) {
     HtmlMapSurvey survey;

@@ -381,11 +381,12 @@ InputRoad WalkingRoad(std::mt19937& random, const std::string& name, double lat,
 void ExpectSameRoads(const Page& page, const std::vector<InputRoad>& roads) {
   ASSERT_EQ(page.failure, "");
   ASSERT_EQ(page.roads.size(), roads.size());
+  RoadColours colours;
   for (std::size_t r = 0; r < roads.size(); ++r) {
     const PageRoad& got = page.roads[r];
     SCOPED_TRACE(roads[r].name);
     EXPECT_EQ(got.name, roads[r].name);
-    EXPECT_EQ(got.colour, RoadColour(roads[r].name));
+    EXPECT_EQ(got.colour, colours.Next(roads[r].name));
     ASSERT_EQ(got.segments.size(), roads[r].segments.size());
     std::size_t vertices = 0;
     for (std::size_t s = 0; s < got.segments.size(); ++s) {

@@ -51,10 +51,11 @@ TEST(SvgMapTest, RoadsHaveTitlesAndColoursAndOutliersAreNamed) {
     }
     w.EndDocument();
   });
-  EXPECT_NE(svg.find("<g stroke=\"" + RoadColour("国道１号") +
-                     "\"><title>国道１号</title><path "
-                     "vector-effect=\"non-scaling-stroke\" d=\"M"),
-            std::string::npos);
+  EXPECT_NE(
+      svg.find("<g stroke=\"" + std::string(RoadColours().Next("国道１号")) +
+               "\"><title>国道１号</title><path "
+               "vector-effect=\"non-scaling-stroke\" d=\"M"),
+      std::string::npos);
   EXPECT_NE(svg.find("<title>A&amp;B</title>"), std::string::npos);
   // The far road draws nothing but a marked label with its position.
   EXPECT_NE(svg.find("<title>FAR</title><path "
@@ -163,12 +164,14 @@ TEST(SvgMapTest, TheLegendNamesEveryRoadOrTheFortyLargest) {
     std::string svg = Map(roads, view);
     EXPECT_EQ(TextsIn(svg, "legend"), expected);
     // Each name beside a sample of its road's colour.
+    RoadColours colours;
     for (const Road& r : roads) {
+      std::string colour(colours.Next(r.name));
       std::size_t at =
           svg.find(">" + r.name + "</text>", svg.find("<g class=\"legend\""));
       if (at == std::string::npos) continue;
       std::size_t stroke = svg.rfind("stroke=\"", at);
-      EXPECT_EQ(svg.substr(stroke + 8, 7), RoadColour(r.name)) << r.name;
+      EXPECT_EQ(svg.substr(stroke + 8, 7), colour) << r.name;
     }
     // The legend lies beside the frame, inside the picture.
     ASSERT_FALSE(view.legendColumns.empty());
@@ -313,6 +316,44 @@ TEST(SvgMapTest, VerticesWithinHalfAPixelOfTheLastPointDrawnAreLeftOut) {
   ASSERT_EQ(dot.size(), 1u);
   EXPECT_NE(svg.find("h0\"/></g>", svg.find("<title>D</title>")),
             std::string::npos);
+}
+
+// Each road's colour, worked out by hand: the palette entry at FNV-1a of
+// the name's UTF-8 bytes, MurmurHash3's 32-bit finaliser, modulo 40; the
+// next entry when the road before has that one (ROAD166 hashes to ROUTE's
+// entry).
+struct ColourCase {
+  const char* name;
+  const char* colour;
+};
+const ColourCase ColourCases[] = {
+    {"ROUTE", "#ff5500"},     // entry 2
+    {"ROAD166", "#ff00ee"},   // entry 2, taken: 3
+    {"国道１号", "#8855ff"},  // 19
+    {"ROAD1", "#775500"},     // 6
+    {"ROAD2", "#6677cc"},     // 39
+    {"A&B", "#77aa77"},       // 24
+    {"", "#ff00ee"},          // 3
+    {"ROUTE", "#ff5500"},     // 2
+};
+
+TEST(SvgMapTest, ColourComesFromTheNameAndDiffersFromTheRoadBefore) {
+  std::vector<Road> roads;
+  for (const ColourCase& c : ColourCases) {
+    roads.push_back({c.name, {{{35.0, 139.0}, {35.01, 139.01}}}});
+  }
+  MapView view;
+  std::string svg = Map(roads, view);
+  // The roads' paths and the legend's samples, in road order.
+  ASSERT_EQ(view.legend.size(), std::size(ColourCases));
+  std::size_t at = svg.find("<g fill=\"none\" stroke-width=\"2.5\"");
+  for (std::size_t i = 0; i < std::size(ColourCases); ++i) {
+    SCOPED_TRACE(i);
+    at = svg.find("<g stroke=\"", at + 1);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(svg.substr(at + 11, 7), ColourCases[i].colour);
+    EXPECT_EQ(view.legend[i].colour, ColourCases[i].colour);
+  }
 }
 
 }  // namespace
