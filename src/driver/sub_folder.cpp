@@ -57,7 +57,7 @@ class WriteNow final : public ArcSink {
                                    textio::NameSource nameSource) override {
     textio::TextField fileName = track::ComposeTrackFileName(roadName);
     track::OpenTrackFile(files_, fileName.TrimmedRight(), nameSource);
-    return files_.channel().Place();
+    return files_.Place();
   }
   bool Piece(std::string& out, std::size_t start) override {
     track::WriteSegmentPiece(files_, std::string_view(out).substr(start));

@@ -45,6 +45,9 @@ thread_local bool workerThread = false;
 
 // Set by the channels when the first one opens.
 CloseAllHook closeAllHook = nullptr;
+// The run is ending on a severe diagnostic or an interrupt: what is held is
+// being handed out, and a further interrupt changes nothing.
+thread_local bool runEnding = false;
 
 void CloseAllChannels(bool failing) {
   if (closeAllHook != nullptr) closeAllHook(failing);
@@ -87,7 +90,9 @@ std::string FormatLine(int number, std::string_view fill1,
 // channel closed, the exit status carried to the program's entry.
 [[noreturn]] void EndRunWith(const std::string& line, int status) {
   WriteToStandardError(line);
+  runEnding = true;
   CloseAllChannels(/*failing=*/true);
+  runEnding = false;
   throw RunEnded{status};
 }
 
@@ -206,7 +211,7 @@ WorkerThreadScope::WorkerThreadScope() { workerThread = true; }
 WorkerThreadScope::~WorkerThreadScope() { workerThread = false; }
 
 void CheckInterrupt() {
-  if (workerThread) return;
+  if (workerThread || runEnding) return;
   platform::Interrupt event = platform::PendingInterrupt();
   if (event == platform::Interrupt::None) return;
   std::string_view name;
