@@ -111,7 +111,7 @@ class TrackFiles final : private textio::HeldOutput {
 
   struct Held {
     explicit Held(std::string_view n) : name(n) {}
-    std::string name;  // as composed: the key of the cache
+    std::string name;    // as composed: the key of the cache
     std::string native;  // as opened
     textio::FileChannel channel{TrackUnit};
     // The file as this run last left it (after its scan or its last write);
@@ -128,7 +128,7 @@ class TrackFiles final : private textio::HeldOutput {
     // Identifies the file among those held open (byFile_), when keyed.
     bool keyed = false;
     FileKey key;
-    std::string gathered;  // whole segments not yet written
+    std::string gathered;     // whole segments not yet written
     std::size_t counted = 0;  // its storage, as counted in the budget
     // A segment beyond MaxSegmentWrite is going out in pieces, after a file
     // of piecesStart bytes (when piecesSized); piecesReached once a piece

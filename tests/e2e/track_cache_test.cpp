@@ -204,22 +204,19 @@ TEST(TrackCacheTest, AnotherProgramChangesAFileBetweenTwoGatheredWrites) {
   constexpr int Written = 2400;  // 70 KB of vertex lines
   const Case cases[] = {
       {"a line appended after a write: kept, the segment after it", Written,
-       [](const fs::path& a) { WriteFile(a, ReadFile(a) + "H  note\r\n"); },
-       0,
+       [](const fs::path& a) { WriteFile(a, ReadFile(a) + "H  note\r\n"); }, 0,
        [&](const std::string& first) {
          return std::string(FileHeader) + first + "H  note\r\n" + second;
        }},
       {"a line appended while the arcs are gathered: after the header", 1,
-       [](const fs::path& a) { WriteFile(a, ReadFile(a) + "H  note\r\n"); },
-       0,
+       [](const fs::path& a) { WriteFile(a, ReadFile(a) + "H  note\r\n"); }, 0,
        [&](const std::string& first) {
          return std::string(FileHeader) + "H  note\r\n" + first + second;
        }},
       // Scanned again before the write: a line this system cannot read
       // refuses the file.
       {"an unreadable line appended: the file is scanned again", Written,
-       [](const fs::path& a) { WriteFile(a, ReadFile(a) + "'AB'CD\r\n"); },
-       59,
+       [](const fs::path& a) { WriteFile(a, ReadFile(a) + "'AB'CD\r\n"); }, 59,
        [&](const std::string& first) {
          return std::string(FileHeader) + first + "'AB'CD\r\n";
        }},
@@ -265,6 +262,51 @@ TEST(TrackCacheTest, AnotherProgramChangesAFileBetweenTwoGatheredWrites) {
     EXPECT_TRUE(ReadFile(a) == c.a(first)) << ReadFile(a).substr(0, 400);
     EXPECT_EQ(ReadFile(dir.path() / "B.trk"),
               std::string(FileHeader) + Segment("Bfa_00000002"));
+  }
+}
+
+// Every track file the run meets stays open where the open-file limit
+// allows it: a low soft limit is raised to the hard one; a low hard limit
+// leaves the bounded cache. Paused before the last sub-folder, the run holds
+// all 300 files open, or no more than the limit.
+TEST(TrackCacheTest, MoreTrackFilesThanTheOpenFileLimit) {
+  const ManyRoads tree;
+  struct Case {
+    rlim_t soft;
+    rlim_t hard;
+    bool allOpen;
+  };
+  for (const Case& c : {Case{40, 4096, true}, Case{40, 40, false}}) {
+    SCOPED_TRACE("limit " + std::to_string(c.soft) + "/" +
+                 std::to_string(c.hard));
+    ScratchFolder dir;
+    MakeManyRoads(dir.path(), tree);
+    RunOptions options;
+    options.inChild = [c] {
+      rlimit lim{c.soft, c.hard};
+      setrlimit(RLIMIT_NOFILE, &lim);
+    };
+    std::size_t open = 0;
+    RunResult r = RunPaused(
+        dir.path(), dir.path() / "f/s2/road/road.atr", AttributeFile(tree),
+        [&](pid_t pid) {
+          for (const auto& e :
+               fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+            std::error_code ec;
+            if (fs::read_symlink(e.path(), ec).extension() == ".trk") ++open;
+          }
+        },
+        options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    if (c.allOpen) {
+      EXPECT_EQ(open, 300u);
+    } else {
+      EXPECT_GT(open, 0u);
+      EXPECT_LT(open, c.hard);
+    }
+    EXPECT_TRUE(TrackFilesIn(dir.path()) ==
+                Expected(tree, tree.subFolders, {}));
   }
 }
 

@@ -238,9 +238,8 @@ TEST_P(PausedArcTest, InterruptInsideAnArcBeyondTheCapLeavesItOut) {
 
 // Interrupts at moments spread at random across a whole run of arcs of
 // 174 KB each: the track files hold their header and whole segments, a
-// prefix of what the uninterrupted run writes. Sub-folders s1 and s3 pass a
-// worker's share (1 MiB with 32 sub-folders ahead) and are converted in their
-// turn, s0 and s2 ahead.
+// prefix of what the uninterrupted run writes. Sub-folders s1 and s3 lay
+// out twice what s0 and s2 do.
 TEST_P(PausedArcTest, InterruptsAtRandomMomentsLeaveWholeSegments) {
   auto makeTree = [](const fs::path& dir) {
     std::string dir2;
