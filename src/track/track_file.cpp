@@ -187,6 +187,7 @@ void TrackFiles::Emit(Held& held, bool failing) {
     Refused(channel, refused);
   }
   held.segmentsReached = true;
+  Spare(bytes);
   Restamp(held);
 }
 
@@ -212,11 +213,46 @@ void TrackFiles::EmitFullest() {
 }
 
 void TrackFiles::Gather(Held& held, std::string_view segment) {
+  // A buffer holds gatherBytes_ at most: one that would pass it goes out
+  // first, and a segment that fills one alone goes out with it.
+  if (!held.gathered.empty() &&
+      held.gathered.size() + segment.size() > gatherBytes_) {
+    Emit(held, /*failing=*/false);
+  }
+  if (held.counted == 0) {
+    if (!spares_.empty()) {
+      held.gathered.swap(spares_.back());
+      spares_.pop_back();
+      spareStorage_ -= gatherBytes_;
+    } else {
+      held.gathered.reserve(gatherBytes_);
+    }
+  }
   held.gathered.append(segment);
   gatheredStorage_ += held.gathered.capacity() - held.counted;
   held.counted = held.gathered.capacity();
   if (held.gathered.size() >= gatherBytes_) Emit(held, /*failing=*/false);
-  if (gatheredStorage_ > budget_) EmitFullest();
+  if (gatheredStorage_ + spareStorage_ > budget_) {
+    // Spare storage goes first, then the fullest buffers.
+    while (!spares_.empty() && gatheredStorage_ + spareStorage_ > budget_) {
+      spareStorage_ -= gatherBytes_;
+      spares_.pop_back();
+    }
+    if (gatheredStorage_ > budget_) EmitFullest();
+  }
+}
+
+void TrackFiles::Spare(std::string& storage) {
+  // The storage of a buffer written out is kept for the next one to fill,
+  // within the budget: given back to the heap and taken anew, it would cost
+  // its pages again.
+  if (storage.capacity() == gatherBytes_ &&
+      gatheredStorage_ + spareStorage_ + gatherBytes_ <= budget_) {
+    storage.clear();
+    spareStorage_ += gatherBytes_;
+    spares_.push_back(std::move(storage));
+  }
+  std::string().swap(storage);
 }
 
 void TrackFiles::BeginPieces(Held& held) {
@@ -254,7 +290,8 @@ void TrackFiles::WritePiece(Held& held, std::string_view piece) {
 void TrackFiles::LeavePiecesOut(Held& held) {
   held.inPieces = false;
   if (!held.piecesReached || !held.piecesSized) return;
-  if (held.created && !held.segmentsReached) {
+  if (held.created && !held.segmentsReached &&
+      held.piecesStart == TrackFileHeader.size()) {
     held.channel.RemoveFile();
   } else {
     held.channel.CutBack(held.piecesStart);

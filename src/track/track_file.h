@@ -62,8 +62,10 @@ inline constexpr int TrackUnit = 30;
 // Files the process keeps for other uses than track files: the lists, the
 // road files and the console.
 inline constexpr std::size_t ReservedFiles = 32;
-// A file's buffer goes out once it holds this many bytes.
-inline constexpr std::size_t GatherBytes = std::size_t{32} << 10;
+// A file's buffer holds this many bytes at most: it goes out when it is
+// full, or when the next segment would pass it (a segment as large goes out
+// with it).
+inline constexpr std::size_t GatherBytes = std::size_t{16} << 10;
 // The storage of all buffers together: past it the fullest go out until a
 // quarter of it is free again.
 inline constexpr std::size_t GatherBudget = std::size_t{32} << 20;
@@ -157,6 +159,8 @@ class TrackFiles final : private textio::HeldOutput {
   void Gather(Held& held, std::string_view segment);
   // Drops the file's buffer unwritten.
   void Drop(Held& held);
+  // Keeps the storage of a buffer written out for the next one to fill.
+  void Spare(std::string& storage);
   void Restamp(Held& held);
   // A segment in pieces: the buffer goes out first; a refused piece ends the
   // run with 38 and the segment left out (LeavePiecesOut).
@@ -174,6 +178,10 @@ class TrackFiles final : private textio::HeldOutput {
   std::size_t gatherBytes_;
   std::size_t budget_;
   std::size_t gatheredStorage_ = 0;  // capacities of all buffers
+  // Storage of buffers written out (gatherBytes_ each), kept for reuse and
+  // counted in the budget.
+  std::vector<std::string> spares_;
+  std::size_t spareStorage_ = 0;
   // A refused write ends the run: the other buffers are dropped.
   bool dropGathered_ = false;
   // The run is ending on a severe diagnostic or an interrupt.
