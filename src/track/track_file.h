@@ -6,10 +6,11 @@
 // bounded cache of the most recently used ones, each on its own channel
 // (unit 30). Each file's arcs are gathered: an arc's segment (its title and
 // vertex lines) is added whole to the file's buffer, and the buffer is handed
-// to the system in one write at the file's end when it passes GatherBytes,
-// when all buffers together pass GatherBudget (the fullest go first), when
-// the file is let go, and at the run's end however it ends (a severe
-// diagnostic, an interrupt or normally: textio's HeldOutput). A write holds
+// to the system in one write at the file's end when it is full (GatherBytes;
+// before a segment that would pass it), when all buffers together pass
+// GatherBudget (the fullest go first), when the file is let go, and at the
+// run's end however it ends (a severe diagnostic, an interrupt or normally:
+// textio's HeldOutput). A write holds
 // whole segments only, so that a line another program appends lands between
 // two segments, and every track file holds its header and whole segments at
 // every moment the run can end. A crash is the exception: a kill while the
@@ -34,9 +35,11 @@
 // the file-size limit) ends the run with 38 on that file, which is cut back
 // to its length before the write (removed when this run created it and
 // nothing reached it), and every other buffer is dropped; when the run is
-// already ending, that stands and the refusal only cuts back. An existing
-// file that is empty when a write reaches it gets the header first, as a new
-// one does.
+// already ending, that stands and the refusal only cuts back. A new file is
+// created with its header, so that a line another program appends before
+// the first gathered write still follows it; an existing file that is empty
+// when a write reaches it gets the header first. A run that ends leaving a
+// file it created without any of its arcs removes it.
 #ifndef ROAD2TRK_TRACK_TRACK_FILE_H_
 #define ROAD2TRK_TRACK_TRACK_FILE_H_
 
