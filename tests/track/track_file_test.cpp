@@ -31,14 +31,28 @@ class InFolder {
   fs::path before_;
 };
 
-// A segment of `lines` vertex-like lines, told apart by `tag`.
+// A segment of `lines` vertex-like lines, told apart by `tag`. (Appended
+// piece by piece: "x" + std::to_string(n) draws a false -Wrestrict from
+// GCC 12.)
 std::string SegmentOf(int tag, int lines) {
-  std::string s = "\r\nH  arc " + std::to_string(tag) + "\r\n\r\n";
-  for (int i = 0; i < lines; ++i) s += "T  N" + std::to_string(tag) + "\r\n";
+  const std::string n = std::to_string(tag);
+  std::string s = "\r\nH  arc ";
+  s += n;
+  s += "\r\n\r\n";
+  for (int i = 0; i < lines; ++i) {
+    s += "T  N";
+    s += n;
+    s += "\r\n";
+  }
   return s;
 }
 
-std::string FileName(int road) { return "R" + std::to_string(road) + ".trk"; }
+std::string FileName(int road) {
+  std::string name = std::to_string(road);
+  name.insert(0, 1, 'R');
+  name += ".trk";
+  return name;
+}
 
 // Arcs of 20 roads in a scrambled order, some larger than a buffer: every
 // file holds its header and its segments in the order of the arcs, however
