@@ -41,10 +41,28 @@ int ConfiguredWindow(int threads) {
   return std::min(2 * threads, MaxWindow);
 }
 
+// A job's room: its grant, grown by borrowing.
+class ConversionPipeline::JobRoom final : public SegmentRoom {
+ public:
+  JobRoom(ConversionPipeline& pipeline, Job& job, std::size_t bytes)
+      : pipeline_(pipeline), job_(job), bytes_(bytes) {}
+  std::size_t Bytes() const override { return bytes_; }
+  bool Grow() override {
+    if (!pipeline_.Borrow(job_)) return false;
+    bytes_ += pipeline_.share_;
+    return true;
+  }
+
+ private:
+  ConversionPipeline& pipeline_;
+  Job& job_;
+  std::size_t bytes_;
+};
+
 ConversionPipeline::ConversionPipeline(int threads, int window)
     : window_(std::max(window, 1)),
-      maxSegmentBytes_(std::max(
-          SegmentBudget / static_cast<std::size_t>(window_), MinSegmentBytes)) {
+      share_(std::max(SegmentBudget / static_cast<std::size_t>(window_),
+                      MinSegmentBytes)) {
   const int workers = std::min(threads, window_);
   workers_.reserve(static_cast<std::size_t>(workers));
   for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
@@ -86,8 +104,26 @@ const PreparedSubFolder& ConversionPipeline::Await(Job& job) {
 void ConversionPipeline::Recycle(Job& job) {
   std::string& buffer = job.prepared.segments;
   buffer.clear();
+  // One grown by borrowing goes back to the heap: kept, it would hold its
+  // borrowed pages for the rest of the run.
+  if (buffer.capacity() > share_ + (share_ >> 4)) std::string().swap(buffer);
   std::lock_guard<std::mutex> lock(mutex_);
+  if (job.done) {
+    granted_ -= job.granted;
+    job.granted = 0;
+    --taken_;
+  }
   spareBuffers_.push_back(std::move(buffer));
+}
+
+bool ConversionPipeline::Borrow(Job& job) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // The shares of the jobs not yet taken stay free for them.
+  const std::size_t kept = static_cast<std::size_t>(window_ - taken_) * share_;
+  if (granted_ + share_ + kept > SegmentBudget) return false;
+  granted_ += share_;
+  job.granted += share_;
+  return true;
 }
 
 void ConversionPipeline::Work() {
@@ -106,11 +142,21 @@ void ConversionPipeline::Work() {
         buffer = std::move(spareBuffers_.back());
         spareBuffers_.pop_back();
       }
+      granted_ += share_;
+      job->granted = share_;
+      ++taken_;
     }
+    JobRoom room(*this, *job, share_);
     PreparedSubFolder prepared =
-        PrepareSubFolder(job->work, maxSegmentBytes_, stop_, std::move(buffer));
+        PrepareSubFolder(job->work, room, stop_, std::move(buffer));
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      // Done, it holds only what it laid out: the rest may be borrowed.
+      const std::size_t held = prepared.segments.size();
+      if (held < job->granted) {
+        granted_ -= job->granted - held;
+        job->granted = held;
+      }
       job->prepared = std::move(prepared);
       job->done = true;
     }

@@ -29,18 +29,22 @@ namespace driver {
 // without worker threads.
 inline constexpr int MaxThreads = 64;
 int ConfiguredThreads();
-// Laid-out segments held for sub-folders converted ahead, all together:
-// each sub-folder in flight may hold SegmentBudget / window bytes, at least
-// MinSegmentBytes; a larger sub-folder is done in the order instead.
-inline constexpr std::size_t SegmentBudget = std::size_t{32} << 20;
+// Laid-out segments held for sub-folders converted ahead, all together.
+// Each sub-folder in flight is given its share, SegmentBudget / window bytes
+// (at least MinSegmentBytes), when a worker takes it; one that lays out more
+// borrows, a share at a time, what the others leave unused (the shares of
+// sub-folders not yet taken are kept for them, a finished one holds only
+// what it laid out). Only when nothing is left is a sub-folder given up and
+// done in the order instead.
+inline constexpr std::size_t SegmentBudget = std::size_t{64} << 20;
 inline constexpr std::size_t MinSegmentBytes = std::size_t{1} << 20;
 
 // Sub-folders in flight at most (submitted and not yet awaited):
 // ROAD2TRK_WINDOW when it is a whole number from 1 to MaxWindow, else twice
 // the threads, at most MaxWindow. Together with the budget this bounds the
 // memory of a run whatever the number of threads.
-inline constexpr int MaxWindow =
-    static_cast<int>(SegmentBudget / MinSegmentBytes);
+inline constexpr int MaxWindow = 32;
+static_assert(SegmentBudget / MaxWindow >= MinSegmentBytes);
 int ConfiguredWindow(int threads);
 
 class ConversionPipeline {
@@ -61,17 +65,24 @@ class ConversionPipeline {
   std::shared_ptr<Job> Submit(SubFolderWork work);
   // The job's outcome once a worker has it; acts on interrupts meanwhile.
   const PreparedSubFolder& Await(Job& job);
-  // Takes back an awaited job's segment buffer for a later job: buffers are
-  // reused, never given back to the heap while the run lasts, so that the
-  // memory of a run is the budget's and not its threads'.
+  // Takes back an awaited job's segment buffer for a later job, and its
+  // share: buffers are reused, never given back to the heap while the run
+  // lasts (but for one grown past a share by borrowing), so that the memory
+  // of a run is the budget's and not its threads'.
   void Recycle(Job& job);
 
  private:
+  class JobRoom;
   void Work();
+  bool Borrow(Job& job);
 
   int window_;
-  std::size_t maxSegmentBytes_;
+  std::size_t share_;
   std::mutex mutex_;
+  // Under the mutex: bytes granted to the jobs taken by a worker and not
+  // yet recycled, and how many those are.
+  std::size_t granted_ = 0;
+  int taken_ = 0;
   std::condition_variable workToDo_;
   std::condition_variable jobDone_;
   std::deque<std::shared_ptr<Job>> pending_;
@@ -83,6 +94,9 @@ class ConversionPipeline {
 struct ConversionPipeline::Job {
   SubFolderWork work;
   bool done = false;  // under the pipeline's mutex
+  // Under the pipeline's mutex: the bytes it may lay out (its share and
+  // what it borrowed), once a worker took it; once done, what it holds.
+  std::size_t granted = 0;
   PreparedSubFolder prepared;
 };
 

@@ -63,7 +63,7 @@ class WriteNow final : public ArcSink {
                                    textio::NameSource nameSource) override {
     textio::TextField fileName = track::ComposeTrackFileName(roadName);
     track::OpenTrackFile(files_, fileName.TrimmedRight(), nameSource);
-    return files_.channel().Place();
+    return files_.Place();
   }
   bool Piece(std::string& out, std::size_t start) override {
     track::WriteSegmentPiece(files_, std::string_view(out).substr(start));
@@ -83,13 +83,13 @@ class WriteNow final : public ArcSink {
 };
 
 // Ahead of the run's order: the arcs are kept, one after another, for
-// CommitSubFolder; the sub-folder is given up when they pass the memory
-// allowed, or when one passes what one write takes.
+// CommitSubFolder; the sub-folder is given up when they pass the room and it
+// cannot grow, or when one passes what one write takes.
 class KeepForLater final : public ArcSink {
  public:
-  KeepForLater(PreparedSubFolder& prepared, std::size_t maxSegmentBytes,
+  KeepForLater(PreparedSubFolder& prepared, SegmentRoom& room,
                const std::atomic<bool>& stop)
-      : prepared_(prepared), maxSegmentBytes_(maxSegmentBytes), stop_(stop) {}
+      : prepared_(prepared), room_(room), stop_(stop) {}
 
   textio::DiagnosticPlace BeginArc(std::size_t entry, std::string_view roadName,
                                    textio::NameSource nameSource) override {
@@ -103,15 +103,23 @@ class KeepForLater final : public ArcSink {
       prepared_.nameLines[entry] = nameSource.lineNumber;
     }
     entry_ = entry;
+    arcStart_ = prepared_.segments.size();
     // A diagnostic on a worker is captured and gives the sub-folder up.
     return textio::DiagnosticPlace{track::TrackUnit, names[entry]};
   }
-  bool Piece(std::string&, std::size_t) override { return false; }
+  bool Piece(std::string& out, std::size_t) override {
+    // An arc that goes in pieces is written in the order.
+    if (out.size() - arcStart_ >= track::MaxSegmentWrite) return false;
+    if (!room_.Grow()) return false;
+    // Grown once per step, never by the string's own doubling.
+    out.reserve(room_.Bytes() + SegmentSlack);
+    return true;
+  }
   void EndArc(std::string& out, std::size_t) override {
     prepared_.arcs.push_back({entry_, out.size()});
   }
-  std::size_t Limit(std::size_t start) const override {
-    return std::min(maxSegmentBytes_, start + track::MaxSegmentWrite);
+  std::size_t Limit(std::size_t) const override {
+    return std::min(room_.Bytes(), arcStart_ + track::MaxSegmentWrite);
   }
   bool Continues() const override {
     return !stop_.load(std::memory_order_relaxed);
@@ -119,14 +127,15 @@ class KeepForLater final : public ArcSink {
 
  private:
   PreparedSubFolder& prepared_;
-  std::size_t maxSegmentBytes_;
+  SegmentRoom& room_;
   const std::atomic<bool>& stop_;
   std::size_t entry_ = 0;
+  std::size_t arcStart_ = 0;
 };
 
 // The body of PrepareSubFolder; false when the sub-folder is to be done in
 // the order. Diagnostics are captured by the caller.
-bool Prepare(const SubFolderWork& work, std::size_t maxSegmentBytes,
+bool Prepare(const SubFolderWork& work, SegmentRoom& room,
              const std::atomic<bool>& stop, PreparedSubFolder& prepared) {
   textio::FileChannel roadFile(RoadFileUnit);
   prepared.attributeFile = platform::NativeInputPath(work.attributePath);
@@ -138,7 +147,7 @@ bool Prepare(const SubFolderWork& work, std::size_t maxSegmentBytes,
   roadFile.Close();
 
   if (!roadFile.OpenInputIfExists(prepared.arcFile)) return false;
-  KeepForLater sink(prepared, maxSegmentBytes, stop);
+  KeepForLater sink(prepared, room, stop);
   if (!ConvertArcs(roadFile, attributes, work.folderName, work.subFolderName,
                    work.writesUnnamedRoads, work.datumShift, sink,
                    prepared.segments, prepared.verticesOutsideGrid)) {
@@ -227,21 +236,19 @@ void ProcessSubFolder(RunState& run, std::string_view attributePath,
   CountDataSet(run, geodesy::SelectsBessel(run.attributes.datumText.view()));
 }
 
-PreparedSubFolder PrepareSubFolder(const SubFolderWork& work,
-                                   std::size_t maxSegmentBytes,
+PreparedSubFolder PrepareSubFolder(const SubFolderWork& work, SegmentRoom& room,
                                    const std::atomic<bool>& stop,
                                    std::string buffer) {
   PreparedSubFolder prepared;
-  // Never grown while in use: the last arc header and vertex line may pass
+  // Grown only with the room: the last arc header and vertex line may pass
   // the limit before it is noticed.
   buffer.clear();
-  buffer.reserve(maxSegmentBytes + SegmentSlack);
+  buffer.reserve(room.Bytes() + SegmentSlack);
   prepared.segments = std::move(buffer);
   // A diagnostic ends the worker's conversion (interrupts are not acted on
   // there): the sub-folder is done in the order, and reports it then.
-  if (textio::CaptureDiagnostic([&] {
-        prepared.ready = Prepare(work, maxSegmentBytes, stop, prepared);
-      })) {
+  if (textio::CaptureDiagnostic(
+          [&] { prepared.ready = Prepare(work, room, stop, prepared); })) {
     prepared.ready = false;
   }
   if (!prepared.ready) {

@@ -136,6 +136,29 @@ struct PreparedSubFolder {
   std::uint64_t verticesOutsideGrid = 0;
 };
 
+// The memory a sub-folder converted ahead may lay out its arcs in: Bytes(),
+// and more each time Grow finds room.
+class SegmentRoom {
+ public:
+  virtual std::size_t Bytes() const = 0;
+  // Makes Bytes() larger; false when the memory allowed is taken.
+  [[nodiscard]] virtual bool Grow() = 0;
+
+ protected:
+  ~SegmentRoom() = default;
+};
+
+// A room of a fixed size.
+class FixedRoom final : public SegmentRoom {
+ public:
+  explicit FixedRoom(std::size_t bytes) : bytes_(bytes) {}
+  std::size_t Bytes() const override { return bytes_; }
+  bool Grow() override { return false; }
+
+ private:
+  std::size_t bytes_;
+};
+
 // What a worker needs to convert a sub-folder.
 struct SubFolderWork {
   std::string attributePath;  // list form, as for ProcessSubFolder
@@ -149,13 +172,12 @@ struct SubFolderWork {
 // Converts a sub-folder without a side effect: no file is created or
 // written, no diagnostic reported, no channel registered. Call on a thread
 // inside a textio::WorkerThreadScope. Gives up (not ready) as soon as
-// `stop` is set, the laid-out segments pass `maxSegmentBytes`, or one of
-// them track::MaxSegmentWrite (it goes in pieces, in the order). The
-// segments go to `buffer`, which keeps its capacity for a later sub-folder
-// (reserved once for the most a sub-folder may hold: only what is written
-// into it takes memory).
-PreparedSubFolder PrepareSubFolder(const SubFolderWork& work,
-                                   std::size_t maxSegmentBytes,
+// `stop` is set, the laid-out segments pass `room` and it cannot grow, or
+// one of them passes track::MaxSegmentWrite (it goes in pieces, in the
+// order). The segments go to `buffer`, which keeps its capacity for a later
+// sub-folder (reserved for the room, and again each time it grows: only
+// what is written into it takes memory).
+PreparedSubFolder PrepareSubFolder(const SubFolderWork& work, SegmentRoom& room,
                                    const std::atomic<bool>& stop,
                                    std::string buffer);
 

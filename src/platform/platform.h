@@ -128,6 +128,9 @@ struct TransferResult {
 [[nodiscard]] SystemError RemoveByCp932Name(std::string_view name);
 // How many files the process may hold open at once, all kinds together.
 std::size_t OpenFileLimit();
+// Raises that limit as far as the system lets the process raise it itself
+// (POSIX: the soft RLIMIT_NOFILE to the hard one) and gives it.
+std::size_t RaiseOpenFileLimit();
 
 // What identifies a file's state between two opens in one run.
 struct FileStamp {

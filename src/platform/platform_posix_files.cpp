@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -260,6 +261,21 @@ std::size_t OpenFileLimit() {
     return static_cast<std::size_t>(INT_MAX);
   }
   return static_cast<std::size_t>(lim.rlim_cur);
+}
+
+std::size_t RaiseOpenFileLimit() {
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY &&
+      lim.rlim_cur < lim.rlim_max) {
+    rlimit raised = lim;
+    raised.rlim_cur = lim.rlim_max;
+    // Some systems refuse an unlimited or a very high soft limit.
+    if (::setrlimit(RLIMIT_NOFILE, &raised) != 0) {
+      raised.rlim_cur = std::min<rlim_t>(lim.rlim_max, rlim_t{1} << 16);
+      (void)::setrlimit(RLIMIT_NOFILE, &raised);
+    }
+  }
+  return OpenFileLimit();
 }
 
 bool StampOf(FileHandle file, FileStamp& stamp) {

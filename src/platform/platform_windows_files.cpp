@@ -275,6 +275,11 @@ std::size_t OpenFileLimit() {
   return 1 << 20;
 }
 
+std::size_t RaiseOpenFileLimit() {
+  // Nothing to raise: handles are not counted against a limit of files.
+  return OpenFileLimit();
+}
+
 bool StampOf(FileHandle file, FileStamp& stamp) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(H(file), &info)) return false;

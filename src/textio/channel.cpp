@@ -26,9 +26,17 @@ std::vector<FileChannel*>& OpenChannels() {
   return channels;
 }
 
-// The run's end, from the diagnostics: take from the back until none is left
-// (closing unregisters).
+std::vector<HeldOutput*>& HeldOutputs() {
+  static std::vector<HeldOutput*> owners;
+  return owners;
+}
+
+// The run's end, from the diagnostics: held output first (it may open a
+// channel, for a file deleted meanwhile), then the channels, taken from the
+// back until none is left (closing unregisters).
 void CloseAllChannels(bool failing) {
+  const std::vector<HeldOutput*> owners = HeldOutputs();
+  for (HeldOutput* owner : owners) owner->ReleaseAtRunEnd(failing);
   std::vector<FileChannel*>& open = OpenChannels();
   while (!open.empty()) {
     if (failing) {
@@ -54,6 +62,18 @@ void UnregisterChannel(FileChannel* channel) {
 }
 
 }  // namespace
+
+void RegisterHeldOutput(HeldOutput* owner) {
+  if (OnWorkerThread()) return;
+  SetCloseAllHook(&CloseAllChannels);
+  HeldOutputs().push_back(owner);
+}
+
+void UnregisterHeldOutput(HeldOutput* owner) {
+  if (OnWorkerThread()) return;
+  std::vector<HeldOutput*>& owners = HeldOutputs();
+  owners.erase(std::remove(owners.begin(), owners.end(), owner), owners.end());
+}
 
 void FileChannel::Adopt(const platform::OpenResult& r, std::string_view name,
                         bool appending) {
@@ -148,6 +168,7 @@ platform::SystemError FileChannel::Hand(const char* bytes, std::size_t size) {
     r = platform::WriteAll(file_, bytes, size);
   }
   if (inUnit_) unitBytes_ += r.count;
+  handed_ = r.count;
   return r.error;
 }
 
@@ -191,6 +212,29 @@ void FileChannel::WriteThrough(std::string_view bytes) {
     if (!bytes.empty()) Write(bytes);
     Flush();
   }
+}
+
+platform::SystemError FileChannel::WriteWhole(std::string_view bytes) {
+  handed_ = 0;
+  if (out_.empty()) {
+    return bytes.empty() ? platform::SystemError::None
+                         : Hand(bytes.data(), bytes.size());
+  }
+  out_.append(bytes);
+  platform::SystemError refused = Hand(out_.data(), out_.size());
+  out_.clear();
+  return refused;
+}
+
+void FileChannel::CutBack(std::uint64_t length) {
+  if (open_) (void)platform::TruncateFile(file_, length);
+}
+
+void FileChannel::RemoveFile() {
+  if (!open_) return;
+  Release();
+  (void)platform::CloseFile(file_);
+  (void)platform::RemoveByCp932Name(name_);
 }
 
 std::uint64_t FileChannel::EndUnit(std::string_view last) {

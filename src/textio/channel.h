@@ -24,6 +24,22 @@
 
 namespace textio {
 
+// Output held above the channels for the run's end: the owner of bytes not
+// yet handed to any channel (a track file's gathered segments) registers
+// here, and the run's end, however it comes, has it hand them out before the
+// channels close. `failing`: the run ends on a severe diagnostic or an
+// interrupt, which stands; nothing more is reported.
+class HeldOutput {
+ public:
+  virtual void ReleaseAtRunEnd(bool failing) = 0;
+
+ protected:
+  ~HeldOutput() = default;
+};
+// On the run's own thread only; an owner unregisters before it goes.
+void RegisterHeldOutput(HeldOutput* owner);
+void UnregisterHeldOutput(HeldOutput* owner);
+
 class FileChannel {
  public:
   explicit FileChannel(int unit) : unit_(unit) {}
@@ -98,6 +114,19 @@ class FileChannel {
   void CheckWritable() {
     if (mode_ == platform::AccessMode::ReadOnly) RefuseWrite();
   }
+  bool Writable() const { return mode_ != platform::AccessMode::ReadOnly; }
+  // Why the file could not be opened for writing (not Writable()).
+  platform::SystemError WriteRefusedCause() const { return writeRefused_; }
+  // Hands what is buffered and then `bytes` (whole records) to the system in
+  // one write, outside any unit, and reports nothing: None, or why the
+  // system refused them (HandedLast tells how many it took). The caller
+  // decides what a refusal undoes (CutBack, RemoveFile).
+  [[nodiscard]] platform::SystemError WriteWhole(std::string_view bytes);
+  std::size_t HandedLast() const { return handed_; }
+  // Cuts the file back to its first `length` bytes, reporting nothing.
+  void CutBack(std::uint64_t length);
+  // Closes the channel and removes its file, reporting nothing.
+  void RemoveFile();
 
   // Output in units (a track segment) that reach the file whole or not at
   // all. BeginUnit marks where a unit starts in a file of `length` bytes,
@@ -171,6 +200,7 @@ class FileChannel {
   bool unitCreated_ = false;
   std::uint64_t unitStart_ = 0;
   std::uint64_t unitBytes_ = 0;
+  std::size_t handed_ = 0;  // bytes the system took in the last write
 };
 
 }  // namespace textio

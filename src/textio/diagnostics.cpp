@@ -47,6 +47,9 @@ thread_local bool workerThread = false;
 CloseAllHook closeAllHook = nullptr;
 // Set by what the run holds beyond its channels.
 ReleaseHook releaseHook = nullptr;
+// The run is ending on a severe diagnostic or an interrupt: what is held is
+// being handed out, and a further interrupt changes nothing.
+thread_local bool runEnding = false;
 
 // Every channel closed, then what the run holds let go: the journal of the
 // output folder goes only once every track file is as the run leaves it.
@@ -92,7 +95,9 @@ std::string FormatLine(int number, std::string_view fill1,
 // channel closed, the exit status carried to the program's entry.
 [[noreturn]] void EndRunWith(const std::string& line, int status) {
   WriteToStandardError(line);
+  runEnding = true;
   CloseAllChannels(/*failing=*/true);
+  runEnding = false;
   throw RunEnded{status};
 }
 
@@ -218,7 +223,7 @@ WorkerThreadScope::WorkerThreadScope() {
 WorkerThreadScope::~WorkerThreadScope() { workerThread = false; }
 
 void CheckInterrupt() {
-  if (workerThread) return;
+  if (workerThread || runEnding) return;
   platform::Interrupt event = platform::PendingInterrupt();
   if (event == platform::Interrupt::None) return;
   std::string_view name;

@@ -105,7 +105,8 @@ void ReportDiagnostic(int number, const DiagnosticPlace& place);
 // Acts on a console interrupt delivered since the last check: diagnostic 200
 // naming the event, every channel closed, RunEnded with the event's status
 // (200 for control-C, 1 for control-BREAK, 2 for window-CLOSE). Called
-// between records, never inside one.
+// between records, never inside one. Does nothing while a run that is ending
+// hands out what it holds (channel.h's HeldOutput).
 void CheckInterrupt();
 
 // A diagnostic taken down instead of reported, with its place.

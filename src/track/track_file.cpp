@@ -29,58 +29,62 @@ void Rescan(textio::FileChannel& channel) {
 
 }  // namespace
 
-TrackFiles::TrackFiles(std::size_t capacity)
-    : capacity_(std::max<std::size_t>(capacity, 1)) {}
+TrackFiles::TrackFiles(std::size_t capacity, std::size_t gatherBytes,
+                       std::size_t budget)
+    : capacity_(std::max<std::size_t>(capacity, 1)),
+      gatherBytes_(gatherBytes),
+      budget_(budget) {
+  textio::RegisterHeldOutput(this);
+}
+
+TrackFiles::~TrackFiles() { textio::UnregisterHeldOutput(this); }
 
 std::size_t TrackFiles::DefaultCapacity(std::size_t otherFiles) {
-  std::size_t limit = platform::OpenFileLimit();
+  std::size_t limit = platform::RaiseOpenFileLimit();
   std::size_t reserved = ReservedFiles + otherFiles;
-  std::size_t room = limit > reserved ? limit - reserved : 1;
-  return std::clamp<std::size_t>(room, 1, MaxOpenTrackFiles);
+  return limit > reserved ? limit - reserved : 1;
 }
 
-// The file held for an earlier arc, taken up for this one. False when it was
-// deleted meanwhile and has been let go.
-bool TrackFiles::Resume(HeldList::iterator held) {
-  held_.splice(held_.begin(), held_, held);
-  textio::FileChannel& channel = held->channel;
-  channel.ResetLineNumber();
-  platform::FileSize now;
-  bool stamped = channel.Size(now);
-  if (stamped && now.links == 0) {
-    Let(held);
-    return false;
-  }
-  if (!stamped || !held->sizeKnown || now.size != held->size) Rescan(channel);
-  held->sizeKnown = stamped;
-  held->size = now.size;
-  // Found cut to nothing since the last arc: mended as a new file.
-  held->needsHeader = stamped && now.size == 0;
-  if (stamped) channel.BeginUnit(now.size, /*created=*/false);
-  current_ = &*held;
-  return true;
+textio::DiagnosticPlace TrackFiles::Place() const {
+  textio::DiagnosticPlace place = current_->channel.Place();
+  // The name as opened (in the output folder, in the system's form), under
+  // the arc's spelling of it.
+  place.fileName = names_.Of(currentName_, {});
+  return place;
 }
 
-void TrackFiles::OpenAnew(std::string_view fileName,
-                          textio::NameSource nameSource) {
-  // A name that is no text is refused before anything is closed or opened.
-  std::string_view native = names_.Of(fileName, nameSource);
+std::size_t TrackFiles::OpenCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(held_.begin(), held_.end(),
+                    [](const Held& h) { return h.channel.IsOpen(); }));
+}
+
+std::size_t TrackFiles::GatheredBytes() const {
+  std::size_t bytes = 0;
+  for (const Held& h : held_) bytes += h.gathered.size();
+  return bytes;
+}
+
+void TrackFiles::OpenFile(Held& held, textio::NameSource nameSource) {
+  textio::FileChannel& channel = held.channel;
   // The journal names the file in the output folder.
-  const std::string_view plain = native.substr(folder_.size());
-  if (byName_.size() >= capacity_) Let(std::prev(held_.end()));
-  held_.emplace_front(fileName);
-  HeldList::iterator held = held_.begin();
-  byName_.emplace(held->name, held);
-  current_ = &*held;
-  textio::FileChannel& channel = held->channel;
-  if (!channel.OpenExisting(native)) {
+  const std::string_view plain =
+      std::string_view(held.native).substr(folder_.size());
+  if (!channel.OpenExisting(held.native)) {
     RecordBeforeFirstChange(plain, std::nullopt);
-    channel.CreateNew(native, nameSource);
-    held->created = true;
-    held->sizeKnown = true;
-    held->size = 0;
-    held->needsHeader = true;
-    channel.BeginUnit(0, /*created=*/true);
+    channel.CreateNew(held.native, nameSource);
+    held.created = true;
+    held.segmentsReached = false;
+    // The header goes in at once: a line another program appends before the
+    // first gathered write then still follows it.
+    platform::SystemError refused = channel.WriteWhole(TrackFileHeader);
+    if (refused != platform::SystemError::None) {
+      channel.RemoveFile();
+      Refused(channel, refused);
+    }
+    held.left = {};
+    held.left.size = TrackFileHeader.size();
+    held.stamped = channel.Stamp(held.left);
     return;
   }
   platform::FileStamp now;
@@ -90,45 +94,277 @@ void TrackFiles::OpenAnew(std::string_view fileName,
   // is not journalled).
   if (stamped && known == known_.end())
     RecordBeforeFirstChange(plain, now.size);
-  if (known == known_.end() || !known->second.SameContentAs(now)) {
+  bool unchanged = known != known_.end() && known->second.SameContentAs(now);
+  if (!unchanged) {
     Rescan(channel);
     if (stamped) known_[{now.device, now.inode}] = now;
   }
-  // Unscanned, the file needs no positioning: writes go to its end.
-  held->sizeKnown = stamped;
-  held->size = now.size;
-  if (stamped) channel.BeginUnit(now.size, /*created=*/false);
-  // An empty file is what a crash between a file's creation and its first
-  // write leaves (or a truncation): it gets the header as a new file does.
-  held->needsHeader = stamped && now.size == 0;
+  // Still the file this run created (and let go): a refused write may
+  // remove it while nothing has reached it.
+  held.created = unchanged && created_.count({now.device, now.inode}) > 0;
+  held.segmentsReached = true;  // or not known: never removed
+  held.stamped = stamped;
+  held.left = now;
 }
 
-// Closes a held file (28 when refused), noting its state for the scan-once
-// rule.
+void TrackFiles::OpenAnew(std::string_view fileName,
+                          textio::NameSource nameSource) {
+  // A name that is no text is refused before anything is closed or opened.
+  std::string_view native = names_.Of(fileName, nameSource);
+  if (held_.size() >= capacity_) Let(std::prev(held_.end()));
+  held_.emplace_front(fileName);
+  HeldList::iterator held = held_.begin();
+  held->native.assign(native);
+  auto named = byName_.emplace(held->name, held).first;
+  current_ = &*held;
+  currentName_ = named->first;
+  OpenFile(*held, nameSource);
+  if (!held->stamped) return;
+  const FileKey key{held->left.device, held->left.inode};
+  auto same = byFile_.find(key);
+  if (same == byFile_.end()) {
+    byFile_.emplace(key, held);
+    held->keyed = true;
+    held->key = key;
+    return;
+  }
+  // Another name of a file held open (a link; on Windows the same name in
+  // other letters): the name joins it, so that its arcs keep their order.
+  byName_.erase(named);
+  held->channel.Close();
+  held_.erase(held);
+  HeldList::iterator other = same->second;
+  other->aliases.emplace_back(fileName);
+  named = byName_.emplace(other->aliases.back(), other).first;
+  current_ = &*other;
+  currentName_ = named->first;
+}
+
+bool TrackFiles::LookBeforeWrite(Held& held) {
+  textio::FileChannel& channel = held.channel;
+  platform::FileStamp now;
+  if (!channel.Stamp(now)) {
+    // Nothing known of it: scanned again, its length not told.
+    Rescan(channel);
+    held.stamped = false;
+    return false;
+  }
+  if (now.links == 0) {
+    // Deleted meanwhile: let go, and the name opened as a fresh open would.
+    if (held.keyed) byFile_.erase(held.key);
+    held.keyed = false;
+    channel.Close();
+    OpenFile(held, {});
+    return held.stamped;
+  }
+  if (!held.stamped || !held.left.SameContentAs(now)) Rescan(channel);
+  held.stamped = true;
+  held.left = now;
+  return true;
+}
+
+void TrackFiles::Restamp(Held& held) {
+  held.stamped = held.channel.IsOpen() && held.channel.Stamp(held.left);
+}
+
+void TrackFiles::Drop(Held& held) {
+  gatheredStorage_ -= held.counted;
+  held.counted = 0;
+  std::string().swap(held.gathered);
+}
+
+void TrackFiles::Emit(Held& held, bool failing) {
+  if (held.gathered.empty()) return;
+  // Out of the buffer before anything can end the run: a file refused now
+  // has its segments dropped, the others go out.
+  std::string bytes;
+  bytes.swap(held.gathered);
+  gatheredStorage_ -= held.counted;
+  held.counted = 0;
+  const bool sized = LookBeforeWrite(held);
+  const std::uint64_t length = held.left.size;
+  if (sized && length == 0) bytes.insert(0, TrackFileHeader);
+  textio::FileChannel& channel = held.channel;
+  platform::SystemError refused = channel.WriteWhole(bytes);
+  if (refused != platform::SystemError::None) {
+    if (held.created && !held.segmentsReached && sized &&
+        length == TrackFileHeader.size()) {
+      // Nothing of the run's arcs reached it: it goes, as if never met.
+      channel.RemoveFile();
+    } else if (sized && channel.HandedLast() > 0) {
+      channel.CutBack(length);
+    }
+    if (failing) return;
+    Refused(channel, refused);
+  }
+  held.segmentsReached = true;
+  Spare(bytes);
+  Restamp(held);
+}
+
+void TrackFiles::Refused(textio::FileChannel& channel,
+                         platform::SystemError refused) {
+  if (!ending_) dropGathered_ = true;
+  textio::FailRun(textio::WriteError, channel.Place(refused));
+}
+
+void TrackFiles::EmitFullest() {
+  std::vector<Held*> fullest;
+  for (Held& h : held_) {
+    if (!h.gathered.empty()) fullest.push_back(&h);
+  }
+  std::stable_sort(fullest.begin(), fullest.end(),
+                   [](const Held* a, const Held* b) {
+                     return a->gathered.size() > b->gathered.size();
+                   });
+  for (Held* h : fullest) {
+    if (gatheredStorage_ <= budget_ - budget_ / 4) return;
+    Emit(*h, /*failing=*/false);
+  }
+}
+
+void TrackFiles::Gather(Held& held, std::string_view segment) {
+  // A buffer holds gatherBytes_ at most: one that would pass it goes out
+  // first, and a segment that fills one alone goes out with it.
+  if (!held.gathered.empty() &&
+      held.gathered.size() + segment.size() > gatherBytes_) {
+    Emit(held, /*failing=*/false);
+  }
+  if (held.counted == 0) {
+    if (!spares_.empty()) {
+      held.gathered.swap(spares_.back());
+      spares_.pop_back();
+      spareStorage_ -= gatherBytes_;
+    } else {
+      held.gathered.reserve(gatherBytes_);
+    }
+  }
+  held.gathered.append(segment);
+  gatheredStorage_ += held.gathered.capacity() - held.counted;
+  held.counted = held.gathered.capacity();
+  if (held.gathered.size() >= gatherBytes_) Emit(held, /*failing=*/false);
+  if (gatheredStorage_ + spareStorage_ > budget_) {
+    // Spare storage goes first, then the fullest buffers.
+    while (!spares_.empty() && gatheredStorage_ + spareStorage_ > budget_) {
+      spareStorage_ -= gatherBytes_;
+      spares_.pop_back();
+    }
+    if (gatheredStorage_ > budget_) EmitFullest();
+  }
+}
+
+void TrackFiles::Spare(std::string& storage) {
+  // The storage of a buffer written out is kept for the next one to fill,
+  // within the budget: given back to the heap and taken anew, it would cost
+  // its pages again.
+  if (storage.capacity() == gatherBytes_ &&
+      gatheredStorage_ + spareStorage_ + gatherBytes_ <= budget_) {
+    storage.clear();
+    spareStorage_ += gatherBytes_;
+    spares_.push_back(std::move(storage));
+  }
+  std::string().swap(storage);
+}
+
+void TrackFiles::BeginPieces(Held& held) {
+  bool sized;
+  if (held.gathered.empty()) {
+    sized = LookBeforeWrite(held);
+  } else {
+    Emit(held, /*failing=*/false);
+    sized = held.stamped;
+  }
+  held.inPieces = true;
+  held.piecesReached = false;
+  held.piecesSized = sized;
+  held.piecesStart = held.left.size;
+}
+
+void TrackFiles::WritePiece(Held& held, std::string_view piece) {
+  textio::FileChannel& channel = held.channel;
+  platform::SystemError refused;
+  if (!held.piecesReached && held.piecesSized && held.piecesStart == 0) {
+    // An existing file found empty: the header first, as a new one has.
+    std::string first(TrackFileHeader);
+    first.append(piece);
+    refused = channel.WriteWhole(first);
+  } else {
+    refused = channel.WriteWhole(piece);
+  }
+  if (channel.HandedLast() > 0) held.piecesReached = true;
+  if (refused != platform::SystemError::None) {
+    LeavePiecesOut(held);
+    Refused(channel, refused);
+  }
+}
+
+void TrackFiles::LeavePiecesOut(Held& held) {
+  held.inPieces = false;
+  if (!held.piecesReached || !held.piecesSized) return;
+  if (held.created && !held.segmentsReached &&
+      held.piecesStart == TrackFileHeader.size()) {
+    held.channel.RemoveFile();
+  } else {
+    held.channel.CutBack(held.piecesStart);
+  }
+}
+
+// Closes a held file (28 when refused) after its buffer, noting its state
+// for the scan-once rule.
 void TrackFiles::Let(HeldList::iterator held) {
+  Emit(*held, /*failing=*/false);
   textio::FileChannel& channel = held->channel;
   if (channel.IsOpen()) {
-    channel.Flush();
     platform::FileStamp now;
-    if (channel.Stamp(now)) known_[{now.device, now.inode}] = now;
+    if (channel.Stamp(now)) {
+      known_[{now.device, now.inode}] = now;
+      if (held->created) created_.insert({now.device, now.inode});
+    }
   }
   if (current_ == &*held) current_ = nullptr;
   auto named = byName_.find(held->name);
   if (named != byName_.end() && named->second == held) byName_.erase(named);
+  for (const std::string& alias : held->aliases) byName_.erase(alias);
+  if (held->keyed) byFile_.erase(held->key);
   // The entry goes even when the close is refused and ends the run.
   HeldList letGo;
   letGo.splice(letGo.begin(), held_, held);
   letGo.front().channel.Close();
 }
 
-std::size_t TrackFiles::OpenCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(held_.begin(), held_.end(),
-                    [](const Held& h) { return h.channel.IsOpen(); }));
+void TrackFiles::CloseAll() {
+  for (Held& h : held_) Emit(h, /*failing=*/false);
+  while (!held_.empty()) Let(std::prev(held_.end()));
 }
 
-void TrackFiles::CloseAll() {
-  while (!held_.empty()) Let(std::prev(held_.end()));
+void TrackFiles::ReleaseAtRunEnd(bool failing) {
+  if (!failing) {
+    CloseAll();
+    return;
+  }
+  ending_ = true;
+  for (Held& h : held_) {
+    if (h.inPieces) LeavePiecesOut(h);
+  }
+  for (Held& h : held_) {
+    if (dropGathered_) {
+      Drop(h);
+      continue;
+    }
+    // Nothing more is reported: a file refused now keeps what it holds.
+    (void)textio::CaptureDiagnostic([&] { Emit(h, /*failing=*/true); });
+    Drop(h);
+  }
+  // A file created for an arc left out (or whose segments were dropped)
+  // goes, as if the run had never met it, unless another program wrote to
+  // it meanwhile.
+  for (Held& h : held_) {
+    platform::FileStamp now;
+    if (h.created && !h.segmentsReached && h.channel.IsOpen() &&
+        h.channel.Stamp(now) && now.size == TrackFileHeader.size()) {
+      h.channel.RemoveFile();
+    }
+  }
 }
 
 void TrackFiles::SetFolder(std::string folder) {
@@ -144,8 +380,8 @@ void TrackFiles::CountArc(Held& held, std::uint64_t segmentBytes) {
   // Every vertex line has the same width.
   ++counts_.arcs;
   counts_.vertices += (segmentBytes - ArcHeaderBytes) / VertexLineBytes;
-  if (held.counted) return;
-  held.counted = true;
+  if (held.inCounts) return;
+  held.inCounts = true;
   // A file counts once, however often it is let go and opened again and
   // under whichever name (Windows names ignore letter case).
   platform::FileStamp stamp;
@@ -158,9 +394,14 @@ void TrackFiles::CountArc(Held& held, std::uint64_t segmentBytes) {
 
 void OpenTrackFile(TrackFiles& files, std::string_view fileName,
                    textio::NameSource nameSource) {
-  // A name held open passed the check when it was opened.
+  // A name held open passed the check when it was opened; it is trusted
+  // until its next gathered write.
   auto held = files.byName_.find(fileName);
-  if (held == files.byName_.end() || !files.Resume(held->second)) {
+  if (held != files.byName_.end()) {
+    files.held_.splice(files.held_.begin(), files.held_, held->second);
+    files.current_ = &*held->second;
+    files.currentName_ = held->first;
+  } else {
     if (!platform::IsPlainFileName(fileName)) {
       textio::FailRun(
           textio::FileNameError,
@@ -169,30 +410,36 @@ void OpenTrackFile(TrackFiles& files, std::string_view fileName,
     }
     files.OpenAnew(fileName, nameSource);
   }
-  files.current_->channel.CheckWritable();
+  if (!files.current_->channel.Writable()) {
+    textio::DiagnosticPlace place = files.Place();
+    // The system's reason the file could not be opened for writing.
+    place.cause = files.current_->channel.WriteRefusedCause();
+    textio::FailRun(textio::WriteToReadOnly, place);
+  }
 }
 
 void WriteSegmentPiece(TrackFiles& files, std::string_view piece) {
   TrackFiles::Held& held = *files.current_;
-  if (held.needsHeader) {
-    held.channel.Write(TrackFileHeader);
-    held.needsHeader = false;
-    held.headerBytes = TrackFileHeader.size();
+  if (!held.inPieces) {
+    files.BeginPieces(held);
+    held.pieceBytes = 0;
   }
-  held.channel.WriteThrough(piece);
+  files.WritePiece(held, piece);
+  held.pieceBytes += piece.size();
 }
 
 void EndSegment(TrackFiles& files, std::string_view last) {
   TrackFiles::Held& held = *files.current_;
-  if (held.needsHeader) {
-    held.channel.Write(TrackFileHeader);
-    held.needsHeader = false;
-    held.headerBytes = TrackFileHeader.size();
+  if (!held.inPieces) {
+    files.Gather(held, last);
+    files.CountArc(held, last.size());
+    return;
   }
-  const std::uint64_t written = held.channel.EndUnit(last);
-  held.size += written;
-  files.CountArc(held, written - held.headerBytes);
-  held.headerBytes = 0;
+  if (!last.empty()) files.WritePiece(held, last);
+  held.inPieces = false;
+  held.segmentsReached = true;
+  files.Restamp(held);
+  files.CountArc(held, held.pieceBytes + last.size());
 }
 
 }  // namespace track

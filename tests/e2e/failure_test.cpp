@@ -468,10 +468,11 @@ TEST(BadInputTest, TooWideValuesAreReportedAndTheRunGoesOn) {
 #ifndef _WIN32
 // File size limits and signals are POSIX; the Windows build's interrupts are
 // tested by a script that signals the Wine process.
-// A refused write never leaves a track file worse than before the arc: a
-// file created for the arc is removed (left without its whole header, every
-// later run would append to it as it is), an existing one is cut back to its
-// length before the arc's segment.
+// A refused write never leaves a track file worse than before it: a file
+// this run created and nothing of its arcs reached is removed, an existing
+// one is cut back to its length before the write. The arcs are gathered, so
+// the write refused is the one at the run's end; the other files' gathered
+// arcs are dropped then (Good.trk, created by the run, goes with them).
 TEST(WriteFailureTest, FileSizeLimitLeavesEveryTrackFileWhole) {
   struct Case {
     const char* road;     // of the arc that passes the limit
@@ -483,7 +484,7 @@ TEST(WriteFailureTest, FileSizeLimitLeavesEveryTrackFileWhole) {
   // The second line is the write's own error, not that of the repair after
   // it, nor the last record of the scan that went before.
   for (const Case& c :
-       {Case{"Big", nullptr, false}, Case{"Good", nullptr, true},
+       {Case{"Big", nullptr, false}, Case{"Good", nullptr, false},
         Case{"Old", older.c_str(), true}}) {
     SCOPED_TRACE(c.road);
     ScratchFolder dir;
@@ -497,8 +498,6 @@ TEST(WriteFailureTest, FileSizeLimitLeavesEveryTrackFileWhole) {
     }
     const std::string file = std::string(c.road) + ".trk";
     if (c.earlier != nullptr) WriteFile(dir.path() / file, c.earlier);
-    const std::string before =
-        c.earlier != nullptr ? std::string(c.earlier) : GoodTrack;
     constexpr rlim_t Limit = 4096;
     RunOptions limited;
     limited.inChild = [] {
@@ -512,12 +511,10 @@ TEST(WriteFailureTest, FileSizeLimitLeavesEveryTrackFileWhole) {
               "road2trk: severe (38): error during write, unit 30, file " +
                   (dir.path() / file).string() +
                   "\r\nroad2trk: " + std::strerror(EFBIG) + "\r\n");
-    if (c.road != std::string("Good")) {
-      EXPECT_EQ(ReadFile(dir.path() / "Good.trk"), GoodTrack);
-    }
+    EXPECT_FALSE(fs::exists(dir.path() / "Good.trk"));
     EXPECT_EQ(fs::exists(dir.path() / file), c.kept);
     if (c.kept) {
-      EXPECT_EQ(ReadFile(dir.path() / file), before);
+      EXPECT_EQ(ReadFile(dir.path() / file), c.earlier);
     }
   }
 }

@@ -340,15 +340,19 @@ TEST(OutputFolderTest, AKilledRunIsTakenBackByTheNext) {
     const char* name;
     std::size_t fed;  // bytes of s1's arc file fed before the kill
     int created;      // track files the killed run created
+    // Existing track files its writes had reached (arcs are gathered per
+    // file before they go out: s0's small arcs had not).
+    int reached;
   };
   // After s0's three files; inside the large arc once a piece of 4 MiB of
   // it (some 145,000 vertex lines) is in A.trk; after the large arc, inside
   // D's arc, whose file is made before its vertices are read.
   const Moment moments[] = {
-      {"after s0", LinesBytes(arcFile, 2), 3},
-      {"between the pieces of a large arc", LinesBytes(arcFile, 2 + 150000), 3},
+      {"after s0", LinesBytes(arcFile, 2), 3, 0},
+      {"between the pieces of a large arc", LinesBytes(arcFile, 2 + 150000), 3,
+       1},
       {"after the large arc",
-       LinesBytes(arcFile, 2 + LargeArcVertices + 1 + 10), 4},
+       LinesBytes(arcFile, 2 + LargeArcVertices + 1 + 10), 4, 1},
   };
   for (bool append : {false, true}) {
     for (const Moment& m : moments) {
@@ -386,8 +390,8 @@ TEST(OutputFolderTest, AKilledRunIsTakenBackByTheNext) {
       WriteFile(dir / "f/s1/road/roadntwk.arc", arcFile);
       RunResult complete = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
       EXPECT_EQ(complete.status, 0);
-      // Appending, D's file is as before: no arc of it was written.
-      const int changed = append ? 3 : m.created;
+      // Appending, only the files the killed run's writes reached changed.
+      const int changed = append ? m.reached : m.created;
       EXPECT_EQ(complete.err,
                 "road2trk: an earlier run in this folder ended without "
                 "finishing; its arcs were taken back out of " +

@@ -183,35 +183,54 @@ RunResult RunPaused(const fs::path& dir, const fs::path& fifo,
   return r;
 }
 
-TEST(TrackCacheTest, AnotherProgramChangesAFileBetweenTwoArcs) {
-  // Sub-folder a writes roads A and B, both then held open; sub-folder b
-  // writes A again.
+// A track file is looked at before each write of its gathered arcs, not at
+// every arc: a change another program makes is noticed at the file's next
+// write. Sub-folder a writes roads A and B, sub-folder b writes A again; the
+// change comes between the two. A's first arc is either beyond what a
+// file's buffer gathers (written at once) or small (still gathered, behind
+// the header the file was created with).
+TEST(TrackCacheTest, AnotherProgramChangesAFileBetweenTwoGatheredWrites) {
   const std::string arc = Header(1, 1, 9) + "L R 1 1\r\n0 0\r\n";
   const std::string atrA = Header(1, 1, 9) + "x,1,1,A\r\n";
-  const std::string first =
-      std::string(FileHeader) + Segment("Afa_00000001") + Origin;
   const std::string second = Segment("Afb_00000001") + Origin;
   struct Case {
     const char* name;
+    int firstVertices;  // of A's arc in sub-folder a
     std::function<void(const fs::path&)> change;
     int status;
-    std::string a;  // A.trk after the run
+    // A.trk after the run, from A's first segment.
+    std::function<std::string(const std::string&)> a;
   };
+  constexpr int Written = 2400;  // 70 KB of vertex lines
   const Case cases[] = {
-      {"a line appended: kept, the segment after it",
+      {"a line appended after a write: kept, the segment after it", Written,
        [](const fs::path& a) { WriteFile(a, ReadFile(a) + "H  note\r\n"); }, 0,
-       first + "H  note\r\n" + second},
-      // Scanned again before the segment: a line this system cannot read
+       [&](const std::string& first) {
+         return std::string(FileHeader) + first + "H  note\r\n" + second;
+       }},
+      {"a line appended while the arcs are gathered: after the header", 1,
+       [](const fs::path& a) { WriteFile(a, ReadFile(a) + "H  note\r\n"); }, 0,
+       [&](const std::string& first) {
+         return std::string(FileHeader) + "H  note\r\n" + first + second;
+       }},
+      // Scanned again before the write: a line this system cannot read
       // refuses the file.
-      {"an unreadable line appended: the file is scanned again",
+      {"an unreadable line appended: the file is scanned again", Written,
        [](const fs::path& a) { WriteFile(a, ReadFile(a) + "'AB'CD\r\n"); }, 59,
-       first + "'AB'CD\r\n"},
-      {"the file deleted: created anew",
+       [&](const std::string& first) {
+         return std::string(FileHeader) + first + "'AB'CD\r\n";
+       }},
+      {"the file deleted: created anew", Written,
        [](const fs::path& a) { fs::remove(a); }, 0,
-       std::string(FileHeader) + second},
-      {"the file cut to nothing: the header first",
+       [&](const std::string&) { return std::string(FileHeader) + second; }},
+      {"the file deleted while its arcs are gathered: created anew", 1,
+       [](const fs::path& a) { fs::remove(a); }, 0,
+       [&](const std::string& first) {
+         return std::string(FileHeader) + first + second;
+       }},
+      {"the file cut to nothing: the header first", Written,
        [](const fs::path& a) { fs::resize_file(a, 0); }, 0,
-       std::string(FileHeader) + second},
+       [&](const std::string&) { return std::string(FileHeader) + second; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,8 +239,14 @@ TEST(TrackCacheTest, AnotherProgramChangesAFileBetweenTwoArcs) {
     WriteFile(dir.path() / "f/dir2.txt", "a\r\nb\r\n");
     WriteFile(dir.path() / "f/a/road/road.atr",
               Header(2, 1, 9) + "x,1,1,A\r\nx,2,1,B\r\n");
+    std::string arcA = "L R 1 " + std::to_string(c.firstVertices) + "\r\n";
+    std::string first = Segment("Afa_00000001");
+    for (int v = 0; v < c.firstVertices; ++v) {
+      arcA += "0 0\r\n";
+      first += Origin;
+    }
     WriteFile(dir.path() / "f/a/road/roadntwk.arc",
-              Header(2, 1, 9) + "L R 1 1\r\n0 0\r\nL R 2 0\r\n");
+              Header(2, 1, 9) + arcA + "L R 2 0\r\n");
     WriteFile(dir.path() / "f/b/road/roadntwk.arc", arc);
     const fs::path a = dir.path() / "A.trk";
     RunResult r = RunPaused(dir.path(), dir.path() / "f/b/road/road.atr", atrA,
@@ -234,9 +259,54 @@ TEST(TrackCacheTest, AnotherProgramChangesAFileBetweenTwoArcs) {
                             a.string() + "\r\n"))
           << r.err;
     }
-    EXPECT_EQ(ReadFile(a), c.a);
+    EXPECT_TRUE(ReadFile(a) == c.a(first)) << ReadFile(a).substr(0, 400);
     EXPECT_EQ(ReadFile(dir.path() / "B.trk"),
               std::string(FileHeader) + Segment("Bfa_00000002"));
+  }
+}
+
+// Every track file the run meets stays open where the open-file limit
+// allows it: a low soft limit is raised to the hard one; a low hard limit
+// leaves the bounded cache. Paused before the last sub-folder, the run holds
+// all 300 files open, or no more than the limit.
+TEST(TrackCacheTest, MoreTrackFilesThanTheOpenFileLimit) {
+  const ManyRoads tree;
+  struct Case {
+    rlim_t soft;
+    rlim_t hard;
+    bool allOpen;
+  };
+  for (const Case& c : {Case{40, 4096, true}, Case{40, 40, false}}) {
+    SCOPED_TRACE("limit " + std::to_string(c.soft) + "/" +
+                 std::to_string(c.hard));
+    ScratchFolder dir;
+    MakeManyRoads(dir.path(), tree);
+    RunOptions options;
+    options.inChild = [c] {
+      rlimit lim{c.soft, c.hard};
+      setrlimit(RLIMIT_NOFILE, &lim);
+    };
+    std::size_t open = 0;
+    RunResult r = RunPaused(
+        dir.path(), dir.path() / "f/s2/road/road.atr", AttributeFile(tree),
+        [&](pid_t pid) {
+          for (const auto& e :
+               fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+            std::error_code ec;
+            if (fs::read_symlink(e.path(), ec).extension() == ".trk") ++open;
+          }
+        },
+        options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    if (c.allOpen) {
+      EXPECT_EQ(open, 300u);
+    } else {
+      EXPECT_GT(open, 0u);
+      EXPECT_LT(open, c.hard);
+    }
+    EXPECT_TRUE(TrackFilesIn(dir.path()) ==
+                Expected(tree, tree.subFolders, {}));
   }
 }
 

@@ -171,7 +171,8 @@ TEST_P(PausedArcTest, ALineAppendedMeanwhileLiesBetweenSegments) {
 }
 
 // A kill that no handler sees, between a track file's creation and the
-// arc's write, leaves the file empty; the next run gives it its header.
+// arc's write, leaves the file holding its header alone (a file is created
+// with it); the next run appends whole segments after it.
 TEST_P(PausedArcTest, KilledBetweenCreationAndFirstWriteThenRunAgain) {
   const std::string arcFile = Header(1, 1, 9) + ArcBlock(1, 3);
   ScratchFolder dir;
@@ -180,14 +181,13 @@ TEST_P(PausedArcTest, KilledBetweenCreationAndFirstWriteThenRunAgain) {
   RunResult r =
       RunFedInTwo(dir.path(), arcFile.substr(0, arcFile.find("1.5 0")), "",
                   GetParam(), [&](int pid) {
-                    // Created for the arc, nothing written yet.
-                    EXPECT_EQ(ReadFile(dir.path() / "A.trk"), "");
-                    EXPECT_TRUE(fs::exists(dir.path() / "A.trk"));
+                    // Created for the arc, none of its lines written yet.
+                    EXPECT_EQ(ReadFile(dir.path() / "A.trk"), FileHeader);
                     kill(pid, SIGKILL);
                     return false;
                   });
   EXPECT_EQ(r.signal, SIGKILL);
-  ASSERT_EQ(ReadFile(dir.path() / "A.trk"), "");
+  ASSERT_EQ(ReadFile(dir.path() / "A.trk"), FileHeader);
 
   fs::remove(dir.path() / "f/s/road/roadntwk.arc");
   WriteFile(dir.path() / "f/s/road/roadntwk.arc", arcFile);
@@ -238,9 +238,8 @@ TEST_P(PausedArcTest, InterruptInsideAnArcBeyondTheCapLeavesItOut) {
 
 // Interrupts at moments spread at random across a whole run of arcs of
 // 174 KB each: the track files hold their header and whole segments, a
-// prefix of what the uninterrupted run writes. Sub-folders s1 and s3 pass a
-// worker's share (1 MiB with 32 sub-folders ahead) and are converted in their
-// turn, s0 and s2 ahead.
+// prefix of what the uninterrupted run writes. Sub-folders s1 and s3 lay
+// out twice what s0 and s2 do.
 TEST_P(PausedArcTest, InterruptsAtRandomMomentsLeaveWholeSegments) {
   auto makeTree = [](const fs::path& dir) {
     std::string dir2;
