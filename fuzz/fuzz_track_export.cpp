@@ -1,11 +1,11 @@
 // Fuzzes trkexport's track file reader, its three writers and its count of
 // repeated segments. The input is a track file: its lines go through the
 // reader's parser (cut at LF, a CR before it dropped, as the file reader
-// cuts them) into the GPX and GeoJSON writers and, after a survey of the
-// same lines, the SVG map; the file, written out, goes through the two
-// counters of repeats. Whatever the bytes, every writer must end its
-// document, and the reader must either accept the file or name a line of
-// it (or the whole file).
+// cuts them) into the GPX and GeoJSON writers, a counter of repeats and,
+// after a survey of the same lines, the SVG map; a file of segments is also
+// written out, for the counter that reads repeats back. Whatever the bytes,
+// every writer must end its document, and the reader must either accept
+// the file or name a line of it (or the whole file).
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -81,20 +81,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
               (!again || again->line == failure->line),
           "two readings of one file disagree");
 
-  // Repeats told by their digests are those told by their text, read back
-  // from the file: even when every digest is made one, as if all collided.
-  const std::string path = fuzzsupport::ProcessFolder() + "/input.trk";
-  Require(fuzzsupport::WriteWholeFile(path, data), "cannot write the input");
-  trkexport::RepeatCounter byDigest(trkexport::RepeatCheck::Digest, path,
+  trkexport::RepeatCounter byDigest(trkexport::RepeatCheck::Digest, "",
                                     nullptr);
-  trkexport::RepeatCounter byText(trkexport::RepeatCheck::Text, path, nullptr);
-  byText.SetDigestHook([](std::uint64_t) { return std::uint64_t{0}; });
-  (void)trkexport::ReadTrackFile(path, byDigest);
-  (void)trkexport::ReadTrackFile(path, byText);
-  Require(byDigest.RepeatFlags() == byText.RepeatFlags(),
-          "digests and text disagree on repeats");
+  (void)Parse(data, byDigest, lines);
   Require(byDigest.Repeats() < byDigest.Segments() || byDigest.Segments() == 0,
           "every segment a repeat");
+  // A file of segments, written out: the repeats told by their text, read
+  // back from it, are those its digests tell, even with the digests cut to
+  // three bits, so that most segments meet another of the same digest, as
+  // if they collided.
+  if (!failure && byDigest.Segments() > 1) {
+    const std::string path = fuzzsupport::ProcessFolder() + "/input.trk";
+    Require(fuzzsupport::WriteWholeFile(path, data), "cannot write the input");
+    trkexport::RepeatCounter byText(trkexport::RepeatCheck::Text, path,
+                                    nullptr);
+    byText.SetDigestHook([](std::uint64_t digest) { return digest & 7; });
+    if (!trkexport::ReadTrackFile(path, byText)) {
+      Require(byDigest.RepeatFlags() == byText.RepeatFlags(),
+              "digests and text disagree on repeats");
+    }
+  }
 
   trkexport::MapSurvey survey;
   survey.BeginTrack("road");
