@@ -11,6 +11,19 @@ void AppendTitle(std::string& list, std::string_view rawTitle) {
   AppendJsonString(list, TitleText(rawTitle));
 }
 
+// A vertex as a GeoJSON position, "[lon,lat]", after `out`: the first of a
+// segment is also kept in `first` (a one-vertex line repeats it).
+void AppendPosition(std::string& out, const VertexText& vertex,
+                    std::string* first) {
+  const std::size_t start = out.size();
+  out += '[';
+  out += vertex.longitude;
+  out += ',';
+  out += vertex.latitude;
+  out += ']';
+  if (first != nullptr) first->assign(out, start, std::string::npos);
+}
+
 }  // namespace
 
 void GeoJsonWriter::BeginDocument() {
@@ -39,19 +52,10 @@ void GeoJsonWriter::AddVertex(const VertexText& vertex) {
   if (segmentVertices_ == 0) {
     b += firstLine_ ? "\n[" : ",\n[";
     firstLine_ = false;
-    firstVertex_.clear();
-    firstVertex_ += '[';
-    firstVertex_ += vertex.longitude;
-    firstVertex_ += ',';
-    firstVertex_ += vertex.latitude;
-    firstVertex_ += ']';
-    b += firstVertex_;
+    AppendPosition(b, vertex, &firstVertex_);
   } else {
-    b += ",[";
-    b += vertex.longitude;
     b += ',';
-    b += vertex.latitude;
-    b += ']';
+    AppendPosition(b, vertex, nullptr);
   }
   ++segmentVertices_;
   out_.Spill();
@@ -125,19 +129,10 @@ void GeoJsonSegmentWriter::AddVertex(const VertexText& vertex) {
   std::string& b = out_.Buffer();
   if (segmentVertices_ == 0) {
     b += "{\"type\":\"LineString\",\"coordinates\":[";
-    firstVertex_.clear();
-    firstVertex_ += '[';
-    firstVertex_ += vertex.longitude;
-    firstVertex_ += ',';
-    firstVertex_ += vertex.latitude;
-    firstVertex_ += ']';
-    b += firstVertex_;
+    AppendPosition(b, vertex, &firstVertex_);
   } else {
-    b += ",[";
-    b += vertex.longitude;
     b += ',';
-    b += vertex.latitude;
-    b += ']';
+    AppendPosition(b, vertex, nullptr);
   }
   ++segmentVertices_;
   out_.Spill();
