@@ -45,7 +45,7 @@ GatherBuffer& GatherBuffer::operator=(GatherBuffer&& other) noexcept {
 
 std::size_t GatherBuffer::storage() const {
   if (slot_ != nullptr) return slots_->slotBytes();
-  return heap_.capacity();
+  return size_ == 0 ? 0 : heap_.capacity();
 }
 
 std::string_view GatherBuffer::bytes() const {
