@@ -8,6 +8,7 @@
 #include "geodesy/datum_grid.h"
 #include "geodesy/ellipsoid.h"
 #include "geodesy/plane_to_geographic.h"
+#include "platform/memory_block.h"
 #include "platform/platform.h"
 #include "track/track_names.h"
 #include "track/track_writer.h"
@@ -113,6 +114,7 @@ class KeepForLater final : public ArcSink {
     if (!room_.Grow()) return false;
     // Grown once per step, never by the string's own doubling.
     out.reserve(room_.Bytes() + SegmentSlack);
+    platform::PreferLargePages(out.data(), out.capacity());
     return true;
   }
   void EndArc(std::string& out, std::size_t) override {
@@ -244,6 +246,7 @@ PreparedSubFolder PrepareSubFolder(const SubFolderWork& work, SegmentRoom& room,
   // the limit before it is noticed.
   buffer.clear();
   buffer.reserve(room.Bytes() + SegmentSlack);
+  platform::PreferLargePages(buffer.data(), buffer.capacity());
   prepared.segments = std::move(buffer);
   // A diagnostic ends the worker's conversion (interrupts are not acted on
   // there): the sub-folder is done in the order, and reports it then.

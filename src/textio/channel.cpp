@@ -61,6 +61,11 @@ void UnregisterChannel(FileChannel* channel) {
   if (it != open.rend()) open.erase(std::next(it).base());
 }
 
+// The input buffer of the last channel this thread let go, for the next
+// one it reads: taken anew from the heap, its pages would cost their faults
+// again.
+thread_local std::unique_ptr<char[]> spareInput;
+
 }  // namespace
 
 void RegisterHeldOutput(HeldOutput* owner) {
@@ -265,8 +270,7 @@ void FileChannel::RepairUnit() {
 void FileChannel::Release() {
   UnregisterChannel(this);
   open_ = false;
-  in_.reset();
-  capacity_ = 0;
+  KeepInputBuffer();
   std::string().swap(out_);
 }
 
@@ -314,8 +318,13 @@ bool FileChannel::Refill() {
     end_ -= begin_;
     begin_ = 0;
   }
+  if (capacity_ == 0 && spareInput) {
+    in_ = std::move(spareInput);
+    capacity_ = FirstInputBytes;
+  }
   if (capacity_ - end_ < BlockSize) {
-    std::size_t grown = std::max(capacity_ * 2, end_ + BlockSize);
+    std::size_t grown =
+        std::max({capacity_ * 2, end_ + BlockSize, FirstInputBytes});
     char* bigger = new (std::nothrow) char[grown];
     if (bigger == nullptr) FailRun(RecordTooLong, Place());
     if (end_ != 0) std::memcpy(bigger, in_.get(), end_);
@@ -397,6 +406,13 @@ void FileChannel::PositionAtEnd() {
     FailRun(BackspaceError, Place(refused));
   }
   ResetInput();
+  KeepInputBuffer();
+}
+
+void FileChannel::KeepInputBuffer() {
+  if (capacity_ == FirstInputBytes && !spareInput) {
+    spareInput = std::move(in_);
+  }
   in_.reset();
   capacity_ = 0;
 }

@@ -153,6 +153,9 @@ class FileChannel {
 
  private:
   static constexpr std::size_t BlockSize = 64 * 1024;
+  // The first size of an input buffer: a block, with room for the part of a
+  // record left over from the block before, so that it rarely grows.
+  static constexpr std::size_t FirstInputBytes = 2 * BlockSize;
   static constexpr std::size_t FlushThreshold = 64 * 1024;
 
   void Adopt(const platform::OpenResult& r, std::string_view name,
@@ -181,6 +184,9 @@ class FileChannel {
   platform::SystemError writeRefused_;
   std::string name_;
 
+  // Lets the input buffer go, kept for this thread's next channel when it
+  // never grew.
+  void KeepInputBuffer();
   // Input buffer: bytes [begin_, end_) are read and not yet taken.
   std::unique_ptr<char[]> in_;
   std::size_t capacity_ = 0;

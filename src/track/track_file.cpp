@@ -33,7 +33,8 @@ TrackFiles::TrackFiles(std::size_t capacity, std::size_t gatherBytes,
                        std::size_t budget)
     : capacity_(std::max<std::size_t>(capacity, 1)),
       gatherBytes_(gatherBytes),
-      budget_(budget) {
+      budget_(budget),
+      slots_(gatherBytes + GatherBuffer::HeaderRoom, budget) {
   textio::RegisterHeldOutput(this);
 }
 
@@ -112,7 +113,7 @@ void TrackFiles::OpenAnew(std::string_view fileName,
   // A name that is no text is refused before anything is closed or opened.
   std::string_view native = names_.Of(fileName, nameSource);
   if (held_.size() >= capacity_) Let(std::prev(held_.end()));
-  held_.emplace_front(fileName);
+  held_.emplace_front(fileName, slots_);
   HeldList::iterator held = held_.begin();
   held->native.assign(native);
   auto named = byName_.emplace(held->name, held).first;
@@ -170,22 +171,21 @@ void TrackFiles::Restamp(Held& held) {
 void TrackFiles::Drop(Held& held) {
   gatheredStorage_ -= held.counted;
   held.counted = 0;
-  std::string().swap(held.gathered);
+  held.gathered.Release();
 }
 
 void TrackFiles::Emit(Held& held, bool failing) {
   if (held.gathered.empty()) return;
   // Out of the buffer before anything can end the run: a file refused now
   // has its segments dropped, the others go out.
-  std::string bytes;
-  bytes.swap(held.gathered);
+  GatherBuffer bytes = std::move(held.gathered);
   gatheredStorage_ -= held.counted;
   held.counted = 0;
   const bool sized = LookBeforeWrite(held);
   const std::uint64_t length = held.left.size;
-  if (sized && length == 0) bytes.insert(0, TrackFileHeader);
   textio::FileChannel& channel = held.channel;
-  platform::SystemError refused = channel.WriteWhole(bytes);
+  platform::SystemError refused = channel.WriteWhole(
+      sized && length == 0 ? bytes.WithHeader(TrackFileHeader) : bytes.bytes());
   if (refused != platform::SystemError::None) {
     if (held.created && !held.segmentsReached && sized &&
         length == TrackFileHeader.size()) {
@@ -198,7 +198,6 @@ void TrackFiles::Emit(Held& held, bool failing) {
     Refused(channel, refused);
   }
   held.segmentsReached = true;
-  Spare(bytes);
   Restamp(held);
 }
 
@@ -230,40 +229,11 @@ void TrackFiles::Gather(Held& held, std::string_view segment) {
       held.gathered.size() + segment.size() > gatherBytes_) {
     Emit(held, /*failing=*/false);
   }
-  if (held.counted == 0) {
-    if (!spares_.empty()) {
-      held.gathered.swap(spares_.back());
-      spares_.pop_back();
-      spareStorage_ -= gatherBytes_;
-    } else {
-      held.gathered.reserve(gatherBytes_);
-    }
-  }
-  held.gathered.append(segment);
-  gatheredStorage_ += held.gathered.capacity() - held.counted;
-  held.counted = held.gathered.capacity();
+  held.gathered.Append(segment);
+  gatheredStorage_ += held.gathered.storage() - held.counted;
+  held.counted = held.gathered.storage();
   if (held.gathered.size() >= gatherBytes_) Emit(held, /*failing=*/false);
-  if (gatheredStorage_ + spareStorage_ > budget_) {
-    // Spare storage goes first, then the fullest buffers.
-    while (!spares_.empty() && gatheredStorage_ + spareStorage_ > budget_) {
-      spareStorage_ -= gatherBytes_;
-      spares_.pop_back();
-    }
-    if (gatheredStorage_ > budget_) EmitFullest();
-  }
-}
-
-void TrackFiles::Spare(std::string& storage) {
-  // The storage of a buffer written out is kept for the next one to fill,
-  // within the budget: given back to the heap and taken anew, it would cost
-  // its pages again.
-  if (storage.capacity() == gatherBytes_ &&
-      gatheredStorage_ + spareStorage_ + gatherBytes_ <= budget_) {
-    storage.clear();
-    spareStorage_ += gatherBytes_;
-    spares_.push_back(std::move(storage));
-  }
-  std::string().swap(storage);
+  if (gatheredStorage_ > budget_) EmitFullest();
 }
 
 void TrackFiles::BeginPieces(Held& held) {

@@ -57,6 +57,7 @@
 
 #include "platform/platform.h"
 #include "textio/channel.h"
+#include "track/gather_buffer.h"
 #include "track/native_names.h"
 
 namespace track {
@@ -132,7 +133,7 @@ class TrackFiles final : private textio::HeldOutput {
   using FileKey = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 
   struct Held {
-    explicit Held(std::string_view n) : name(n) {}
+    Held(std::string_view n, GatherSlots& slots) : name(n), gathered(slots) {}
     std::string name;    // as composed: the key of the cache
     std::string native;  // as opened
     // Bytes of the segment going out in pieces so far.
@@ -154,7 +155,7 @@ class TrackFiles final : private textio::HeldOutput {
     // Identifies the file among those held open (byFile_), when keyed.
     bool keyed = false;
     FileKey key;
-    std::string gathered;     // whole segments not yet written
+    GatherBuffer gathered;    // whole segments not yet written
     std::size_t counted = 0;  // its storage, as counted in the budget
     // A segment beyond MaxSegmentWrite is going out in pieces, after a file
     // of piecesStart bytes (when piecesSized); piecesReached once a piece
@@ -183,8 +184,6 @@ class TrackFiles final : private textio::HeldOutput {
   void Gather(Held& held, std::string_view segment);
   // Drops the file's buffer unwritten.
   void Drop(Held& held);
-  // Keeps the storage of a buffer written out for the next one to fill.
-  void Spare(std::string& storage);
   void Restamp(Held& held);
   // A segment in pieces: the buffer goes out first; a refused piece ends the
   // run with 38 and the segment left out (LeavePiecesOut).
@@ -206,11 +205,9 @@ class TrackFiles final : private textio::HeldOutput {
   std::size_t capacity_;
   std::size_t gatherBytes_;
   std::size_t budget_;
-  std::size_t gatheredStorage_ = 0;  // capacities of all buffers
-  // Storage of buffers written out (gatherBytes_ each), kept for reuse and
-  // counted in the budget.
-  std::vector<std::string> spares_;
-  std::size_t spareStorage_ = 0;
+  std::size_t gatheredStorage_ = 0;  // storage of all buffers
+  // Declared before the files, whose buffers give their slots back.
+  GatherSlots slots_;
   // A refused write ends the run: the other buffers are dropped.
   bool dropGathered_ = false;
   // The run is ending on a severe diagnostic or an interrupt.
