@@ -7,12 +7,6 @@
 namespace geodesy {
 namespace {
 
-// Meshes per degree: 120 rows (30″), 80 columns (45″); columns count from
-// longitude 100°.
-constexpr double RowsPerDegree = 120.0;
-constexpr double ColumnsPerDegree = 80.0;
-constexpr double FirstLongitude = 100.0;
-
 bool InRange(MeshIndex mesh) {
   return mesh.i >= 0 && mesh.i < MeshLimit && mesh.j >= 0 && mesh.j < MeshLimit;
 }
@@ -125,51 +119,15 @@ bool FindCorners(const DatumGrid& grid, MeshIndex sw, GridShift (&corners)[4]) {
   return true;
 }
 
-// The shift at fractions u northwards and v eastwards of the cell: along the
-// southern and the northern edge first, then between them.
-GridShift Blend(const GridShift (&corners)[4], double u, double v) {
-  auto blend = [u, v](double a00, double a01, double a10, double a11) {
-    const double south = a00 + v * (a01 - a00);
-    const double north = a10 + v * (a11 - a10);
-    return south + u * (north - south);
-  };
-  return GridShift{
-      blend(corners[0].latitudeSeconds, corners[1].latitudeSeconds,
-            corners[2].latitudeSeconds, corners[3].latitudeSeconds),
-      blend(corners[0].longitudeSeconds, corners[1].longitudeSeconds,
-            corners[2].longitudeSeconds, corners[3].longitudeSeconds)};
-}
-
-// y = latitude · 120 and x = (longitude − 100) · 80: the point lies in mesh
-// (⌊y⌋, ⌊x⌋) at fractions u = y − ⌊y⌋ northwards and v = x − ⌊x⌋
-// eastwards. False when it lies outside the meshes' range, checked on the
-// doubles, before any conversion to an integer (NaN fails both comparisons).
-bool GridCoordinates(GeoPoint tokyo, double& y, double& x) {
-  y = tokyo.latitude * RowsPerDegree;
-  x = (tokyo.longitude - FirstLongitude) * ColumnsPerDegree;
-  const double limit = MeshLimit;
-  return y >= 0.0 && y < limit && x >= 0.0 && x < limit;
-}
-
 }  // namespace
 
-// The corners are looked up only when the cell changes.
-std::optional<GridShift> GridInterpolator::ShiftAt(GeoPoint tokyo) {
-  double y = 0.0;
-  double x = 0.0;
-  if (!GridCoordinates(tokyo, y, x)) return std::nullopt;
-  const double row = std::floor(y);
-  const double column = std::floor(x);
-  if (row != cell_.row || column != cell_.column) {
-    cell_.row = row;
-    cell_.column = column;
-    cell_.complete = FindCorners(*grid_,
-                                 MeshIndex{static_cast<std::int32_t>(row),
-                                           static_cast<std::int32_t>(column)},
-                                 cell_.corners);
-  }
-  if (!cell_.complete) return std::nullopt;
-  return Blend(cell_.corners, y - row, x - column);
+void GridInterpolator::MoveTo(double row, double column) {
+  cell_.row = row;
+  cell_.column = column;
+  cell_.complete = FindCorners(*grid_,
+                               MeshIndex{static_cast<std::int32_t>(row),
+                                         static_cast<std::int32_t>(column)},
+                               cell_.corners);
 }
 
 }  // namespace geodesy

@@ -12,6 +12,7 @@
 #ifndef ROAD2TRK_GEODESY_DATUM_GRID_H_
 #define ROAD2TRK_GEODESY_DATUM_GRID_H_
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -115,6 +116,12 @@ class GridInterpolator {
   std::optional<GridShift> ShiftAt(GeoPoint tokyo);
 
  private:
+  // Meshes per degree: 120 rows (30″), 80 columns (45″); columns count from
+  // longitude 100°.
+  static constexpr double RowsPerDegree = 120.0;
+  static constexpr double ColumnsPerDegree = 80.0;
+  static constexpr double FirstLongitude = 100.0;
+
   // The corners of one cell, (i, j), (i, j + 1), (i + 1, j), (i + 1, j + 1).
   struct Cell {
     double row = -1.0;  // i and j as doubles; -1 is no cell
@@ -123,9 +130,45 @@ class GridInterpolator {
     GridShift corners[4] = {};
   };
 
+  // Keeps the corners of the cell of south-west corner (row, column), whole
+  // numbers of the range.
+  void MoveTo(double row, double column);
+
   const DatumGrid* grid_;
   Cell cell_;
 };
+
+// Implementation details follow.
+
+// Here, not in the .cpp: a point in the kept cell, nearly every point, costs
+// the caller no call.
+inline std::optional<GridShift> GridInterpolator::ShiftAt(GeoPoint tokyo) {
+  // y = latitude · 120 and x = (longitude − 100) · 80: the point lies in
+  // mesh (⌊y⌋, ⌊x⌋) at fractions u = y − ⌊y⌋ northwards and v = x − ⌊x⌋
+  // eastwards. The range is checked on the doubles, before any conversion to
+  // an integer (NaN fails every comparison).
+  const double y = tokyo.latitude * RowsPerDegree;
+  const double x = (tokyo.longitude - FirstLongitude) * ColumnsPerDegree;
+  const double limit = MeshLimit;
+  if (!(y >= 0.0 && y < limit && x >= 0.0 && x < limit)) return std::nullopt;
+  const double row = std::floor(y);
+  const double column = std::floor(x);
+  if (row != cell_.row || column != cell_.column) MoveTo(row, column);
+  if (!cell_.complete) return std::nullopt;
+  // Along the southern and the northern edge first, then between them.
+  const double u = y - row;
+  const double v = x - column;
+  auto blend = [u, v](double a00, double a01, double a10, double a11) {
+    const double south = a00 + v * (a01 - a00);
+    const double north = a10 + v * (a11 - a10);
+    return south + u * (north - south);
+  };
+  const GridShift(&c)[4] = cell_.corners;
+  return GridShift{blend(c[0].latitudeSeconds, c[1].latitudeSeconds,
+                         c[2].latitudeSeconds, c[3].latitudeSeconds),
+                   blend(c[0].longitudeSeconds, c[1].longitudeSeconds,
+                         c[2].longitudeSeconds, c[3].longitudeSeconds)};
+}
 
 }  // namespace geodesy
 
