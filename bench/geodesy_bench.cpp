@@ -5,10 +5,10 @@
 // Points are realistic: |x| and |y| up to 150 km from the origin, spread over
 // all 19 zones and both datums, generated before timing starts.
 //
-// The datum shifts of Tokyo-datum vertices are timed on top of the whole
-// conversion of a vertex (ZoneConverter and DmsToDegrees, as the conversion
-// loop does it): alone, with the three-parameter shift, and with the mesh
-// grid, over vertices scattered across a zone and along a road.
+// The whole conversion of a Tokyo-datum vertex, as the conversion loop does
+// it (VertexConversion::Convert): without a datum shift, with the
+// three-parameter geocentric translation, and with the mesh grid, over
+// vertices scattered across a zone and along a road.
 
 #include <benchmark/benchmark.h>
 
@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "geodesy/datum_grid.h"
-#include "geodesy/datum_shift.h"
 #include "geodesy/plane_to_geographic.h"
+#include "geodesy/vertex_conversion.h"
 
 namespace {
 
@@ -114,7 +114,6 @@ BENCHMARK(BM_PlaneToGeographic);
 // 38° 16′, columns 133° to 140° 54′, shifts varying smoothly.
 struct ShiftFixture {
   std::string datum = DatumField("TOKYO");
-  ZoneConverter converter{7, datum};
   geodesy::DatumGrid grid;
   std::vector<PlaneRectPoint> scattered;  // anywhere within 150 km
   // Roads of 1000 vertices 20 m apart, turning slowly, each from anywhere
@@ -159,40 +158,34 @@ const ShiftFixture& TheShiftFixture() {
   return fixture;
 }
 
-geodesy::GeoPoint ConvertVertex(const ZoneConverter& converter,
-                                PlaneRectPoint p) {
-  geodesy::GeographicDms g = converter.Convert(p);
-  return {geodesy::DmsToDegrees(g.latitude),
-          geodesy::DmsToDegrees(g.longitude)};
-}
-
-// One vertex through the conversion and `shift`; range(0) picks the
-// vertices: 0 scattered, 1 along a road.
-void TimeShift(benchmark::State& state, const geodesy::DatumShift& shift) {
+// One vertex through a data set's VertexConversion with the run's shift
+// `shift`; range(0) picks the vertices: 0 scattered, 1 along a road.
+void TimeConversion(benchmark::State& state, geodesy::DatumShift shift) {
   const ShiftFixture& f = TheShiftFixture();
   const std::vector<PlaneRectPoint>& points =
       state.range(0) == 0 ? f.scattered : f.road;
+  geodesy::VertexConversion conversion(7, f.datum, shift);
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        geodesy::ApplyDatumShift(shift, ConvertVertex(f.converter, points[i])));
+    benchmark::DoNotOptimize(conversion.Convert(points[i]));
     i = Next(i);
   }
   state.SetItemsProcessed(state.iterations());
 }
 
 void BM_ConvertVertexNoShift(benchmark::State& state) {
-  TimeShift(state, geodesy::DatumShift{});
+  TimeConversion(state, geodesy::DatumShift{});
 }
 BENCHMARK(BM_ConvertVertexNoShift)->Arg(0)->Arg(1);
 
-void BM_ConvertVertexHelmert(benchmark::State& state) {
-  TimeShift(state, {geodesy::DatumShiftMethod::Helmert, nullptr});
+void BM_ConvertVertexTranslation(benchmark::State& state) {
+  TimeConversion(state, {geodesy::DatumShiftMethod::Helmert, nullptr});
 }
-BENCHMARK(BM_ConvertVertexHelmert)->Arg(0)->Arg(1);
+BENCHMARK(BM_ConvertVertexTranslation)->Arg(0)->Arg(1);
 
 void BM_ConvertVertexGrid(benchmark::State& state) {
-  TimeShift(state, {geodesy::DatumShiftMethod::Grid, &TheShiftFixture().grid});
+  TimeConversion(state,
+                 {geodesy::DatumShiftMethod::Grid, &TheShiftFixture().grid});
 }
 BENCHMARK(BM_ConvertVertexGrid)->Arg(0)->Arg(1);
 

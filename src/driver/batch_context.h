@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "geodesy/datum_grid.h"
+#include "geodesy/vertex_conversion.h"
 #include "textio/text_field.h"
 
 namespace driver {

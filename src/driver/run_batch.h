@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "driver/sub_folder.h"
-#include "geodesy/datum_grid.h"
+#include "geodesy/vertex_conversion.h"
 #include "track/track_file.h"
 
 namespace driver {

@@ -4,10 +4,9 @@
 #include <limits>
 #include <optional>
 
-#include "geodesy/angles.h"
-#include "geodesy/datum_grid.h"
 #include "geodesy/ellipsoid.h"
 #include "geodesy/plane_to_geographic.h"
+#include "geodesy/vertex_conversion.h"
 #include "platform/memory_block.h"
 #include "platform/platform.h"
 #include "track/track_names.h"
@@ -19,30 +18,6 @@ namespace {
 // Room past a sub-folder's limit in its segment buffer: one arc header and
 // one vertex line.
 constexpr std::size_t SegmentSlack = 256;
-
-geodesy::GeoPoint Degrees(const geodesy::GeographicDms& g) {
-  return geodesy::GeoPoint{geodesy::DmsToDegrees(g.latitude),
-                           geodesy::DmsToDegrees(g.longitude)};
-}
-
-// A vertex of the arc file as the track file gives it: latitude and longitude
-// in decimal degrees on the data set's ellipsoid, then moved by `shifter`
-// (none for a data set that is not shifted).
-geodesy::GeoPoint ConvertVertex(const geodesy::ZoneConverter& converter,
-                                geodesy::DatumShifter& shifter,
-                                geodesy::PlaneRectPoint p) {
-  switch (shifter.method()) {
-    case geodesy::DatumShiftMethod::Helmert: {
-      const geodesy::ConvertedVertex v = converter.ConvertWithTrig(p);
-      return shifter.Helmert(Degrees(v.dms), v.latitude, v.longitude);
-    }
-    case geodesy::DatumShiftMethod::Grid:
-      return shifter.WithGrid(Degrees(converter.Convert(p)));
-    case geodesy::DatumShiftMethod::None:
-      break;
-  }
-  return Degrees(converter.Convert(p));
-}
 
 void CountDataSet(RunState& run, bool onBessel) {
   ++run.dataSets;
@@ -172,9 +147,8 @@ bool ConvertArcs(textio::FileChannel& roadFile,
   const LayerHeader& atr = attributes.header;
   ArcFile arcs(roadFile, atr.originX, atr.originY);
   const LayerHeader arcHeader = ReadArcFileHeader(arcs);
-  const geodesy::ZoneConverter converter(atr.zone, attributes.datumText.view());
-  geodesy::DatumShifter shifter(
-      geodesy::ShiftForDatum(runShift, attributes.datumText.view()));
+  geodesy::VertexConversion conversion(atr.zone, attributes.datumText.view(),
+                                       runShift);
   const RoadNameTable& table = attributes.table;
   for (std::int32_t k = 0; k < arcHeader.recordCount; ++k) {
     if (!sink.Continues()) return false;
@@ -198,7 +172,7 @@ bool ConvertArcs(textio::FileChannel& roadFile,
     for (std::int32_t i = 0; i < arc->vertexCount; ++i) {
       const geodesy::PlaneRectPoint p = ReadNextVertex(arcs);
       textio::CheckInterrupt();
-      track::AppendVertexLine(out, ConvertVertex(converter, shifter, p), place);
+      track::AppendVertexLine(out, conversion.Convert(p), place);
       if (out.size() >= limit) {
         if (!sink.Piece(out, start)) return false;
         start = out.size();
@@ -208,7 +182,7 @@ bool ConvertArcs(textio::FileChannel& roadFile,
     sink.EndArc(out, start);
   }
   // Only vertices of written arcs are converted.
-  verticesOutsideGrid += shifter.OutsideGridCount();
+  verticesOutsideGrid += conversion.OutsideGridCount();
   return true;
 }
 

@@ -71,10 +71,10 @@ class ArcSink {
 // vertex lines, track_writer.h) for `sink`: an arc of a named road, or of an
 // unnamed one when `writesUnnamedRoads`. Each vertex is converted on the
 // data set's ellipsoid, then moved by `runShift` when the data set lies on
-// the Tokyo datum (geodesy::ShiftForDatum). The title is composed for every arc
-// (63 for a road number of more than 8 digits). The vertex records of an arc
-// that is not written are read and not converted. Interrupts are acted on at
-// every vertex record (CheckInterrupt). False when the sink gave up. Adds to
+// the Tokyo datum (geodesy::VertexConversion). The title is composed for every
+// arc (63 for a road number of more than 8 digits). The vertex records of an
+// arc that is not written are read and not converted. Interrupts are acted on
+// at every vertex record (CheckInterrupt). False when the sink gave up. Adds to
 // `verticesOutsideGrid` the vertices of written arcs that a grid shift left
 // to the three-parameter shift.
 bool ConvertArcs(textio::FileChannel& roadFile,

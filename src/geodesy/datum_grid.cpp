@@ -4,18 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "geodesy/datum_shift.h"
-#include "geodesy/ellipsoid.h"
-
 namespace geodesy {
 namespace {
-
-// Meshes per degree: 120 rows (30″), 80 columns (45″); columns count from
-// longitude 100°.
-constexpr double RowsPerDegree = 120.0;
-constexpr double ColumnsPerDegree = 80.0;
-constexpr double FirstLongitude = 100.0;
-constexpr double SecondsPerDegree = 3600.0;
 
 bool InRange(MeshIndex mesh) {
   return mesh.i >= 0 && mesh.i < MeshLimit && mesh.j >= 0 && mesh.j < MeshLimit;
@@ -112,7 +102,7 @@ const GridShift* DatumGrid::Find(MeshIndex mesh) const {
 namespace {
 
 // The four corners of the cell of south-west corner `sw`, in the order of
-// DatumShifter's Cell; false when one has no shift.
+// GridInterpolator's Cell; false when one has no shift.
 bool FindCorners(const DatumGrid& grid, MeshIndex sw, GridShift (&corners)[4]) {
   const GridShift* s00 = grid.Find(sw);
   if (s00 == nullptr) return false;
@@ -129,105 +119,15 @@ bool FindCorners(const DatumGrid& grid, MeshIndex sw, GridShift (&corners)[4]) {
   return true;
 }
 
-// The shift at fractions u northwards and v eastwards of the cell: along the
-// southern and the northern edge first, then between them.
-GridShift Blend(const GridShift (&corners)[4], double u, double v) {
-  auto blend = [u, v](double a00, double a01, double a10, double a11) {
-    const double south = a00 + v * (a01 - a00);
-    const double north = a10 + v * (a11 - a10);
-    return south + u * (north - south);
-  };
-  return GridShift{
-      blend(corners[0].latitudeSeconds, corners[1].latitudeSeconds,
-            corners[2].latitudeSeconds, corners[3].latitudeSeconds),
-      blend(corners[0].longitudeSeconds, corners[1].longitudeSeconds,
-            corners[2].longitudeSeconds, corners[3].longitudeSeconds)};
-}
-
-// y = latitude · 120 and x = (longitude − 100) · 80: the point lies in mesh
-// (⌊y⌋, ⌊x⌋) at fractions u = y − ⌊y⌋ northwards and v = x − ⌊x⌋
-// eastwards. False when it lies outside the meshes' range, checked on the
-// doubles, before any conversion to an integer (NaN fails both comparisons).
-bool GridCoordinates(GeoPoint tokyo, double& y, double& x) {
-  y = tokyo.latitude * RowsPerDegree;
-  x = (tokyo.longitude - FirstLongitude) * ColumnsPerDegree;
-  const double limit = MeshLimit;
-  return y >= 0.0 && y < limit && x >= 0.0 && x < limit;
-}
-
-GeoPoint Shifted(GeoPoint tokyo, GridShift shift) {
-  return GeoPoint{tokyo.latitude + shift.latitudeSeconds / SecondsPerDegree,
-                  tokyo.longitude + shift.longitudeSeconds / SecondsPerDegree};
-}
-
 }  // namespace
 
-std::optional<GridShift> InterpolateShift(const DatumGrid& grid,
-                                          GeoPoint tokyo) {
-  double y = 0.0;
-  double x = 0.0;
-  if (!GridCoordinates(tokyo, y, x)) return std::nullopt;
-  const double row = std::floor(y);
-  const double column = std::floor(x);
-  GridShift corners[4];
-  if (!FindCorners(grid,
-                   MeshIndex{static_cast<std::int32_t>(row),
-                             static_cast<std::int32_t>(column)},
-                   corners)) {
-    return std::nullopt;
-  }
-  return Blend(corners, y - row, x - column);
-}
-
-GeoPoint ShiftWithGrid(const DatumGrid& grid, GeoPoint tokyo) {
-  const std::optional<GridShift> shift = InterpolateShift(grid, tokyo);
-  if (!shift) return TokyoToWgs84Helmert(tokyo);
-  return Shifted(tokyo, *shift);
-}
-
-DatumShift ShiftForDatum(DatumShift run, std::string_view datumText) {
-  if (!SelectsBessel(datumText)) return DatumShift{};
-  return run;
-}
-
-GeoPoint ApplyDatumShift(const DatumShift& shift, GeoPoint point) {
-  switch (shift.method) {
-    case DatumShiftMethod::Helmert:
-      return TokyoToWgs84Helmert(point);
-    case DatumShiftMethod::Grid:
-      return ShiftWithGrid(*shift.grid, point);
-    case DatumShiftMethod::None:
-      break;
-  }
-  return point;
-}
-
-DatumShifter::DatumShifter(DatumShift shift)
-    : shift_(shift), helmert_(GeocentricShift::TokyoToWgs84()) {}
-
-// InterpolateShift, with the corners looked up only when the cell changes.
-GeoPoint DatumShifter::WithGrid(GeoPoint point) {
-  double y = 0.0;
-  double x = 0.0;
-  if (!GridCoordinates(point, y, x)) {
-    ++outsideGrid_;
-    return helmert_.Shift(point);
-  }
-  const double row = std::floor(y);
-  const double column = std::floor(x);
-  if (row != cell_.row || column != cell_.column) {
-    cell_.row = row;
-    cell_.column = column;
-    cell_.complete = FindCorners(*shift_.grid,
-                                 MeshIndex{static_cast<std::int32_t>(row),
-                                           static_cast<std::int32_t>(column)},
-                                 cell_.corners);
-  }
-  if (!cell_.complete) {
-    ++outsideGrid_;
-    return helmert_.Shift(point);
-  }
-  return Shifted(point, Blend(cell_.corners, y - row, x - column));
+void GridInterpolator::MoveTo(double row, double column) {
+  cell_.row = row;
+  cell_.column = column;
+  cell_.complete = FindCorners(*grid_,
+                               MeshIndex{static_cast<std::int32_t>(row),
+                                         static_cast<std::int32_t>(column)},
+                               cell_.corners);
 }
 
 }  // namespace geodesy

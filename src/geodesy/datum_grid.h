@@ -1,25 +1,24 @@
-// The mesh grid of shifts from the Tokyo datum to JGD2000, and the choice of
-// shift a data set gets.
+// The mesh grid of shifts from the Tokyo datum to JGD2000.
 //
 // The national mapping agency publishes the shift at the south-west corner
 // of every third-level mesh of Japan: cells of 30″ of latitude by 45″ of
 // longitude. The shift of a point is interpolated bilinearly from the four
 // corners of its cell; it takes a Tokyo-datum point to JGD2000 to about
 // 0.2 m, and JGD2000 is within about a metre of WGS 84. Where the grid has no
-// shift for a corner (sea, outside Japan) the point gets the three-parameter
-// shift of datum_shift.h instead.
+// shift for a corner (sea, outside Japan) it has none for the point, and
+// vertex_conversion.h gives the point the geocentric translation
+// (geocentric_translation.h) instead.
 
 #ifndef ROAD2TRK_GEODESY_DATUM_GRID_H_
 #define ROAD2TRK_GEODESY_DATUM_GRID_H_
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "geodesy/angles.h"
-#include "geodesy/datum_shift.h"
 
 namespace geodesy {
 
@@ -101,63 +100,28 @@ class DatumGrid {
   std::size_t count_ = 0;
 };
 
-// The shift at a point given in Tokyo-datum degrees: bilinear interpolation
-// between the shifts of the corners of its mesh, (i, j), (i, j + 1),
-// (i + 1, j) and (i + 1, j + 1). Nothing when one of the four has no shift,
-// or the point is not finite or lies outside the meshes' range (latitude 0
-// to 66°40′, longitude 100° to 200°).
-std::optional<GridShift> InterpolateShift(const DatumGrid& grid,
-                                          GeoPoint tokyo);
-
-// A Tokyo-datum point (degrees) moved by the grid's shift, or by
-// TokyoToWgs84Helmert where InterpolateShift gives none. NaN stays NaN.
-GeoPoint ShiftWithGrid(const DatumGrid& grid, GeoPoint tokyo);
-
-// How the vertices of a data set are moved after their conversion.
-enum class DatumShiftMethod {
-  None,     // as converted, on the data set's own datum
-  Helmert,  // TokyoToWgs84Helmert
-  Grid,     // ShiftWithGrid
-};
-
-// The shift of a run or of one data set: a small value to copy. For Grid,
-// `grid` points to the run's grid, which outlives every copy.
-struct DatumShift {
-  DatumShiftMethod method = DatumShiftMethod::None;
-  const DatumGrid* grid = nullptr;
-};
-
-// The shift that the vertices of a data set with this datum text get in a
-// run whose shift is `run`: the run's for a data set on Bessel 1841 (the
-// Tokyo datum, SelectsBessel), None for any other, which lies on GRS80 and
-// is never shifted.
-DatumShift ShiftForDatum(DatumShift run, std::string_view datumText);
-
-// Moves a converted vertex (degrees) by `shift`; None gives it back as it is.
-GeoPoint ApplyDatumShift(const DatumShift& shift, GeoPoint point);
-
-// The shift of the vertices of one data set, taken one after another: the
-// constants of the three-parameter shift are computed once, and the corners
-// of the grid cell of the last vertex are kept for the next, which almost
-// always lies in the same cell. Not to be shared between threads.
-class DatumShifter {
+// The shifts at the points of one data set, taken one after another, from a
+// grid that outlives it: bilinear interpolation between the shifts of the
+// corners of a point's mesh, (i, j), (i, j + 1), (i + 1, j) and
+// (i + 1, j + 1). The corners of the last point's cell are kept for the
+// next, which almost always lies in the same cell; the results are the same
+// in any order of points. Not to be shared between threads.
+class GridInterpolator {
  public:
-  explicit DatumShifter(DatumShift shift);
+  explicit GridInterpolator(const DatumGrid& grid) : grid_(&grid) {}
 
-  DatumShiftMethod method() const { return shift_.method; }
-
-  // For Helmert: TokyoToWgs84Helmert(point), given the sine and cosine of
-  // the point's latitude and longitude in radians (GeocentricShift).
-  GeoPoint Helmert(GeoPoint point, SinCos latitude, SinCos longitude) const {
-    return helmert_.Shift(point, latitude, longitude);
-  }
-  // For Grid: ShiftWithGrid(grid, point), bit for bit.
-  GeoPoint WithGrid(GeoPoint point);
-  // How many points WithGrid gave the three-parameter shift because the
-  // grid has no cell for them.
-  std::uint64_t OutsideGridCount() const { return outsideGrid_; }
+  // The shift at a point given in Tokyo-datum degrees. Nothing when one of
+  // the four corners has no shift, or the point is not finite or lies outside
+  // the meshes' range (latitude 0 to 66°40′, longitude 100° to 200°).
+  std::optional<GridShift> ShiftAt(GeoPoint tokyo);
 
  private:
+  // Meshes per degree: 120 rows (30″), 80 columns (45″); columns count from
+  // longitude 100°.
+  static constexpr double RowsPerDegree = 120.0;
+  static constexpr double ColumnsPerDegree = 80.0;
+  static constexpr double FirstLongitude = 100.0;
+
   // The corners of one cell, (i, j), (i, j + 1), (i + 1, j), (i + 1, j + 1).
   struct Cell {
     double row = -1.0;  // i and j as doubles; -1 is no cell
@@ -166,11 +130,45 @@ class DatumShifter {
     GridShift corners[4] = {};
   };
 
-  DatumShift shift_;
-  GeocentricShift helmert_;
+  // Keeps the corners of the cell of south-west corner (row, column), whole
+  // numbers of the range.
+  void MoveTo(double row, double column);
+
+  const DatumGrid* grid_;
   Cell cell_;
-  std::uint64_t outsideGrid_ = 0;
 };
+
+// Implementation details follow.
+
+// Here, not in the .cpp: a point in the kept cell, nearly every point, costs
+// the caller no call.
+inline std::optional<GridShift> GridInterpolator::ShiftAt(GeoPoint tokyo) {
+  // y = latitude · 120 and x = (longitude − 100) · 80: the point lies in
+  // mesh (⌊y⌋, ⌊x⌋) at fractions u = y − ⌊y⌋ northwards and v = x − ⌊x⌋
+  // eastwards. The range is checked on the doubles, before any conversion to
+  // an integer (NaN fails every comparison).
+  const double y = tokyo.latitude * RowsPerDegree;
+  const double x = (tokyo.longitude - FirstLongitude) * ColumnsPerDegree;
+  const double limit = MeshLimit;
+  if (!(y >= 0.0 && y < limit && x >= 0.0 && x < limit)) return std::nullopt;
+  const double row = std::floor(y);
+  const double column = std::floor(x);
+  if (row != cell_.row || column != cell_.column) MoveTo(row, column);
+  if (!cell_.complete) return std::nullopt;
+  // Along the southern and the northern edge first, then between them.
+  const double u = y - row;
+  const double v = x - column;
+  auto blend = [u, v](double a00, double a01, double a10, double a11) {
+    const double south = a00 + v * (a01 - a00);
+    const double north = a10 + v * (a11 - a10);
+    return south + u * (north - south);
+  };
+  const GridShift(&c)[4] = cell_.corners;
+  return GridShift{blend(c[0].latitudeSeconds, c[1].latitudeSeconds,
+                         c[2].latitudeSeconds, c[3].latitudeSeconds),
+                   blend(c[0].longitudeSeconds, c[1].longitudeSeconds,
+                         c[2].longitudeSeconds, c[3].longitudeSeconds)};
+}
 
 }  // namespace geodesy
 

@@ -3,7 +3,7 @@
 //
 // A data set names its datum in a 40-byte blank-padded text field, "TOKYO" or
 // "JGD2000". "TOKYO" data lie on Bessel 1841, "JGD2000" data on GRS80. The
-// conversion itself applies no shift between datums; datum_shift.h moves
+// conversion itself applies no shift between datums; vertex_conversion.h moves
 // Tokyo-datum points to WGS 84 when a run asks for it.
 
 #ifndef ROAD2TRK_GEODESY_ELLIPSOID_H_

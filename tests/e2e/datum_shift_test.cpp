@@ -2,8 +2,6 @@
 // to WGS 84 by the three-parameter shift or the mesh grid, those of JGD2000
 // sub-folders never move, and the grid file is read after the answer,
 // before the lists, from where the program was started.
-#include "geodesy/datum_shift.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +13,7 @@
 
 #include "e2e/whole_run.h"
 #include "geodesy/datum_grid.h"
+#include "geodesy/geocentric_translation.h"
 
 namespace e2e {
 namespace {
@@ -65,6 +64,13 @@ std::vector<Segment> SegmentsOf(const std::string& text) {
     }
   }
   return segments;
+}
+
+// A written Tokyo-datum point moved by the three-parameter translation.
+geodesy::GeoPoint Translated(geodesy::GeoPoint tokyo) {
+  static const geodesy::GeocentricTranslation translation =
+      geodesy::GeocentricTranslation::TokyoToWgs84();
+  return translation.Apply(tokyo);
 }
 
 bool FromTokyo(const Segment& s) {
@@ -165,10 +171,10 @@ TEST(DatumShiftTest, TokyoVerticesMoveAndJgd2000OnesNever) {
 
   // The written digits are rounded to 1e-7 degree on both sides.
   ExpectShifted(plain, RunTree(work.path(), {"--datum-shift", "helmert"}),
-                geodesy::TokyoToWgs84Helmert, 2e-7);
+                Translated, 2e-7);
   ExpectShifted(plain,
                 RunTree(work.path(), {"--threads=1", "--datum-shift=helmert"}),
-                geodesy::TokyoToWgs84Helmert, 2e-7);
+                Translated, 2e-7);
 
   // A grid of a constant shift moves every point by exactly it; the grid
   // file is named from where the program was started, not from FOLDER.
@@ -193,7 +199,7 @@ TEST(DatumShiftTest, TokyoVerticesMoveAndJgd2000OnesNever) {
   // run says for how many vertices.
   WriteFile(work.path() / "far.par", "header\r\nheader\r\n01000001 0 0\r\n");
   ExpectShifted(plain, RunTree(work.path(), {"--datum-grid=far.par"}),
-                geodesy::TokyoToWgs84Helmert, 2e-7,
+                Translated, 2e-7,
                 "road2trk: 6 vertices lie outside the grid and got the "
                 "three-parameter shift\r\n");
 }

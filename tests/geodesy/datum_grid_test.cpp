@@ -6,10 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
-
-#include "geodesy/datum_field.h"
-#include "geodesy/datum_shift.h"
 
 namespace geodesy {
 namespace {
@@ -17,8 +15,13 @@ namespace {
 constexpr double Inf = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-bool SameBits(GeoPoint lhs, GeoPoint rhs) {
+bool SameBits(GridShift lhs, GridShift rhs) {
   return std::memcmp(&lhs, &rhs, sizeof lhs) == 0;
+}
+
+// The shift at `p` by an interpolator that has seen no other point.
+std::optional<GridShift> ShiftAt(const DatumGrid& grid, GeoPoint p) {
+  return GridInterpolator(grid).ShiftAt(p);
 }
 
 MeshIndex MeshOf(GeoPoint p) {
@@ -150,26 +153,23 @@ const GeoPoint BlockPoints[] = {
     {35.6666, 139.8375},
 };
 
-TEST(InterpolateShiftTest, ConstantShiftMovesEveryPointByIt) {
+TEST(GridInterpolatorTest, ConstantShiftEverywhere) {
   const DatumGrid grid = BlockGrid([](std::int32_t, std::int32_t) {
     return GridShift{11.6523, -11.8571};
   });
   for (const GeoPoint& p : BlockPoints) {
     SCOPED_TRACE(testing::Message() << p.latitude << ' ' << p.longitude);
-    const std::optional<GridShift> s = InterpolateShift(grid, p);
+    const std::optional<GridShift> s = ShiftAt(grid, p);
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->latitudeSeconds, 11.6523);
     EXPECT_EQ(s->longitudeSeconds, -11.8571);
-    const GeoPoint r = ShiftWithGrid(grid, p);
-    EXPECT_NEAR(r.latitude, p.latitude + 11.6523 / 3600, 1e-12);
-    EXPECT_NEAR(r.longitude, p.longitude - 11.8571 / 3600, 1e-12);
   }
 }
 
 // A shift linear in latitude and longitude is reproduced by the bilinear
 // interpolation: at a point it is the linear function of the point's own
 // coordinates, to rounding (1e-9 second).
-TEST(InterpolateShiftTest, LinearShiftIsReproduced) {
+TEST(GridInterpolatorTest, LinearShiftIsReproduced) {
   // Seconds per row and per column, and the shift at the south-west corner
   // of the block.
   auto latitudeShift = [](double row, double column) {
@@ -185,7 +185,7 @@ TEST(InterpolateShiftTest, LinearShiftIsReproduced) {
     SCOPED_TRACE(testing::Message() << p.latitude << ' ' << p.longitude);
     const double row = p.latitude * 120;
     const double column = (p.longitude - 100) * 80;
-    const std::optional<GridShift> s = InterpolateShift(grid, p);
+    const std::optional<GridShift> s = ShiftAt(grid, p);
     ASSERT_TRUE(s.has_value());
     EXPECT_NEAR(s->latitudeSeconds, latitudeShift(row, column), 1e-9);
     EXPECT_NEAR(s->longitudeSeconds, longitudeShift(row, column), 1e-9);
@@ -194,21 +194,20 @@ TEST(InterpolateShiftTest, LinearShiftIsReproduced) {
 
 // Bilinear, not linear: in a cell whose corners are 0 but the north-east
 // one, the shift grows with the product of the fractions.
-TEST(InterpolateShiftTest, BilinearWithinACell) {
+TEST(GridInterpolatorTest, BilinearWithinACell) {
   const DatumGrid grid = BlockGrid([](std::int32_t i, std::int32_t j) {
     return GridShift{i == 4281 && j == 3181 ? 8.0 : 0.0, 0.0};
   });
   // A quarter of the way north and half of it east in cell (4280, 3180).
   const GeoPoint p{(4280 + 0.25) / 120, 100 + (3180 + 0.5) / 80};
-  const std::optional<GridShift> s = InterpolateShift(grid, p);
+  const std::optional<GridShift> s = ShiftAt(grid, p);
   ASSERT_TRUE(s.has_value());
   EXPECT_NEAR(s->latitudeSeconds, 8.0 * 0.25 * 0.5, 1e-9);
 }
 
-// A cell with a corner missing (sea, outside Japan) and points outside the
-// range of the codes get the three-parameter shift; non-finite points stay
-// NaN.
-TEST(ShiftWithGridTest, FallsBackToTheThreeParameterShift) {
+// A cell with a corner missing (sea, outside Japan), points outside the
+// range of the codes and non-finite points have no shift.
+TEST(GridInterpolatorTest, NoShiftOutsideTheGridsCells) {
   DatumGrid grid = BlockGrid([](std::int32_t, std::int32_t) {
     return GridShift{10.0, -10.0};
   });
@@ -223,73 +222,34 @@ TEST(ShiftWithGridTest, FallsBackToTheThreeParameterShift) {
       {35.68, 200.0},
       {1e300, 139.76},
       {35.68, -1e300},
+      {NaN, 139.76},
+      {35.68, NaN},
+      {Inf, 139.76},
+      {35.68, -Inf},
   };
   for (const GeoPoint& p : outside) {
     SCOPED_TRACE(testing::Message() << p.latitude << ' ' << p.longitude);
-    EXPECT_FALSE(InterpolateShift(grid, p).has_value());
-    EXPECT_TRUE(SameBits(ShiftWithGrid(grid, p), TokyoToWgs84Helmert(p)));
+    EXPECT_FALSE(ShiftAt(grid, p).has_value());
   }
   // The same cell with its corners in place takes the grid's shift.
   ASSERT_TRUE(grid.Insert({4291, 3180}, {10.0, -10.0}));
   ASSERT_TRUE(grid.Insert({4291, 3181}, {10.0, -10.0}));
-  EXPECT_TRUE(InterpolateShift(grid, outside[0]).has_value());
+  EXPECT_TRUE(ShiftAt(grid, outside[0]).has_value());
 
   // The last row and column of the range have no neighbours beyond.
   DatumGrid edge;
   ASSERT_TRUE(edge.Insert({MeshLimit - 1, 10}, {1, 1}));
   ASSERT_TRUE(edge.Insert({MeshLimit - 1, 11}, {1, 1}));
   EXPECT_FALSE(
-      InterpolateShift(edge, {(MeshLimit - 0.5) / 120, 100 + 10.5 / 80})
-          .has_value());
-
-  for (GeoPoint p : {GeoPoint{NaN, 139.76}, GeoPoint{35.68, NaN},
-                     GeoPoint{Inf, 139.76}, GeoPoint{35.68, -Inf}}) {
-    SCOPED_TRACE(testing::Message() << p.latitude << ' ' << p.longitude);
-    EXPECT_FALSE(InterpolateShift(grid, p).has_value());
-    const GeoPoint r = ShiftWithGrid(grid, p);
-    EXPECT_TRUE(std::isnan(r.latitude));
-    EXPECT_TRUE(std::isnan(r.longitude));
-  }
+      ShiftAt(edge, {(MeshLimit - 0.5) / 120, 100 + 10.5 / 80}).has_value());
 }
 
-// Only data sets on Bessel 1841 are shifted, by the run's method; GRS80
-// ones never are.
-TEST(DatumShiftTest, OnlyTokyoDatumDataSetsAreShifted) {
-  const DatumGrid grid = BlockGrid([](std::int32_t, std::int32_t) {
-    return GridShift{10.0, -10.0};
-  });
-  const GeoPoint p{35.6812, 139.7671};
-  const GeoPoint helmert = TokyoToWgs84Helmert(p);
-  const GeoPoint gridded = ShiftWithGrid(grid, p);
-  ASSERT_FALSE(SameBits(helmert, gridded));
-  struct Case {
-    const char* datum;
-    DatumShift run;
-    GeoPoint expected;
-  };
-  const DatumShift none{};
-  const DatumShift byHelmert{DatumShiftMethod::Helmert, nullptr};
-  const DatumShift byGrid{DatumShiftMethod::Grid, &grid};
-  const Case cases[] = {
-      {"TOKYO", none, p},         {"TOKYO", byHelmert, helmert},
-      {"TOKYO", byGrid, gridded}, {"tokyo", byGrid, gridded},
-      {"JGD2000", none, p},       {"JGD2000", byHelmert, p},
-      {"JGD2000", byGrid, p},     {"", byHelmert, p},
-      {" TOKYO", byHelmert, p},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << '"' << c.datum << "\" " << static_cast<int>(c.run.method));
-    const DatumShift shift = ShiftForDatum(c.run, DatumField(c.datum));
-    EXPECT_TRUE(SameBits(ApplyDatumShift(shift, p), c.expected));
-  }
-}
-
-// A data set's shifter keeps the corners of the last vertex's cell. Along a
-// walk that stays in a cell, crosses into others, comes back, reaches a cell
-// with a corner missing and leaves the range, it gives ShiftWithGrid's
-// results bit for bit (a corner kept from the wrong cell shows).
-TEST(DatumShifterTest, GridGivesShiftWithGridsResultsAlongAWalk) {
+// An interpolator keeps the corners of the last point's cell. Along a walk
+// that stays in a cell, crosses into others, comes back, reaches a cell with
+// a corner missing and leaves the range, it gives the shifts of an
+// interpolator that has seen no other point, bit for bit (a corner kept from
+// the wrong cell shows).
+TEST(GridInterpolatorTest, KeptCornersGiveTheSameShiftsAlongAWalk) {
   DatumGrid grid = BlockGrid([](std::int32_t i, std::int32_t j) {
     return GridShift{10.0 + 0.37 * (i - 4270) - 0.11 * (j - 3170) +
                          0.013 * (i % 3) * (j % 5),
@@ -306,22 +266,23 @@ TEST(DatumShifterTest, GridGivesShiftWithGridsResultsAlongAWalk) {
   walk.push_back({35.68, 99.99});
   walk.push_back({NaN, 139.76});
   walk.push_back(walk[0]);
-  DatumShifter shifter({DatumShiftMethod::Grid, &grid});
-  ASSERT_EQ(shifter.method(), DatumShiftMethod::Grid);
-  std::uint64_t outside = 0;
+  GridInterpolator interpolator(grid);
+  std::size_t outside = 0;
   for (const GeoPoint& p : walk) {
     SCOPED_TRACE(testing::Message() << p.latitude << ' ' << p.longitude);
-    const GeoPoint want = ShiftWithGrid(grid, p);
-    const GeoPoint got = shifter.WithGrid(p);
-    EXPECT_TRUE(SameBits(got, want) ||
-                (std::isnan(got.latitude) && std::isnan(want.latitude)));
-    if (!InterpolateShift(grid, p)) ++outside;
+    const std::optional<GridShift> want = ShiftAt(grid, p);
+    const std::optional<GridShift> got = interpolator.ShiftAt(p);
+    ASSERT_EQ(got.has_value(), want.has_value());
+    if (want) {
+      EXPECT_TRUE(SameBits(*got, *want));
+    } else {
+      ++outside;
+    }
   }
   // The walk leaves the grid's cells (a corner missing, beyond the range,
   // NaN) and stays in them elsewhere.
   EXPECT_GE(outside, 3u);
   EXPECT_LT(outside, walk.size());
-  EXPECT_EQ(shifter.OutsideGridCount(), outside);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The datum shift against PROJ's cs2cs, an implementation no one here wrote
-// (Debian package proj-bin).
+// The converted and shifted vertices against PROJ's cs2cs, an implementation
+// no one here wrote (Debian package proj-bin).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "geodesy/datum_field.h"
-#include "geodesy/datum_shift.h"
-#include "geodesy/plane_to_geographic.h"
+#include "geodesy/vertex_conversion.h"
 #include "shell_command.h"
 #include "test_support.h"
 
@@ -53,10 +52,7 @@ std::string Exact(double v) {
   return text;
 }
 
-GeoPoint Converted(const ZoneConverter& converter, PlaneRectPoint p) {
-  const GeographicDms g = converter.Convert(p);
-  return {DmsToDegrees(g.latitude), DmsToDegrees(g.longitude)};
-}
+constexpr DatumShift ByTranslation{DatumShiftMethod::Helmert, nullptr};
 
 // Metres between two nearby points, on a sphere of WGS 84's mean radius:
 // good to a fraction of a percent over a few kilometres.
@@ -69,19 +65,22 @@ double Distance(GeoPoint p, GeoPoint q) {
   return Radius * std::sqrt(north * north + east * east);
 }
 
-// Tokyo-datum vertices over all 19 zones, up to 150 km from each origin,
-// converted on Bessel 1841, then shifted here and by cs2cs with the same
-// three parameters.
-TEST(DatumShiftProjTest, HelmertMatchesCs2csOverAllZones) {
+// Tokyo-datum vertices over all 19 zones, up to 150 km from each origin:
+// converted on Bessel 1841 and shifted by the translation here, and the
+// unshifted ones shifted by cs2cs with the same three parameters.
+TEST(VertexConversionProjTest, TranslationMatchesCs2csOverAllZones) {
   const double northings[] = {-150000, -60000, 0, 45000, 140000};
   const double eastings[] = {-120000, -35000, 0, 20000, 150000};
   std::vector<GeoPoint> tokyo;
+  std::vector<GeoPoint> shifted;
   std::string input;
   for (ZoneNumber zone = FirstZone; zone <= LastZone; ++zone) {
-    const ZoneConverter converter(zone, DatumField("TOKYO"));
+    VertexConversion plain(zone, DatumField("TOKYO"), DatumShift{});
+    VertexConversion translated(zone, DatumField("TOKYO"), ByTranslation);
     for (double x : northings) {
       for (double y : eastings) {
-        tokyo.push_back(Converted(converter, {x, y}));
+        tokyo.push_back(plain.Convert({x, y}));
+        shifted.push_back(translated.Convert({x, y}));
         input += Exact(tokyo.back().longitude) + ' ' +
                  Exact(tokyo.back().latitude) + '\n';
       }
@@ -95,7 +94,7 @@ TEST(DatumShiftProjTest, HelmertMatchesCs2csOverAllZones) {
   ASSERT_EQ(proj.size(), tokyo.size());
   double largest = 0;
   for (std::size_t k = 0; k < tokyo.size(); ++k) {
-    const GeoPoint r = TokyoToWgs84Helmert(tokyo[k]);
+    const GeoPoint r = shifted[k];
     SCOPED_TRACE(testing::Message()
                  << "point " << k << ": " << tokyo[k].latitude << ' '
                  << tokyo[k].longitude);
@@ -117,15 +116,16 @@ TEST(DatumShiftProjTest, HelmertMatchesCs2csOverAllZones) {
 // coordinates in WGS 84 (EPSG:30165, Tokyo / Japan Plane Rectangular CS V,
 // to EPSG:4326, which PROJ does by the same three parameters); shifted, it
 // lies within the rounding of the written digits.
-TEST(DatumShiftProjTest, SampleVertexLandsWherePROJPutsIt) {
+TEST(VertexConversionProjTest, SampleVertexLandsWherePROJPutsIt) {
   const PlaneRectPoint vertex{-6824.884 + -47000.0, 5061.851 + -60000.0};
   const auto proj = Cs2cs("-f %.10f EPSG:30165 EPSG:4326",
                           Exact(vertex.x) + ' ' + Exact(vertex.y) + '\n');
   ASSERT_EQ(proj.size(), 1u);
   const GeoPoint wgs84{proj[0].first, proj[0].second};
   const GeoPoint tokyo =
-      Converted(ZoneConverter(5, DatumField("TOKYO")), vertex);
-  const GeoPoint shifted = TokyoToWgs84Helmert(tokyo);
+      VertexConversion(5, DatumField("TOKYO"), DatumShift{}).Convert(vertex);
+  const GeoPoint shifted =
+      VertexConversion(5, DatumField("TOKYO"), ByTranslation).Convert(vertex);
   const double before = Distance(tokyo, wgs84);
   const double after = Distance(shifted, wgs84);
   EXPECT_GT(before, 400.0);

@@ -1,4 +1,4 @@
-#include "geodesy/datum_shift.h"
+#include "geodesy/geocentric_translation.h"
 
 #include <cmath>
 #include <numbers>
@@ -61,33 +61,33 @@ double AngleOf(double y, double x) {
 // So the inverse is closed: a fixed sequence of operations, no loop. The
 // change of latitude is the angle between the directions (cos φ, sin φ) and
 // (p − e² a cos³u, Z + e′² b sin³u), both in the meridian plane.
-GeocentricShift::GeocentricShift(const Ellipsoid& from,
-                                 const GeocentricTranslation& translation,
-                                 const Ellipsoid& to)
+GeocentricTranslation::GeocentricTranslation(const Ellipsoid& from,
+                                             const GeocentricOffset& offset,
+                                             const Ellipsoid& to)
     : fromA_(from.a),
       fromE2_(from.e * from.e),
       fromAOneMinusE2_(from.a * (1.0 - from.e * from.e)),
-      translation_(translation),
+      offset_(offset),
       toA_(to.a),
       toB_(to.b),
       toE2A_((to.e * to.e) * to.a),
       toEp2B_((to.ep * to.ep) * to.b) {}
 
-GeocentricShift GeocentricShift::TokyoToWgs84() {
-  return GeocentricShift(
+GeocentricTranslation GeocentricTranslation::TokyoToWgs84() {
+  return GeocentricTranslation(
       MakeEllipsoid(BesselSemiMajorAxis, BesselInverseFlattening),
-      TokyoToWgs84Translation,
+      TokyoToWgs84Offset,
       MakeEllipsoid(Wgs84SemiMajorAxis, Wgs84InverseFlattening));
 }
 
-GeoPoint GeocentricShift::Shift(GeoPoint point) const {
+GeoPoint GeocentricTranslation::Apply(GeoPoint point) const {
   const double phi = (point.latitude * Pi) / 180.0;
   const double lambda = (point.longitude * Pi) / 180.0;
-  return Shift(point, SinCos{std::sin(phi), std::cos(phi)},
+  return Apply(point, SinCos{std::sin(phi), std::cos(phi)},
                SinCos{std::sin(lambda), std::cos(lambda)});
 }
 
-// The comment above TranslateGeocentric gives the formulas; here they are
+// The comment above the constructor gives the formulas; here they are
 // evaluated without a division on the way to the angles. Everything that
 // takes part only in a ratio is scaled by a common positive factor:
 // W = √(1 − e² sin²φ) = a / N for the geocentric coordinates, and R³, with
@@ -102,14 +102,14 @@ GeoPoint GeocentricShift::Shift(GeoPoint point) const {
 // takes only their ratio), turned into degrees by one product with 180 / π.
 // Each scaled number carries the same few roundings as the unscaled one, so
 // the result is as exact as the direct evaluation.
-GeoPoint GeocentricShift::Shift(GeoPoint point, SinCos latitude,
-                                SinCos longitude) const {
+GeoPoint GeocentricTranslation::Apply(GeoPoint point, SinCos latitude,
+                                      SinCos longitude) const {
   constexpr double DegreesPerRadian = 180.0 / Pi;
   const double sinPhi = latitude.sin;
   const double cosPhi = latitude.cos;
   const double sinLambda = longitude.sin;
   const double cosLambda = longitude.cos;
-  const GeocentricTranslation& t = translation_;
+  const GeocentricOffset& t = offset_;
 
   const double w = std::sqrt(1.0 - fromE2_ * (sinPhi * sinPhi));
   const double radialW =
@@ -135,17 +135,6 @@ GeoPoint GeocentricShift::Shift(GeoPoint point, SinCos latitude,
 
   return GeoPoint{point.latitude + deltaPhi * DegreesPerRadian,
                   point.longitude + deltaLambda * DegreesPerRadian};
-}
-
-GeoPoint TranslateGeocentric(GeoPoint point, const Ellipsoid& from,
-                             const GeocentricTranslation& translation,
-                             const Ellipsoid& to) {
-  return GeocentricShift(from, translation, to).Shift(point);
-}
-
-GeoPoint TokyoToWgs84Helmert(GeoPoint tokyo) {
-  static const GeocentricShift shift = GeocentricShift::TokyoToWgs84();
-  return shift.Shift(tokyo);
 }
 
 }  // namespace geodesy
