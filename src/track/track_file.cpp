@@ -7,7 +7,7 @@
 #include "textio/record_source.h"
 #include "textio/text_field.h"
 #include "track/output_folder.h"
-#include "track/track_writer.h"
+#include "trackformat/track_format.h"
 
 namespace track {
 namespace {
@@ -77,13 +77,13 @@ void TrackFiles::OpenFile(Held& held, textio::NameSource nameSource) {
     held.segmentsReached = false;
     // The header goes in at once: a line another program appends before the
     // first gathered write then still follows it.
-    platform::SystemError refused = channel.WriteWhole(TrackFileHeader);
+    platform::SystemError refused = channel.WriteWhole(trackformat::FileHeader);
     if (refused != platform::SystemError::None) {
       channel.RemoveFile();
       Refused(channel, refused);
     }
     held.left = {};
-    held.left.size = TrackFileHeader.size();
+    held.left.size = trackformat::FileHeader.size();
     held.stamped = channel.Stamp(held.left);
     return;
   }
@@ -183,12 +183,12 @@ void TrackFiles::Emit(Held& held, bool failing) {
   held.counted = 0;
   const bool sized = LookBeforeWrite(held);
   const std::uint64_t length = held.left.size;
-  if (sized && length == 0) bytes.insert(0, TrackFileHeader);
+  if (sized && length == 0) bytes.insert(0, trackformat::FileHeader);
   textio::FileChannel& channel = held.channel;
   platform::SystemError refused = channel.WriteWhole(bytes);
   if (refused != platform::SystemError::None) {
     if (held.created && !held.segmentsReached && sized &&
-        length == TrackFileHeader.size()) {
+        length == trackformat::FileHeader.size()) {
       // Nothing of the run's arcs reached it: it goes, as if never met.
       channel.RemoveFile();
     } else if (sized && channel.HandedLast() > 0) {
@@ -285,7 +285,7 @@ void TrackFiles::WritePiece(Held& held, std::string_view piece) {
   platform::SystemError refused;
   if (!held.piecesReached && held.piecesSized && held.piecesStart == 0) {
     // An existing file found empty: the header first, as a new one has.
-    std::string first(TrackFileHeader);
+    std::string first(trackformat::FileHeader);
     first.append(piece);
     refused = channel.WriteWhole(first);
   } else {
@@ -302,7 +302,7 @@ void TrackFiles::LeavePiecesOut(Held& held) {
   held.inPieces = false;
   if (!held.piecesReached || !held.piecesSized) return;
   if (held.created && !held.segmentsReached &&
-      held.piecesStart == TrackFileHeader.size()) {
+      held.piecesStart == trackformat::FileHeader.size()) {
     held.channel.RemoveFile();
   } else {
     held.channel.CutBack(held.piecesStart);
@@ -361,7 +361,7 @@ void TrackFiles::ReleaseAtRunEnd(bool failing) {
   for (Held& h : held_) {
     platform::FileStamp now;
     if (h.created && !h.segmentsReached && h.channel.IsOpen() &&
-        h.channel.Stamp(now) && now.size == TrackFileHeader.size()) {
+        h.channel.Stamp(now) && now.size == trackformat::FileHeader.size()) {
       h.channel.RemoveFile();
     }
   }
@@ -379,7 +379,8 @@ std::string TrackFiles::Shown(std::string_view fileName) const {
 void TrackFiles::CountArc(Held& held, std::uint64_t segmentBytes) {
   // Every vertex line has the same width.
   ++counts_.arcs;
-  counts_.vertices += (segmentBytes - ArcHeaderBytes) / VertexLineBytes;
+  counts_.vertices += (segmentBytes - trackformat::SegmentHeaderBytes) /
+                      trackformat::VertexLineBytes;
   if (held.inCounts) return;
   held.inCounts = true;
   // A file counts once, however often it is let go and opened again and
