@@ -24,9 +24,9 @@
 #include "export/gpx_writer.h"
 #include "export/repeated_segments.h"
 #include "export/road_name.h"
-#include "export/track_reader.h"
 #include "map/output_stream.h"
 #include "platform/platform.h"
+#include "trackformat/track_reader.h"
 
 namespace {
 
@@ -124,16 +124,16 @@ void ExportAll(benchmark::State& state, const TrackSet& set, Reading how) {
         trkexport::RepeatCounter counter(trkexport::RepeatCheck::Text, file,
                                          nullptr);
         trkexport::RepeatFilter filter(writer, counter.RepeatFlags());
-        failed = trkexport::ReadTrackFile(file, counter).has_value() ||
-                 trkexport::ReadTrackFile(file, filter).has_value();
+        failed = trackformat::ReadTrackFile(file, counter).has_value() ||
+                 trackformat::ReadTrackFile(file, filter).has_value();
       } else {
         trkexport::RepeatCounter counter(trkexport::RepeatCheck::Digest, file,
                                          &writer);
-        trkexport::TrackVisitor& reader =
+        trackformat::TrackVisitor& reader =
             how == Reading::Counted
-                ? static_cast<trkexport::TrackVisitor&>(counter)
+                ? static_cast<trackformat::TrackVisitor&>(counter)
                 : writer;
-        failed = trkexport::ReadTrackFile(file, reader).has_value();
+        failed = trackformat::ReadTrackFile(file, reader).has_value();
       }
       if (failed) {
         state.SkipWithError("read failed");

@@ -16,10 +16,10 @@
 #include "export/gpx_writer.h"
 #include "export/map_exports.h"
 #include "export/repeated_segments.h"
-#include "export/track_reader.h"
 #include "fuzz_support.h"
 #include "map/output_stream.h"
 #include "platform/platform.h"
+#include "trackformat/track_reader.h"
 
 namespace {
 
@@ -32,17 +32,17 @@ platform::FileHandle NullDevice() {
 }
 
 // Runs the lines of `data` through a parser into `visitor`.
-std::optional<trkexport::ReadFailure> Parse(std::string_view data,
-                                            trkexport::TrackVisitor& visitor,
-                                            std::uint64_t& lines) {
-  trkexport::TrackParser parser(visitor);
+std::optional<trackformat::ReadFailure> Parse(
+    std::string_view data, trackformat::TrackVisitor& visitor,
+    std::uint64_t& lines) {
+  trackformat::TrackParser parser(visitor);
   lines = 0;
   while (!data.empty()) {
     std::size_t lf = data.find('\n');
     std::string_view line = data.substr(0, lf);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     ++lines;
-    if (std::optional<trkexport::ReadFailure> f = parser.Line(line)) return f;
+    if (std::optional<trackformat::ReadFailure> f = parser.Line(line)) return f;
     data =
         lf == std::string_view::npos ? std::string_view() : data.substr(lf + 1);
   }
@@ -50,12 +50,12 @@ std::optional<trkexport::ReadFailure> Parse(std::string_view data,
 }
 
 template <typename Writer>
-std::optional<trkexport::ReadFailure> Export(std::string_view data,
-                                             Writer& writer,
-                                             std::uint64_t& lines) {
+std::optional<trackformat::ReadFailure> Export(std::string_view data,
+                                               Writer& writer,
+                                               std::uint64_t& lines) {
   writer.BeginDocument();
   writer.BeginTrack("\x8d\x91\x93\xb9 & <road>");
-  std::optional<trkexport::ReadFailure> failure = Parse(data, writer, lines);
+  std::optional<trackformat::ReadFailure> failure = Parse(data, writer, lines);
   writer.EndTrack();
   writer.EndDocument();
   return failure;
@@ -70,13 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   std::uint64_t lines = 0;
 
   trkexport::GpxWriter gpx(out);
-  std::optional<trkexport::ReadFailure> failure = Export(data, gpx, lines);
+  std::optional<trackformat::ReadFailure> failure = Export(data, gpx, lines);
   Require(!failure || failure->line <= lines,
           "failure names a line past the end");
   Require(!failure || !failure->message.empty(), "failure without a message");
 
   trkexport::GeoJsonWriter json(out);
-  std::optional<trkexport::ReadFailure> again = Export(data, json, lines);
+  std::optional<trackformat::ReadFailure> again = Export(data, json, lines);
   Require(again.has_value() == failure.has_value() &&
               (!again || again->line == failure->line),
           "two readings of one file disagree");
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
     trkexport::RepeatCounter byText(trkexport::RepeatCheck::Text, path,
                                     nullptr);
     byText.SetDigestHook([](std::uint64_t digest) { return digest & 7; });
-    if (!trkexport::ReadTrackFile(path, byText)) {
+    if (!trackformat::ReadTrackFile(path, byText)) {
       Require(byDigest.RepeatFlags() == byText.RepeatFlags(),
               "digests and text disagree on repeats");
     }

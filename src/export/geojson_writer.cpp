@@ -1,7 +1,10 @@
 #include "export/geojson_writer.h"
 
+#include <optional>
+
 #include "export/road_name.h"
 #include "map/markup_text.h"
+#include "trackformat/track_format.h"
 
 namespace trkexport {
 namespace {
@@ -94,19 +97,6 @@ void GeoJsonWriter::EndTrack() {
 
 void GeoJsonWriter::EndDocument() { out_.Write("\n]}\n"); }
 
-std::optional<long> SegmentRoadNumber(std::string_view title) {
-  const std::size_t mark = title.rfind('_');
-  if (mark == std::string_view::npos || title.size() - mark != 9) {
-    return std::nullopt;
-  }
-  long number = 0;
-  for (char c : title.substr(mark + 1)) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + (c - '0');
-  }
-  return number;
-}
-
 void GeoJsonSegmentWriter::BeginDocument() {
   out_.Write("{\"type\":\"FeatureCollection\",\"features\":[");
 }
@@ -154,7 +144,7 @@ void GeoJsonSegmentWriter::EndSegment() {
   b += ",\"title\":";
   AppendJsonString(b, TitleText(title_));
   b += ",\"number\":";
-  if (std::optional<long> number = SegmentRoadNumber(title_)) {
+  if (std::optional<long> number = trackformat::TitleRoadNumber(title_)) {
     b += std::to_string(*number);
   } else {
     b += "null";

@@ -13,12 +13,12 @@
 // for GIS programs that keep plain properties only: a LineString (a
 // one-vertex segment's vertex twice; a segment without vertices has a null
 // geometry) with the properties "road" (the road's name), "title",
-// "number" (the road number at the title's end, SegmentRoadNumber) and
-// "index" (the segment's place in its file, from 0).
+// "number" (the road number at the title's end, TitleRoadNumber in
+// trackformat/track_format.h) and "index" (the segment's place in its file,
+// from 0).
 #ifndef ROAD2TRK_EXPORT_GEOJSON_WRITER_H_
 #define ROAD2TRK_EXPORT_GEOJSON_WRITER_H_
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,11 +50,6 @@ class GeoJsonWriter final : public TrackExporter {
   long segmentVertices_ = 0;
   std::string firstVertex_;  // "[lon,lat]" of the open segment
 };
-
-// The road number at the end of a title: the 8 digits after its last '_'
-// when the title ends in them, else nothing (a number too large for 8
-// places is written as asterisks).
-std::optional<long> SegmentRoadNumber(std::string_view title);
 
 class GeoJsonSegmentWriter final : public TrackExporter {
  public:

@@ -8,7 +8,6 @@
 
 #include "export/road_name.h"
 #include "export/track_exporter.h"
-#include "export/track_reader.h"
 #include "map/html_map.h"
 #include "map/svg_map.h"
 

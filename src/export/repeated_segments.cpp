@@ -138,8 +138,8 @@ bool RepeatCounter::SameText(std::uint64_t earlier, std::uint64_t later) {
   std::string_view titleA;
   std::string_view titleB;
   if (a.NextLine(lineA) != Next::Line || b.NextLine(lineB) != Next::Line ||
-      !ParseTitleLine(lineA, titleA) || !ParseTitleLine(lineB, titleB) ||
-      titleA != titleB) {
+      !trackformat::ParseTitleLine(lineA, titleA) ||
+      !trackformat::ParseTitleLine(lineB, titleB) || titleA != titleB) {
     return false;
   }
   if (a.NextLine(lineA) != Next::Line || !lineA.empty() ||
@@ -159,8 +159,10 @@ bool RepeatCounter::SameText(std::uint64_t earlier, std::uint64_t later) {
     if (lineA == lineB) continue;
     VertexText vertexA;
     VertexText vertexB;
-    if (ParseVertexLine(lineA, vertexA) != VertexCheck::Valid ||
-        ParseVertexLine(lineB, vertexB) != VertexCheck::Valid ||
+    if (trackformat::ParseVertexLine(lineA, vertexA) !=
+            trackformat::VertexCheck::Valid ||
+        trackformat::ParseVertexLine(lineB, vertexB) !=
+            trackformat::VertexCheck::Valid ||
         vertexA.latitude != vertexB.latitude ||
         vertexA.longitude != vertexB.longitude) {
       return false;

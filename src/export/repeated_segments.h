@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "export/segment_digest.h"
-#include "export/track_reader.h"
+#include "export/track_exporter.h"
 
 namespace trkexport {
 

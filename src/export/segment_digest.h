@@ -16,7 +16,7 @@
 #include <memory>
 #include <string_view>
 
-#include "export/track_reader.h"
+#include "export/track_exporter.h"
 
 namespace trkexport {
 

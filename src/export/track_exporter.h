@@ -7,9 +7,15 @@
 
 #include <string_view>
 
-#include "export/track_reader.h"
+#include "trackformat/track_reader.h"
 
 namespace trkexport {
+
+// trkexport reads track files with trackformat's reader, under these names.
+using trackformat::ReadFailure;
+using trackformat::ReadTrackFile;
+using trackformat::TrackVisitor;
+using trackformat::VertexText;
 
 class TrackExporter : public TrackVisitor {
  public:

@@ -7,10 +7,14 @@
 #include "textio/record_source.h"
 #include "textio/text_field.h"
 #include "track/output_folder.h"
-#include "track/track_writer.h"
+#include "trackformat/track_format.h"
 
 namespace track {
 namespace {
+
+// A new file's header goes into the room a buffer's slot keeps before its
+// bytes.
+static_assert(trackformat::FileHeader.size() <= GatherBuffer::HeaderRoom);
 
 // Reads the file's records as free-form text values to its end.
 void ScanToEnd(textio::FileChannel& channel) {
@@ -78,13 +82,13 @@ void TrackFiles::OpenFile(Held& held, textio::NameSource nameSource) {
     held.segmentsReached = false;
     // The header goes in at once: a line another program appends before the
     // first gathered write then still follows it.
-    platform::SystemError refused = channel.WriteWhole(TrackFileHeader);
+    platform::SystemError refused = channel.WriteWhole(trackformat::FileHeader);
     if (refused != platform::SystemError::None) {
       channel.RemoveFile();
       Refused(channel, refused);
     }
     held.left = {};
-    held.left.size = TrackFileHeader.size();
+    held.left.size = trackformat::FileHeader.size();
     held.stamped = channel.Stamp(held.left);
     return;
   }
@@ -185,10 +189,10 @@ void TrackFiles::Emit(Held& held, bool failing) {
   const std::uint64_t length = held.left.size;
   textio::FileChannel& channel = held.channel;
   platform::SystemError refused = channel.WriteWhole(
-      sized && length == 0 ? bytes.WithHeader(TrackFileHeader) : bytes.bytes());
+      sized && length == 0 ? bytes.WithHeader(trackformat::FileHeader) : bytes.bytes());
   if (refused != platform::SystemError::None) {
     if (held.created && !held.segmentsReached && sized &&
-        length == TrackFileHeader.size()) {
+        length == trackformat::FileHeader.size()) {
       // Nothing of the run's arcs reached it: it goes, as if never met.
       channel.RemoveFile();
     } else if (sized && channel.HandedLast() > 0) {
@@ -255,7 +259,7 @@ void TrackFiles::WritePiece(Held& held, std::string_view piece) {
   platform::SystemError refused;
   if (!held.piecesReached && held.piecesSized && held.piecesStart == 0) {
     // An existing file found empty: the header first, as a new one has.
-    std::string first(TrackFileHeader);
+    std::string first(trackformat::FileHeader);
     first.append(piece);
     refused = channel.WriteWhole(first);
   } else {
@@ -272,7 +276,7 @@ void TrackFiles::LeavePiecesOut(Held& held) {
   held.inPieces = false;
   if (!held.piecesReached || !held.piecesSized) return;
   if (held.created && !held.segmentsReached &&
-      held.piecesStart == TrackFileHeader.size()) {
+      held.piecesStart == trackformat::FileHeader.size()) {
     held.channel.RemoveFile();
   } else {
     held.channel.CutBack(held.piecesStart);
@@ -331,7 +335,7 @@ void TrackFiles::ReleaseAtRunEnd(bool failing) {
   for (Held& h : held_) {
     platform::FileStamp now;
     if (h.created && !h.segmentsReached && h.channel.IsOpen() &&
-        h.channel.Stamp(now) && now.size == TrackFileHeader.size()) {
+        h.channel.Stamp(now) && now.size == trackformat::FileHeader.size()) {
       h.channel.RemoveFile();
     }
   }
@@ -349,7 +353,8 @@ std::string TrackFiles::Shown(std::string_view fileName) const {
 void TrackFiles::CountArc(Held& held, std::uint64_t segmentBytes) {
   // Every vertex line has the same width.
   ++counts_.arcs;
-  counts_.vertices += (segmentBytes - ArcHeaderBytes) / VertexLineBytes;
+  counts_.vertices += (segmentBytes - trackformat::SegmentHeaderBytes) /
+                      trackformat::VertexLineBytes;
   if (held.inCounts) return;
   held.inCounts = true;
   // A file counts once, however often it is let go and opened again and

@@ -19,8 +19,11 @@ textio::TextField ComposeArcTitle(std::string_view roadName,
                                   std::string_view subFolderName,
                                   std::int32_t roadNumber) {
   static constexpr textio::LayoutItem SuffixLayout[] = {
-      textio::Literal("_"), textio::IntegerColumns(8, 8)};
-  char suffix[9];
+      textio::Literal(trackformat::RoadNumberMark),
+      textio::IntegerColumns(trackformat::RoadNumberDigits,
+                             trackformat::RoadNumberDigits)};
+  char suffix[trackformat::RoadNumberMark.size() +
+              static_cast<std::size_t>(trackformat::RoadNumberDigits)];
   const textio::LayoutValue number[] = {roadNumber};
   textio::WriteIntoText(suffix, SuffixLayout, number);
 

@@ -8,11 +8,12 @@
 #include <string_view>
 
 #include "textio/text_field.h"
+#include "trackformat/track_format.h"
 
 namespace track {
 
 inline constexpr std::size_t TrackFileNameLength = 120;
-inline constexpr std::size_t ArcTitleLength = 80;
+inline constexpr std::size_t ArcTitleLength = trackformat::TitleBytes;
 
 // The 120-byte track file name: the name up to its first blank (all 120
 // bytes when it holds none), then ".trk", cut to the places left, then

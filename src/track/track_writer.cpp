@@ -1,26 +1,36 @@
 #include "track/track_writer.h"
 
+#include <cstring>
+
 #include "textio/fixed_format.h"
 
 namespace track {
 
 void AppendArcHeader(std::string& out, std::string_view arcTitle) {
-  out += "\r\nH  ";
+  out += trackformat::LineEnd;
+  out += trackformat::TitleMark;
   out += arcTitle;
-  out += "\r\n\r\n";
+  out += trackformat::LineEnd;
+  out += trackformat::LineEnd;
 }
 
 void AppendVertexLine(std::string& out, geodesy::GeoPoint point,
                       const textio::DiagnosticPlace& place) {
-  char line[4 + 10 + 2 + 11 + 2] = {'T', ' ', ' ', 'N'};
-  const bool latitudeFits =
-      textio::FormatFixed(point.latitude, 10, 7, line + 4);
-  line[14] = ' ';
-  line[15] = 'E';
-  const bool longitudeFits =
-      textio::FormatFixed(point.longitude, 11, 7, line + 16);
-  line[27] = '\r';
-  line[28] = '\n';
+  using trackformat::LatitudeMark;
+  using trackformat::LineEnd;
+  using trackformat::LongitudeMark;
+  char line[trackformat::VertexLineBytes];
+  std::memcpy(line, LatitudeMark.data(), LatitudeMark.size());
+  const bool latitudeFits = textio::FormatFixed(
+      point.latitude, trackformat::LatitudeColumns, trackformat::VertexDecimals,
+      line + trackformat::LatitudeStart);
+  std::memcpy(line + trackformat::LongitudeMarkStart, LongitudeMark.data(),
+              LongitudeMark.size());
+  const bool longitudeFits = textio::FormatFixed(
+      point.longitude, trackformat::LongitudeColumns,
+      trackformat::VertexDecimals, line + trackformat::LongitudeStart);
+  std::memcpy(line + trackformat::VertexTextBytes, LineEnd.data(),
+              LineEnd.size());
   out.append(line, sizeof line);
   if (!latitudeFits || !longitudeFits)
     textio::ReportDiagnostic(textio::OutputConversionError, place);

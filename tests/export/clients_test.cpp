@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "converted_sample.h"
 #include "export/road_name.h"
 #include "map/coastline.h"
 #include "platform/cp932.h"
 #include "rgb_image.h"
-#include "run_converter.h"
 #include "shell_command.h"
 #include "test_support.h"
 
@@ -30,10 +30,12 @@ using testsupport::ReadFile;
 using testsupport::RunShell;
 using testsupport::ShellQuoted;
 
-struct Point {
-  double lat;
-  double lon;
-};
+std::string Trim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+using Point = testsupport::SamplePoint;
 struct Segment {
   std::string title;  // UTF-8
   std::vector<Point> points;
@@ -41,30 +43,17 @@ struct Segment {
 struct Track {
   std::string name;  // UTF-8
   std::vector<Segment> segments;
+  fs::path file;
 };
 
-std::string Trim(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-
-// The track file, read by this test on its own.
-Track ReadTrack(const fs::path& path) {
+// A track file of the converted sample, its name and titles in UTF-8.
+Track TrackOf(const testsupport::SampleTrack& sample) {
   Track t;
-  std::string stem = path.stem().string();
+  t.file = sample.file;
+  std::string stem = sample.file.stem().string();
   t.name = trkexport::IsUtf8(stem) ? stem : *platform::cp932::ToUtf8(stem);
-  std::istringstream in(ReadFile(path));
-  std::string line;
-  int lineNumber = 0;
-  while (std::getline(in, line)) {
-    line = Trim(line);
-    if (++lineNumber <= 5) continue;
-    if (line.rfind("H  ", 0) == 0) {
-      t.segments.push_back({*platform::cp932::ToUtf8(line.substr(3)), {}});
-    } else if (line.rfind("T  N", 0) == 0) {
-      t.segments.back().points.push_back(
-          {std::stod(line.substr(4, 10)), std::stod(line.substr(16))});
-    }
+  for (const testsupport::SampleTrackSegment& s : sample.segments) {
+    t.segments.push_back({*platform::cp932::ToUtf8(s.title), s.points});
   }
   return t;
 }
@@ -73,21 +62,14 @@ class ClientsTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new testsupport::ScratchFolder;
-    fs::path tree = folder_->path() / "tree";
-    fs::copy(ROAD2TRK_SAMPLE, tree, fs::copy_options::recursive);
-    testsupport::RunResult r =
-        testsupport::RunConverter(ROAD2TRK_BINARY, tree.string(), "0\r\n");
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(tree)) {
-      if (e.path().extension() == ".trk") files.push_back(e.path());
-    }
-    std::sort(files.begin(), files.end(),
-              [](const fs::path& a, const fs::path& b) {
-                return a.filename().string() < b.filename().string();
-              });
+    testsupport::ConvertedSample sample =
+        testsupport::ConvertSample(folder_->path());
+    ASSERT_EQ(sample.failure, "");
+    const fs::path& tree = sample.tree;
     tracks_ = new std::vector<Track>;
-    for (const fs::path& f : files) tracks_->push_back(ReadTrack(f));
+    for (const testsupport::SampleTrack& t : sample.tracks) {
+      tracks_->push_back(TrackOf(t));
+    }
     for (const char* format : {"gpx", "geojson", "svg"}) {
       Command c = RunShell(ShellQuoted(TRKEXPORT_BINARY) + " --to " + format +
                            " -o " + ShellQuoted(Output(format)) + " " +
@@ -545,13 +527,7 @@ TEST_F(ClientsTest, RsvgDrawsARoadInItsColourAtEachVertex) {
       continue;
     SCOPED_TRACE(t.name);
     std::string svg = (folder_->path() / "one.svg").string();
-    std::string file;
-    for (const auto& e : fs::directory_iterator(folder_->path() / "tree")) {
-      if (e.path().extension() == ".trk" &&
-          ReadTrack(e.path()).name == t.name) {
-        file = e.path().string();
-      }
-    }
+    std::string file = t.file.string();
     ASSERT_EQ(RunShell(ShellQuoted(TRKEXPORT_BINARY) + " --to svg -o " +
                        ShellQuoted(svg) + " " + ShellQuoted(file))
                   .status,

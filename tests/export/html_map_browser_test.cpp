@@ -17,13 +17,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "converted_sample.h"
 #include "export/road_name.h"
 #include "export_test_support.h"
 #include "headless_browser.h"
 #include "map/coastline.h"
 #include "map/html_map.h"
 #include "map/road_colour.h"
-#include "run_converter.h"
 #include "test_support.h"
 
 namespace trkexport {
@@ -40,22 +40,15 @@ struct TrackCounts {
   std::string colour;               // on the maps
 };
 
-// The counts of a track file, read by this test on its own.
-TrackCounts CountTrack(const fs::path& path) {
-  TrackCounts t{RoadNameOfFile(path.string()), 0, 0, {}, {}};
-  std::istringstream in(ReadFile(path));
-  std::string line;
-  for (int n = 1; std::getline(in, line); ++n) {
-    if (n <= 5) continue;
-    if (line.rfind("H  ", 0) == 0) {
-      ++t.segments;
-      std::string title = line.substr(3);
-      while (!title.empty() && (title.back() == ' ' || title.back() == '\r')) {
-        title.pop_back();
-      }
-      t.titles.push_back(TitleText(title));
-    }
-    if (line.rfind("T  N", 0) == 0) ++t.vertices;
+// The counts of a track file of the converted sample.
+TrackCounts CountTrack(const testsupport::SampleTrack& sample) {
+  TrackCounts t{RoadNameOfFile(sample.file.string()),
+                sample.segments.size(),
+                sample.Vertices(),
+                {},
+                {}};
+  for (const testsupport::SampleTrackSegment& s : sample.segments) {
+    t.titles.push_back(TitleText(s.title));
   }
   return t;
 }
@@ -149,19 +142,13 @@ class HtmlMapBrowserTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new testsupport::ScratchFolder;
-    fs::path tree = folder_->path() / "tree";
-    fs::copy(ROAD2TRK_SAMPLE, tree, fs::copy_options::recursive);
-    testsupport::RunResult r =
-        testsupport::RunConverter(ROAD2TRK_BINARY, tree.string(), "0\r\n");
-    ASSERT_EQ(r.status, 0) << r.err;
+    testsupport::ConvertedSample sample =
+        testsupport::ConvertSample(folder_->path());
+    ASSERT_EQ(sample.failure, "");
+    const fs::path& tree = sample.tree;
     tracks_ = new std::vector<TrackCounts>;
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(tree)) {
-      if (e.path().extension() == ".trk") files.push_back(e.path());
-    }
-    std::sort(files.begin(), files.end());
     RoadColours colours;
-    for (const fs::path& f : files) {
+    for (const testsupport::SampleTrack& f : sample.tracks) {
       tracks_->push_back(CountTrack(f));
       tracks_->back().colour = colours.Next(tracks_->back().name);
     }

@@ -5,30 +5,13 @@
 #include <string>
 
 #include "export_test_support.h"
+#include "trackformat/track_recorder.h"
 
 namespace trkexport {
 namespace {
 
+using testsupport::Recorder;
 using testsupport::TrackText;
-
-// Writes down what a reader hands over: S<title> V<lat>,<lon> E.
-class Recorder : public TrackVisitor {
- public:
-  std::string log;
-  void BeginSegment(std::string_view title) override {
-    log += "S<";
-    log += title;
-    log += "> ";
-  }
-  void AddVertex(const VertexText& v) override {
-    log += 'V';
-    log += v.latitude;
-    log += ',';
-    log += v.longitude;
-    log += ' ';
-  }
-  void EndSegment() override { log += "E "; }
-};
 
 // A track file of its own for each text.
 class TrackFiles {

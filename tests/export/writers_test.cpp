@@ -114,24 +114,6 @@ TEST(GeoJsonSegmentWriterTest, OneLineStringFeaturePerSegment) {
             "{\"type\":\"FeatureCollection\",\"features\":[\n]}\n");
 }
 
-TEST(GeoJsonSegmentWriterTest, RoadNumberOnlyFromEightDigitsAtTheEnd) {
-  const std::pair<const char*, std::optional<long>> cases[] = {
-      {"ROUTE5339533945_00001234", 1234},
-      {"_99999999", 99999999},
-      {"A_B5339533945_00000000", 0},
-      {"ROUTE5339533945_********", std::nullopt},  // out of 8 places
-      {"ROUTE_1234567", std::nullopt},
-      {"ROUTE_123456789", std::nullopt},
-      {"ROUTE_0000123x", std::nullopt},
-      {"ROUTE_00001234 x", std::nullopt},
-      {"ROUTE00001234", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& [title, number] : cases) {
-    EXPECT_EQ(SegmentRoadNumber(title), number) << title;
-  }
-}
-
 TEST(MapExportsTest, ThePageShowsTitlesInUtf8) {
   std::string html = Written([](OutputStream& out) {
     HtmlMapSurvey survey;

@@ -10,6 +10,7 @@
 #include "test_support.h"
 #include "textio/diagnostics.h"
 #include "track/track_writer.h"
+#include "trackformat/track_format.h"
 
 namespace track {
 namespace {
@@ -73,7 +74,7 @@ TEST(TrackFilesTest, GatheredArcsKeepTheirOrderWithinTheBudget) {
         OpenTrackFile(files, FileName(road));
         EndSegment(files, segment);
         std::string& bytes = expected[road];
-        if (bytes.empty()) bytes = TrackFileHeader;
+        if (bytes.empty()) bytes = trackformat::FileHeader;
         bytes += segment;
         // Storage counts capacities: what is gathered is never more.
         ASSERT_LE(files.GatheredBytes(), Budget);
@@ -92,7 +93,7 @@ TEST(TrackFilesTest, GatheredArcsKeepTheirOrderWithinTheBudget) {
       total += bytes.size();
     }
     // Some arcs had gone out before the end, and some were still gathered.
-    EXPECT_GT(onDiskBeforeTheEnd, 20 * TrackFileHeader.size());
+    EXPECT_GT(onDiskBeforeTheEnd, 20 * trackformat::FileHeader.size());
     EXPECT_GT(gatheredAtTheEnd, 0u);
     EXPECT_EQ(onDiskBeforeTheEnd + gatheredAtTheEnd, total);
   }
@@ -124,7 +125,7 @@ TEST(TrackFilesTest, SegmentInPiecesFollowsTheGatheredArcs) {
       EndSegment(files, last);
       files.CloseAll();
     });
-    const std::string gathered = std::string(TrackFileHeader) + small;
+    const std::string gathered = std::string(trackformat::FileHeader) + small;
     EXPECT_EQ(run.status, ended ? textio::ReadError : testsupport::RunNotEnded);
     EXPECT_TRUE(ReadFile(dir.path() / "A.trk") ==
                 (ended ? gathered : gathered + piece + last));

@@ -8,6 +8,7 @@
 
 #include "test_support.h"
 #include "textio/diagnostics.h"
+#include "track_file_bytes.h"
 
 namespace track {
 namespace {
@@ -94,21 +95,32 @@ TEST(TrackWriterTest, VertexLinesExactBytes) {
     std::string err = testsupport::CapturedStderr();
     EXPECT_EQ(out, std::string("before") + c.line + "\r\n");
     // The run's closing summary counts vertex lines by this width.
-    EXPECT_EQ(out.size(), 6 + VertexLineBytes);
+    EXPECT_EQ(out.size(), 6 + trackformat::VertexLineBytes);
     EXPECT_EQ(err, c.reported ? "road2trk: error (63): output conversion "
                                 "error, unit 30, file ROUTE.trk\r\n"
                               : "");
   }
 }
 
-// The title's bytes go as they are, Shift-JIS and trailing blanks included.
-TEST(TrackWriterTest, ArcHeaderExactBytes) {
-  std::string title = "\x8c\xa7\x93\xb9 set02 4049001_00000012";
-  title.resize(80, ' ');
-  std::string out = "before";
-  AppendArcHeader(out, title);
-  EXPECT_EQ(out, "before\r\nH  " + title + "\r\n\r\n");
-  EXPECT_EQ(out.size(), 6 + ArcHeaderBytes);
+// A whole file: the header, then each segment's header and vertex lines,
+// byte for byte as the sample written out by hand. The title's bytes go as
+// they are, code page 932 and trailing blanks included.
+TEST(TrackWriterTest, WritesTheSampleFile) {
+  const textio::DiagnosticPlace place{30, "ROUTE.trk", /*isFile=*/false};
+  std::string out(trackformat::FileHeader);
+  for (const testsupport::SampleSegment& segment :
+       testsupport::SampleSegments) {
+    std::string title = segment.title;
+    title.resize(80, ' ');
+    const std::size_t before = out.size();
+    AppendArcHeader(out, title);
+    // The run's closing summary counts vertex lines by these widths.
+    EXPECT_EQ(out.size() - before, trackformat::SegmentHeaderBytes);
+    for (const testsupport::SampleVertex& v : segment.vertices) {
+      AppendVertexLine(out, {v.latitude, v.longitude}, place);
+    }
+  }
+  EXPECT_EQ(out, testsupport::SampleTrackFile);
 }
 
 }  // namespace

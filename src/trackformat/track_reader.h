@@ -1,15 +1,9 @@
-// Reading a track file as road2trk writes it.
-//
-// The layout: five header lines ("H  COORDINATE SYSTEM", "U  LAT LON DEG",
-// an empty line, "H  R DATUM", "M  G WGS84"), then any number of segments,
-// each an empty line, "H  " and the segment's title, an empty line and one
-// vertex line per vertex: "T  N", the latitude right-aligned in 10 places,
-// " E", the longitude right-aligned in 11 places (27 bytes in all). Lines
-// end in CR LF or LF. Anything else is an error naming the line; a last
-// line without its end (a write that a crash stopped part-way) is an error
-// of the whole file.
-#ifndef ROAD2TRK_EXPORT_TRACK_READER_H_
-#define ROAD2TRK_EXPORT_TRACK_READER_H_
+// Reading a track file as road2trk writes it (its layout in
+// track_format.h), lines ending in CR LF or LF. Anything else is an error
+// naming the line; a last line without its end (a write that a crash
+// stopped part-way) is an error of the whole file.
+#ifndef ROAD2TRK_TRACKFORMAT_TRACK_READER_H_
+#define ROAD2TRK_TRACKFORMAT_TRACK_READER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -17,15 +11,9 @@
 #include <string>
 #include <string_view>
 
-namespace trkexport {
+#include "trackformat/track_format.h"
 
-// One vertex as the file writes it: decimal degrees, the digits exactly as
-// in the file without their leading blanks ("43.5839772", "9.5000000",
-// "-0.1234567").
-struct VertexText {
-  std::string_view latitude;
-  std::string_view longitude;
-};
+namespace trackformat {
 
 // Receives a track file's segments in file order. The views live only for
 // the call.
@@ -70,22 +58,6 @@ class TrackParser {
   std::uint64_t lineNumber_ = 0;
 };
 
-enum class VertexCheck {
-  Valid,
-  Malformed,   // not the vertex layout, or a field that holds no number
-               // ("**********" where the value did not fit)
-  OutOfRange,  // latitude outside -90..90, longitude outside -180..180
-               // (180 itself excluded, as GPX wants)
-};
-// Splits a vertex line into its two numbers. A number is an optional minus,
-// digits without a leading zero (but "0" itself), then an optional point
-// and digits: the form GPX, JSON and SVG all take as it is.
-VertexCheck ParseVertexLine(std::string_view line, VertexText& vertex);
-
-// The title of a segment's title line: "H  " and the title, whose
-// trailing blanks are removed. False when the line is no title line.
-bool ParseTitleLine(std::string_view line, std::string_view& title);
-
 // The failure of a file whose last line lacks its end.
 inline constexpr char CutLastLineMessage[] =
     "the last line is cut short (the file ends without CR LF)";
@@ -96,6 +68,6 @@ inline constexpr char CutLastLineMessage[] =
 [[nodiscard]] std::optional<ReadFailure> ReadTrackFile(std::string_view path,
                                                        TrackVisitor& visitor);
 
-}  // namespace trkexport
+}  // namespace trackformat
 
-#endif  // ROAD2TRK_EXPORT_TRACK_READER_H_
+#endif  // ROAD2TRK_TRACKFORMAT_TRACK_READER_H_

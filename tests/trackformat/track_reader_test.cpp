@@ -1,52 +1,73 @@
-#include "export/track_reader.h"
+#include "trackformat/track_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "test_support.h"
+#include "track_file_bytes.h"
+#include "trackformat/track_recorder.h"
 
-namespace trkexport {
+namespace trackformat {
 namespace {
 
-constexpr char Header[] =
-    "H  COORDINATE SYSTEM\r\nU  LAT LON DEG\r\n\r\nH  R DATUM\r\nM  G "
-    "WGS84\r\n";
-
-// Writes down what a reader hands over: S<title> V<lat>,<lon> E.
-class Recorder : public TrackVisitor {
- public:
-  std::string log;
-  void BeginSegment(std::string_view title) override {
-    log += "S<";
-    log += title;
-    log += "> ";
-  }
-  void AddVertex(const VertexText& v) override {
-    log += 'V';
-    log += v.latitude;
-    log += ',';
-    log += v.longitude;
-    log += ' ';
-  }
-  void EndSegment() override { log += "E "; }
-};
+using testsupport::FileHeader;
+using testsupport::Recorder;
 
 // Feeds `text` line by line as ReadTrackFile cuts it, through a file.
-std::optional<ReadFailure> Read(const std::string& text, Recorder& recorder) {
+std::optional<ReadFailure> Read(const std::string& text,
+                                TrackVisitor& visitor) {
   testsupport::ScratchFolder folder;
   testsupport::WriteFile(folder.path() / "ROUTE.trk", text);
-  return ReadTrackFile(folder / "ROUTE.trk", recorder);
+  return ReadTrackFile(folder / "ROUTE.trk", visitor);
 }
 
+// The title line of `t`, without its line end.
 std::string Title(const std::string& t) {
-  return "H  " + t + std::string(80 - t.size(), ' ');
+  const std::string segment = testsupport::Segment(t);
+  return segment.substr(2, segment.size() - 6);
+}
+
+TEST(TrackReaderTest, ReadsTheSampleFile) {
+  Recorder r;
+  EXPECT_EQ(Read(testsupport::SampleTrackFile, r), std::nullopt);
+  EXPECT_EQ(r.log, testsupport::SampleReading);
+}
+
+// Where each segment's title line begins, as repeated segments are read
+// back from.
+class OffsetRecorder : public Recorder {
+ public:
+  std::vector<std::uint64_t> offsets;
+  void SegmentOffset(std::uint64_t offset) override {
+    offsets.push_back(offset);
+  }
+};
+
+TEST(TrackReaderTest, TellsWhereEachSegmentBegins) {
+  const std::string sample = testsupport::SampleTrackFile;
+  OffsetRecorder r;
+  ASSERT_EQ(Read(sample, r), std::nullopt);
+  EXPECT_EQ(r.offsets, testsupport::SampleSegmentOffsets);
+  // The same across the reader's window: a segment far into a large file.
+  std::string large = sample;
+  const std::string body = sample.substr(std::string(FileHeader).size());
+  while (large.size() < 3 * (1u << 20)) large += body;
+  OffsetRecorder far;
+  ASSERT_EQ(Read(large, far), std::nullopt);
+  ASSERT_FALSE(far.offsets.empty());
+  for (std::uint64_t offset : far.offsets) {
+    ASSERT_EQ(large.compare(offset, 3, "H  "), 0) << offset;
+  }
+  EXPECT_EQ(far.offsets.back(), large.size() - body.size() +
+                                    testsupport::SampleSegmentOffsets[2] -
+                                    std::string(FileHeader).size());
 }
 
 TEST(TrackReaderTest, ReadsSegmentsWithEitherLineEnd) {
   // CR LF and LF mixed, a segment without vertices, a last line ending in
   // LF alone.
-  std::string text = std::string(Header) + "\r\n" +
+  std::string text = std::string(FileHeader) + "\r\n" +
                      Title("ROUTE5339533945_00001234") +
                      "\r\n\r\nT  N35.6812345 E139.7671234\r\nT  N 9.5000000 "
                      "E  0.0000001\n\n" +
@@ -62,7 +83,7 @@ TEST(TrackReaderTest, ReadsSegmentsWithEitherLineEnd) {
 
 TEST(TrackReaderTest, HeaderAloneIsATrackWithoutSegments) {
   Recorder r;
-  EXPECT_EQ(Read(Header, r), std::nullopt);
+  EXPECT_EQ(Read(FileHeader, r), std::nullopt);
   EXPECT_EQ(r.log, "");
 }
 
@@ -74,8 +95,8 @@ struct BadCase {
 };
 
 TEST(TrackReaderTest, ALineThatFitsNothingNamesItsLine) {
-  std::string h = Header;
-  std::string seg = "\r\n" + Title("R_1") + "\r\n\r\n";
+  std::string h = FileHeader;
+  std::string seg = testsupport::Segment("R_1");
   const BadCase cases[] = {
       {"empty file", "", 0, "empty file, not a track file"},
       {"other text", "hello\r\n", 1, "not a track file (no track file header)"},
@@ -129,20 +150,9 @@ TEST(TrackReaderTest, ALineThatFitsNothingNamesItsLine) {
   }
 }
 
-TEST(TrackReaderTest, RangeEdgesAreVertices) {
-  const char* lines[] = {"T  N90.0000000 E179.9999999",
-                         "T  N-9.0000000 E-99.9999999",
-                         "T  N 0.0000000 E  0.0000000"};
-  for (const char* line : lines) {
-    SCOPED_TRACE(line);
-    VertexText v;
-    EXPECT_EQ(ParseVertexLine(line, v), VertexCheck::Valid);
-  }
-}
-
 TEST(TrackReaderTest, LinesAcrossTheReadWindowAndOverlongLines) {
   // More than the 1 MiB window of vertex lines: every line arrives whole.
-  std::string text = std::string(Header) + "\r\n" + Title("R") + "\r\n\r\n";
+  std::string text = std::string(FileHeader) + testsupport::Segment("R");
   constexpr int Count = 60000;
   for (int i = 0; i < Count; ++i) text += "T  N35.0000000 E139.0000000\r\n";
   Recorder r;
@@ -157,7 +167,7 @@ TEST(TrackReaderTest, LinesAcrossTheReadWindowAndOverlongLines) {
   // A line longer than half the window ends the read: memory stays bounded.
   Recorder r2;
   std::optional<ReadFailure> failure =
-      Read(std::string(Header) + std::string(1 << 20, 'x'), r2);
+      Read(std::string(FileHeader) + std::string(1 << 20, 'x'), r2);
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->line, 6u);
   EXPECT_EQ(failure->message, "line too long");
@@ -173,4 +183,4 @@ TEST(TrackReaderTest, MissingFileIsAFailureOfTheWholeFile) {
 }
 
 }  // namespace
-}  // namespace trkexport
+}  // namespace trackformat

@@ -1,83 +1,27 @@
-#include "export/track_reader.h"
+#include "trackformat/track_reader.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
 
-namespace trkexport {
+namespace trackformat {
 namespace {
 
-constexpr std::string_view HeaderLines[] = {
-    "H  COORDINATE SYSTEM", "U  LAT LON DEG", "", "H  R DATUM", "M  G WGS84"};
-
-constexpr std::size_t VertexLineLength = 27;
-constexpr std::size_t LatitudeStart = 4;  // after "T  N"
-constexpr std::size_t LatitudeWidth = 10;
-constexpr std::size_t LongitudeStart = 16;  // after " E"
-constexpr std::size_t LongitudeWidth = 11;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A number of the form described in the header, right-aligned in `field`.
-// Gives its digits and compares it with `limit` degrees: true when its
-// magnitude is below the limit, or equal to it and `limitIncluded`.
-bool ReadNumber(std::string_view field, std::string_view& digits, bool& inRange,
-                int limit, bool limitIncluded) {
-  std::size_t i = 0;
-  while (i < field.size() && field[i] == ' ') ++i;
-  digits = field.substr(i);
-  if (i < field.size() && field[i] == '-') ++i;
-  std::size_t integerStart = i;
-  int integer = 0;
-  while (i < field.size() && IsDigit(field[i])) {
-    if (integer < 1000) integer = integer * 10 + (field[i] - '0');
-    ++i;
+// The header's lines without their ends.
+constexpr auto HeaderLines = [] {
+  std::array<std::string_view, HeaderLineCount> lines{};
+  std::string_view rest = FileHeader;
+  for (std::string_view& line : lines) {
+    const std::size_t end = rest.find(LineEnd);
+    line = rest.substr(0, end);
+    rest.remove_prefix(end + LineEnd.size());
   }
-  std::size_t integerDigits = i - integerStart;
-  if (integerDigits == 0) return false;
-  if (integerDigits > 1 && field[integerStart] == '0') return false;
-  bool fractionZero = true;
-  if (i < field.size() && field[i] == '.') {
-    ++i;
-    std::size_t fractionStart = i;
-    while (i < field.size() && IsDigit(field[i])) {
-      if (field[i] != '0') fractionZero = false;
-      ++i;
-    }
-    if (i == fractionStart) return false;
-  }
-  if (i != field.size()) return false;
-  inRange = integer < limit || (integer == limit && fractionZero &&
-                                (limitIncluded || digits[0] == '-'));
-  return true;
-}
+  return lines;
+}();
 
 }  // namespace
-
-VertexCheck ParseVertexLine(std::string_view line, VertexText& vertex) {
-  if (line.size() != VertexLineLength || line.substr(0, 4) != "T  N" ||
-      line.substr(14, 2) != " E") {
-    return VertexCheck::Malformed;
-  }
-  bool latitudeInRange = false;
-  bool longitudeInRange = false;
-  if (!ReadNumber(line.substr(LatitudeStart, LatitudeWidth), vertex.latitude,
-                  latitudeInRange, 90, true) ||
-      !ReadNumber(line.substr(LongitudeStart, LongitudeWidth), vertex.longitude,
-                  longitudeInRange, 180, false)) {
-    return VertexCheck::Malformed;
-  }
-  return latitudeInRange && longitudeInRange ? VertexCheck::Valid
-                                             : VertexCheck::OutOfRange;
-}
-
-bool ParseTitleLine(std::string_view line, std::string_view& title) {
-  if (line.substr(0, 3) != "H  ") return false;
-  title = line.substr(3);
-  while (!title.empty() && title.back() == ' ') title.remove_suffix(1);
-  return true;
-}
 
 std::optional<ReadFailure> TrackParser::Line(std::string_view line,
                                              std::uint64_t offset) {
@@ -87,11 +31,11 @@ std::optional<ReadFailure> TrackParser::Line(std::string_view line,
   };
   switch (state_) {
     case State::Header:
-      if (line != HeaderLines[headerLines_]) {
+      if (line != HeaderLines[static_cast<std::size_t>(headerLines_)]) {
         return fail(lineNumber_ == 1 ? "not a track file (no track file header)"
                                      : "malformed track file header");
       }
-      if (++headerLines_ == 5) state_ = State::SegmentOrEnd;
+      if (++headerLines_ == HeaderLineCount) state_ = State::SegmentOrEnd;
       return std::nullopt;
     case State::SegmentOrEnd:
       if (!line.empty()) return fail("empty line expected before a segment");
@@ -216,4 +160,4 @@ std::optional<ReadFailure> ReadTrackFile(std::string_view path,
   return failure;
 }
 
-}  // namespace trkexport
+}  // namespace trackformat
