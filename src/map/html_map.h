@@ -18,8 +18,7 @@
 // vertex for roads, which a browser reads far faster than JSON numbers. A
 // page holds at most a limit of vertices (2 million): above it every
 // segment is thinned by Douglas–Peucker with the smallest tolerance in
-// whole centimetres that keeps no more
-// (thinning.h), and the page says so.
+// whole centimetres that keeps no more (thinning.h), and the page says so.
 //
 // The view fits the roads as the SVG map does (MapView): roads far from
 // where most vertices are do not widen it; they are drawn all the same and
