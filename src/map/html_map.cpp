@@ -68,6 +68,47 @@ SharedStart SharedStartOf(std::string_view previous, std::string_view title) {
   return shared;
 }
 
+// A signed number as a zigzag varint: 0, -1, 1, -2 as 0, 1, 2, 3, seven
+// bits a byte from the lowest, the high bit set on every byte but the last.
+void AppendVarint(std::string& out, std::int64_t value) {
+  std::uint64_t z = value < 0 ? (~static_cast<std::uint64_t>(value) << 1) | 1
+                              : static_cast<std::uint64_t>(value) << 1;
+  while (z >= 0x80) {
+    out += static_cast<char>((z & 0x7F) | 0x80);
+    z >>= 7;
+  }
+  out += static_cast<char>(z);
+}
+
+// `bytes` in base64 (with '=' padding), as the browser's atob reads it.
+void AppendBase64(std::string& out, std::string_view bytes) {
+  static constexpr char Digits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::size_t i = 0;
+  auto byte = [&](std::size_t k) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k]));
+  };
+  for (; i + 3 <= bytes.size(); i += 3) {
+    std::uint32_t v = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+    out += Digits[v >> 18];
+    out += Digits[(v >> 12) & 63];
+    out += Digits[(v >> 6) & 63];
+    out += Digits[v & 63];
+  }
+  if (i + 1 == bytes.size()) {
+    std::uint32_t v = byte(i) << 16;
+    out += Digits[v >> 18];
+    out += Digits[(v >> 12) & 63];
+    out += "==";
+  } else if (i + 2 == bytes.size()) {
+    std::uint32_t v = byte(i) << 16 | byte(i + 1) << 8;
+    out += Digits[v >> 18];
+    out += Digits[(v >> 12) & 63];
+    out += Digits[(v >> 6) & 63];
+    out += '=';
+  }
+}
+
 }  // namespace
 
 void HtmlMapSurvey::AddVertex(const MapVertex& vertex) {
@@ -154,6 +195,7 @@ void HtmlMapWriter::BeginTrack(std::string_view name) {
   firstSegment_ = true;
   previousTitle_.clear();
   last_ = {};
+  positions_.clear();
   std::string& b = out_.Buffer();
   b += RoadPartStart;
   b += '{';
@@ -182,34 +224,37 @@ void HtmlMapWriter::AddVertex(const MapVertex& vertex) {
 
 void HtmlMapWriter::EndSegment() {
   if (thinning_.thinned) DouglasPeuckerWeights(line_, weights_);
+  std::size_t positionsBefore = positions_.size();
+  std::int64_t kept = 0;
+  for (std::size_t i = 0; i < line_.size(); ++i) {
+    if (thinning_.thinned && !Kept(weights_[i], thinning_.tolerance)) continue;
+    const FixedPoint& p = line_[i];
+    AppendVarint(positions_, std::int64_t{p.latitude} - last_.latitude);
+    AppendVarint(positions_, std::int64_t{p.longitude} - last_.longitude);
+    last_ = p;
+    ++kept;
+  }
   std::string& b = out_.Buffer();
   std::size_t start = b.size();
   if (!firstSegment_) b += ',';
   firstSegment_ = false;
-  // The title: what it shares with the road's previous one, then the rest.
+  // The title: what it shares with the road's previous one, then the rest;
+  // then the number of positions.
   SharedStart shared = SharedStartOf(previousTitle_, title_);
   b += '[';
   AppendInteger(b, static_cast<std::int64_t>(shared.units));
   b += ',';
   AppendScriptJsonString(b, std::string_view(title_).substr(shared.bytes));
   previousTitle_.swap(title_);
-  b += ",[";
-  bool firstNumber = true;
-  for (std::size_t i = 0; i < line_.size(); ++i) {
-    if (thinning_.thinned && !Kept(weights_[i], thinning_.tolerance)) continue;
-    const FixedPoint& p = line_[i];
-    if (!firstNumber) b += ',';
-    firstNumber = false;
-    AppendInteger(b, std::int64_t{p.latitude} - last_.latitude);
-    b += ',';
-    AppendInteger(b, std::int64_t{p.longitude} - last_.longitude);
-    last_ = p;
-  }
-  b += "]]";
-  partBytes_ += b.size() - start;
+  b += ',';
+  AppendInteger(b, kept);
+  b += ']';
+  partBytes_ +=
+      b.size() - start + (positions_.size() - positionsBefore) * 4 / 3;
   if (partBytes_ >= RoadPartBytes) {
     // The road goes on in a new part.
-    b += "]}</script>\n";
+    EndPart();
+    b += "}</script>\n";
     b += RoadPartStart;
     b += "{\"s\":[";
     partBytes_ = 0;
@@ -218,9 +263,18 @@ void HtmlMapWriter::EndSegment() {
   out_.Spill();
 }
 
-void HtmlMapWriter::EndTrack() {
+void HtmlMapWriter::EndPart() {
   std::string& b = out_.Buffer();
-  b += "],\"v\":";
+  b += "],\"p\":\"";
+  AppendBase64(b, positions_);
+  b += '"';
+  positions_.clear();
+}
+
+void HtmlMapWriter::EndTrack() {
+  EndPart();
+  std::string& b = out_.Buffer();
+  b += ",\"v\":";
   AppendInteger(b, static_cast<std::int64_t>(roadVertices_));
   b += "}</script>\n";
   out_.Spill();

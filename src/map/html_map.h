@@ -4,17 +4,21 @@
 // tiles, and draws the roads without them.
 //
 // The roads go into the page as JSON, each in one or more script elements
-// of about 256 KiB (parts): {"n": name, "c": colour, "s": [segments]} starts
-// a road, {"s": [...]} continues it, and the last part also holds "v", the
-// road's vertices in its file. A segment is [shared, "rest", [numbers]]: its
-// title is the first `shared` UTF-16 units of the road's previous title
-// followed by the rest (a road's arcs mostly share all or most of it); the
-// numbers are positions in 1e-7 degree (the track files' last digit),
-// latitude then longitude, each a difference from the road's previous
-// vertex (the road's first vertex from zero). A page holds at most a limit
-// of vertices (2 million): above it every segment is thinned by Douglas–Peucker
-// with the smallest tolerance in whole centimetres that keeps no more
-// (thinning.h), and the page says so.
+// of about 256 KiB (parts): {"n": name, "c": colour, "s": [segments],
+// "p": positions} starts a road, {"s": [...], "p": ...} continues it, and the
+// last part also holds "v", the road's vertices in its file. A segment is
+// [shared, "rest", count]: its title is the first `shared` UTF-16 units of
+// the road's previous title followed by the rest (a road's arcs mostly
+// share all or most of it), and it has `count` positions. "p" holds the
+// positions of the part's segments in turn, in base64: latitude then
+// longitude in 1e-7 degree (the track files' last digit), each a difference
+// from the road's previous vertex (the road's first vertex from zero), as a
+// zigzag varint (0, -1, 1, -2 as 0, 1, 2, 3; seven bits a byte from the
+// lowest, the high bit set on all bytes but the last): about 5 bytes a
+// vertex for roads, which a browser reads far faster than JSON numbers. A
+// page holds at most a limit of vertices (2 million): above it every
+// segment is thinned by Douglas–Peucker with the smallest tolerance in
+// whole centimetres that keeps no more (thinning.h), and the page says so.
 //
 // The view fits the roads as the SVG map does (MapView): roads far from
 // where most vertices are do not widen it; they are drawn all the same and
@@ -103,6 +107,9 @@ class HtmlMapWriter {
   void EndDocument();
 
  private:
+  // Closes the current part's segments with their positions.
+  void EndPart();
+
   OutputStream& out_;
   MapView view_;
   ThinningPlan::Result thinning_;
@@ -117,6 +124,7 @@ class HtmlMapWriter {
   std::string previousTitle_;  // of the road's previous segment
   std::vector<FixedPoint> line_;
   std::vector<float> weights_;
+  std::string positions_;  // of the current part, as varints
   OutlierPlaces outliers_;
   RoadColours colours_;
 };

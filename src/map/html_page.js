@@ -172,10 +172,12 @@
   // The roads, in parts of a few hundred kilobytes (a browser reads many
   // small elements far faster than one large one). A part that starts a
   // road has its name and colour; "v", its vertices in the track file,
-  // closes it. Each segment is [shared, rest, numbers]: its title is the
-  // first `shared` characters of the road's previous title and `rest`; the
-  // numbers are positions in 1e-7 degree, latitude then longitude, each a
-  // difference from the road's previous vertex.
+  // closes it. Each segment is [shared, rest, count]: its title is the
+  // first `shared` characters of the road's previous title and `rest`, and
+  // it has `count` positions. "p" holds the part's positions in base64:
+  // latitude then longitude in 1e-7 degree, each a difference from the
+  // road's previous vertex, as a zigzag varint (seven bits a byte from the
+  // lowest; a byte below 128 ends the number).
   //
   // Every vertex goes into U and V in road and segment order; segment s has
   // the vertices from segmentStart[s] up to segmentStart[s + 1], its box in
@@ -198,60 +200,78 @@
     U = u;
     V = v;
   }
-  // One segment's numbers into u and v from index `at`, going on from the
-  // road's last position `last` ([latitude, longitude] in 1e-7 degree,
-  // updated); its box into `box`. Returns the index after it. (A function
-  // of its own, on its arguments alone, that the engine compiles well.)
-  function decodeSegment(numbers, last, u, v, at, box) {
-    var lat = last[0], lon = last[1];
-    var west = Infinity, east = -Infinity, north = Infinity, south = -Infinity;
+  // A part's positions from `bytes` (a binary string) into u and v from
+  // index `at`, for its segments in turn; each segment's box goes into
+  // boxes, the index after it into starts. `last` holds the road's last
+  // position (latitude, longitude in 1e-7 degree), updated. Returns the
+  // index after the part. (A function of its own, on its arguments alone,
+  // that the engine compiles well.)
+  function decodePart(bytes, segments, last, u, v, at, boxes, starts) {
+    var lat = last[0], lon = last[1], k = 0;
     var radians = Math.PI / 180, twoTurns = 4 * Math.PI, limit = LIMIT;
-    for (var i = 0; i < numbers.length; i += 2) {
-      lat += numbers[i];
-      lon += numbers[i + 1];
-      var x = (lon / 1e7 + 180) / 360;
-      var degrees = lat / 1e7;
-      if (degrees > limit) degrees = limit;
-      if (degrees < -limit) degrees = -limit;
-      var sine = Math.sin(degrees * radians);
-      var y = 0.5 - Math.log((1 + sine) / (1 - sine)) / twoTurns;
-      u[at] = x;
-      v[at] = y;
-      ++at;
-      if (x < west) west = x;
-      if (x > east) east = x;
-      if (y < north) north = y;
-      if (y > south) south = y;
+    for (var s = 0; s < segments.length; ++s) {
+      var west = Infinity, east = -Infinity, north = Infinity;
+      var south = -Infinity;
+      for (var end = at + segments[s][2]; at < end; ++at) {
+        // The latitude's difference, then the longitude's: past 2^31, so
+        // by arithmetic, not bit operations.
+        var c = bytes.charCodeAt(k++), z = c & 127, scale = 128;
+        while (c > 127) {
+          c = bytes.charCodeAt(k++);
+          z += (c & 127) * scale;
+          scale *= 128;
+        }
+        lat += z % 2 === 1 ? -(z + 1) / 2 : z / 2;
+        c = bytes.charCodeAt(k++);
+        z = c & 127;
+        scale = 128;
+        while (c > 127) {
+          c = bytes.charCodeAt(k++);
+          z += (c & 127) * scale;
+          scale *= 128;
+        }
+        lon += z % 2 === 1 ? -(z + 1) / 2 : z / 2;
+        var x = (lon / 1e7 + 180) / 360;
+        var degrees = lat / 1e7;
+        if (degrees > limit) degrees = limit;
+        if (degrees < -limit) degrees = -limit;
+        var sine = Math.sin(degrees * radians);
+        var y = 0.5 - Math.log((1 + sine) / (1 - sine)) / twoTurns;
+        u[at] = x;
+        v[at] = y;
+        if (x < west) west = x;
+        if (x > east) east = x;
+        if (y < north) north = y;
+        if (y > south) south = y;
+      }
+      boxes.push(west, north, east, south);
+      starts.push(at);
     }
     last[0] = lat;
     last[1] = lon;
-    box[0] = west;
-    box[1] = north;
-    box[2] = east;
-    box[3] = south;
     return at;
   }
-  var box = [0, 0, 0, 0];
+  var last = new Float64Array(2);
   var holders = document.querySelectorAll('script.road2trk-roads');
   Array.prototype.forEach.call(holders, function (holder) {
     var part = parsed(holder);
     if (part.n !== undefined) {
       road = {
         name: part.n, colour: part.c, vertices: 0,
-        first: titles.length, end: titles.length, last: [0, 0], title: ''
+        first: titles.length, end: titles.length
       };
       roads.push(road);
+      last[0] = last[1] = 0;
     }
     var segments = part.s;
-    for (var k = 0; k < segments.length; ++k) {
-      var segment = segments[k];
-      road.title = road.title.slice(0, segment[0]) + segment[1];
-      var numbers = segment[2];
-      while (n + numbers.length / 2 > capacity) grow();
-      n = decodeSegment(numbers, road.last, U, V, n, box);
-      boxes.push(box[0], box[1], box[2], box[3]);
-      titles.push(road.title);
-      starts.push(n);
+    var count = 0;
+    for (var k = 0; k < segments.length; ++k) count += segments[k][2];
+    while (n + count > capacity) grow();
+    n = decodePart(atob(part.p), segments, last, U, V, n, boxes, starts);
+    var title = titles.length > road.first ? titles[titles.length - 1] : '';
+    for (k = 0; k < segments.length; ++k) {
+      title = title.slice(0, segments[k][0]) + segments[k][1];
+      titles.push(title);
     }
     road.end = titles.length;
     if (part.v !== undefined) road.vertices = part.v;
@@ -556,8 +576,10 @@
   }
 
   var rows = [];
-  var body = document.querySelector('#roads tbody');
+  var table = document.getElementById('roads');
+  var body = table.querySelector('tbody');
   var drawnRoads = 0;
+  var rowsMade = document.createDocumentFragment();
   roads.forEach(function (road, index) {
     if (road.bounds) ++drawnRoads;
     var row = element('tr');
@@ -576,9 +598,36 @@
     } else {
       row.className = 'empty';
     }
-    body.appendChild(row);
+    rowsMade.appendChild(row);
     rows.push({row: row, key: road.name.toLowerCase()});
   });
+  // A page may list thousands of roads: each row is laid out only when it
+  // is scrolled into view (a box of its own, not a table row). The count
+  // columns get the width the table gives them for their header and the
+  // longest counts, measured once on a table of those alone, as narrow as
+  // they let it be.
+  var longest = ['', ''];
+  roads.forEach(function (road) {
+    var texts = [count(road.end - road.first), count(road.vertices)];
+    for (var c = 0; c < 2; ++c) {
+      if (texts[c].length > longest[c].length) longest[c] = texts[c];
+    }
+  });
+  var probe = element('tr');
+  probe.appendChild(element('td', 'name'));
+  probe.appendChild(element('td', 'count', longest[0]));
+  probe.appendChild(element('td', 'count', longest[1]));
+  body.appendChild(probe);
+  table.style.width = 'auto';
+  var headers = table.querySelectorAll('th');
+  ['--segments', '--vertices'].forEach(function (name, c) {
+    table.style.setProperty(
+        name, Math.ceil(headers[c + 1].getBoundingClientRect().width) + 'px');
+  });
+  table.style.width = '';
+  body.removeChild(probe);
+  table.classList.add('rows-apart');
+  body.appendChild(rowsMade);
 
   // The chosen road: marked in the panel, drawn above the others and wider.
   function select(index) {

@@ -472,6 +472,73 @@ TEST_F(HtmlMapBrowserTest, TooltipNamesTheRoadUnderThePointer) {
   EXPECT_NE(run.out.find(" data-tip=\"LONGLONG_00000002\""), std::string::npos);
 }
 
+TEST_F(HtmlMapBrowserTest, PanelColumnsLineUpAndTheFilterHidesRows) {
+  // The panel's rows are laid out one by one, not as a table: their count
+  // columns must still stand under their headers, and a filtered-out row
+  // must take no room.
+  const std::string probe = R"(<script>
+(function () {
+  function wait() {
+    if (!document.body.hasAttribute('data-roads')) {
+      return window.setTimeout(wait, 50);
+    }
+    function edges(row) {
+      return Array.prototype.map.call(row.children, function (cell) {
+        var box = cell.getBoundingClientRect();
+        return Math.round(box.left) + '-' + Math.round(box.right);
+      }).join(' ');
+    }
+    var header = edges(document.querySelector('#roads thead tr'));
+    var rows = document.querySelectorAll('#roads tbody tr');
+    var misaligned = 0;
+    for (var i = 0; i < 10; ++i) {
+      var e = edges(rows[i]).split(' '), h = header.split(' ');
+      if (e[1] !== h[1] || e[2] !== h[2]) ++misaligned;
+    }
+    var filter = document.getElementById('filter');
+    filter.value = 'ekimae';
+    filter.dispatchEvent(new Event('input'));
+    var showing = 0;
+    Array.prototype.forEach.call(rows, function (row) {
+      if (row.getBoundingClientRect().height > 0) ++showing;
+    });
+    document.body.setAttribute('data-misaligned', String(misaligned));
+    document.body.setAttribute('data-showing', String(showing));
+    document.body.setAttribute('data-shown',
+                               document.getElementById('shown').textContent);
+  }
+  wait();
+})();
+</script>
+)";
+  std::string page = ReadFile(Page());
+  std::size_t end = page.rfind("</body>");
+  ASSERT_NE(end, std::string::npos);
+  fs::path probed = folder_->path() / "panel.html";
+  testsupport::WriteFile(probed,
+                         page.substr(0, end) + probe + page.substr(end));
+  testsupport::BrowserRun run =
+      testsupport::DumpDom(testsupport::FileUrl(probed, "base=none"));
+  ASSERT_TRUE(run.ran) << run.report;
+  EXPECT_NE(run.out.find(" data-misaligned=\"0\""), std::string::npos);
+  // "Ekimae", "Ekimae-dori" and the like: the rows whose names hold it.
+  auto matching = static_cast<std::size_t>(
+      std::count_if(tracks_->begin(), tracks_->end(), [](const TrackCounts& t) {
+        std::string lower = t.name;
+        for (char& c : lower) {
+          c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return lower.find("ekimae") != std::string::npos;
+      }));
+  ASSERT_GE(matching, 1u);
+  ASSERT_LT(matching, tracks_->size());
+  EXPECT_NE(run.out.find(" data-showing=\"" + std::to_string(matching) + "\""),
+            std::string::npos);
+  EXPECT_NE(run.out.find(" data-shown=\"" + std::to_string(matching) + " of " +
+                         std::to_string(tracks_->size()) + " roads\""),
+            std::string::npos);
+}
+
 TEST_F(HtmlMapBrowserTest, SourceRefersToNothingOutsideTheFile) {
   std::string page = ReadFile(Page());
   ASSERT_GT(page.size(), 100000u);

@@ -121,8 +121,9 @@ TEST(MapExportsTest, ThePageShowsTitlesInUtf8) {
                       HtmlMapOptions{});
     Drive(e);
   });
-  EXPECT_NE(html.find(",\"国道１号_00000001\",[356812345,"), std::string::npos);
-  EXPECT_NE(html.find(",\"BAD\uFFFD_00000003\",["), std::string::npos);
+  // Each title, then its vertices' count.
+  EXPECT_NE(html.find("[0,\"国道１号_00000001\",2]"), std::string::npos);
+  EXPECT_NE(html.find(",\"BAD\uFFFD_00000003\",1]"), std::string::npos);
 }
 
 }  // namespace

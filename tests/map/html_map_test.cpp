@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "map/map_numbers.h"
@@ -211,6 +214,61 @@ std::string Utf16Start(const std::string& text, std::size_t units) {
   return text.substr(0, i);
 }
 
+// The bytes of base64 `text` (with '=' padding); `ok` false when it is not.
+std::string Base64Bytes(std::string_view text, bool& ok) {
+  static const std::string Digits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  if (text.size() % 4 != 0) ok = false;
+  std::uint32_t bits = 0;
+  int held = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '=') {
+      if (i + 2 < text.size()) ok = false;
+      continue;
+    }
+    std::size_t digit = Digits.find(text[i]);
+    if (digit == std::string::npos) {
+      ok = false;
+      continue;
+    }
+    bits = bits << 6 | static_cast<std::uint32_t>(digit);
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      bytes += static_cast<char>((bits >> held) & 0xFF);
+    }
+  }
+  return bytes;
+}
+
+// Reads zigzag varints: seven bits a byte from the lowest, a byte below 128
+// ending the number; 0, 1, 2, 3 stand for 0, -1, 1, -2.
+class VarintReader {
+ public:
+  explicit VarintReader(std::string bytes) : bytes_(std::move(bytes)) {}
+  bool AtEnd() const { return at_ == bytes_.size(); }
+  // The next number; `ok` false past the end or beyond 64 bits.
+  std::int64_t Next(bool& ok) {
+    std::uint64_t z = 0;
+    for (int shift = 0;; shift += 7) {
+      if (at_ == bytes_.size() || shift > 63) {
+        ok = false;
+        return 0;
+      }
+      auto b = static_cast<unsigned char>(bytes_[at_++]);
+      z |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+      if (b < 0x80) break;
+    }
+    return (z & 1) != 0 ? -static_cast<std::int64_t>(z >> 1) - 1
+                        : static_cast<std::int64_t>(z >> 1);
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
+};
+
 struct PageSegment {
   std::string title;
   std::vector<FixedPoint> points;
@@ -284,18 +342,22 @@ Page ReadPage(const std::string& html) {
       return page;
     }
     ++road->parts;
+    VarintReader positions(Base64Bytes(part["p"].text, ok));
     for (const Json& s : part["s"].items) {
       title =
           Utf16Start(title, static_cast<std::size_t>(s[0].number)) + s[1].text;
       PageSegment& segment = road->segments.emplace_back();
       segment.title = title;
-      const std::vector<Json>& numbers = s[2].items;
-      for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) {
-        lat += static_cast<std::int64_t>(numbers[i].number);
-        lon += static_cast<std::int64_t>(numbers[i + 1].number);
+      for (double i = 0; i < s[2].number && ok; ++i) {
+        lat += positions.Next(ok);
+        lon += positions.Next(ok);
         segment.points.push_back(
             {static_cast<std::int32_t>(lat), static_cast<std::int32_t>(lon)});
       }
+    }
+    if (!ok || !positions.AtEnd()) {
+      page.failure = "a part's positions do not match its segments";
+      return page;
     }
     if (part.Has("v")) road->vertices = part["v"].number;
   }
@@ -443,9 +505,9 @@ TEST(HtmlMapWriterTest, LongRoadsGoOnInPartsAndStayCompact) {
   ExpectSameRoads(page, roads);
   EXPECT_GT(page.roads[0].parts, 1);
   EXPECT_EQ(page.roads[1].parts, 1);
-  // Road-like data takes no more than 12 bytes a vertex, titles included.
+  // Road-like data takes no more than 6.5 bytes a vertex, titles included.
   double bytesPerVertex = static_cast<double>(page.roadBytes) / (800 * 60 + 75);
-  EXPECT_LE(bytesPerVertex, 12) << bytesPerVertex;
+  EXPECT_LE(bytesPerVertex, 6.5) << bytesPerVertex;
 }
 
 TEST(HtmlMapWriterTest, AboveTheLimitSegmentsAreThinnedKeepingTheirEnds) {
