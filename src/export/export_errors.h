@@ -12,7 +12,7 @@ namespace trkexport {
 enum ExitStatus : int {
   ExitSuccess = 0,
   ExitFailure = 1,        // an input or the output failed
-  ExitUsage = 2,          // a bad command line
+  ExitUsage = 3,          // a bad command line, as road2trk's
   ExitInterrupted = 130,  // Ctrl-C, as shells report a SIGINT
 };
 
