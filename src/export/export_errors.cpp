@@ -26,4 +26,8 @@ void ReportFileError(std::string_view file, std::uint64_t line,
   ReportError(text);
 }
 
+std::string SystemWords(platform::SystemError error) {
+  return platform::ErrorMessage(error, platform::TextEncoding::Utf8);
+}
+
 }  // namespace trkexport

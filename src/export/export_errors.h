@@ -5,7 +5,10 @@
 #define ROAD2TRK_EXPORT_EXPORT_ERRORS_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "platform/platform.h"
 
 namespace trkexport {
 
@@ -22,6 +25,9 @@ void ReportError(std::string_view message);
 // not 0.
 void ReportFileError(std::string_view file, std::uint64_t line,
                      std::string_view message);
+// The system's words for `error` (platform::ErrorMessage) in UTF-8, as the
+// messages show them.
+std::string SystemWords(platform::SystemError error);
 
 }  // namespace trkexport
 

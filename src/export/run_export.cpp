@@ -394,8 +394,7 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
   platform::OpenResult created =
       platform::CreateTemporaryFileFor(target, temporary);
   if (created.error != platform::SystemError::None) {
-    ReportFileError(target, 0,
-                    "cannot create: " + platform::LastErrorMessage());
+    ReportFileError(target, 0, "cannot create: " + SystemWords(created.error));
     return ExitFailure;
   }
   int status = ExitSuccess;
@@ -404,15 +403,17 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
     OutputStream out(created.file);
     written = WriteExport(options, inputs, out, target, status);
   }
-  if (written &&
-      platform::SyncFile(created.file) != platform::SystemError::None) {
-    ReportFileError(target, 0, "write error: " + platform::LastErrorMessage());
-    written = false;
-    status = ExitFailure;
+  if (written) {
+    if (platform::SystemError refused = platform::SyncFile(created.file);
+        refused != platform::SystemError::None) {
+      ReportFileError(target, 0, "write error: " + SystemWords(refused));
+      written = false;
+      status = ExitFailure;
+    }
   }
-  if (platform::CloseFile(created.file) != platform::SystemError::None &&
-      written) {
-    ReportFileError(target, 0, "write error: " + platform::LastErrorMessage());
+  if (platform::SystemError refused = platform::CloseFile(created.file);
+      refused != platform::SystemError::None && written) {
+    ReportFileError(target, 0, "write error: " + SystemWords(refused));
     written = false;
     status = ExitFailure;
   }
@@ -421,18 +422,22 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
     written = false;
     status = ExitInterrupted;
   }
-  if (written && platform::RenameReplacing(temporary, target) !=
-                     platform::SystemError::None) {
-    ReportFileError(target, 0,
-                    "cannot replace: " + platform::LastErrorMessage());
-    written = false;
-    status = ExitFailure;
+  if (written) {
+    if (platform::SystemError refused =
+            platform::RenameReplacing(temporary, target);
+        refused != platform::SystemError::None) {
+      ReportFileError(target, 0, "cannot replace: " + SystemWords(refused));
+      written = false;
+      status = ExitFailure;
+    }
   }
-  if (!written &&
-      platform::RemoveByUtf8Name(temporary) != platform::SystemError::None) {
-    ReportFileError(
-        temporary, 0,
-        "cannot remove the unfinished output: " + platform::LastErrorMessage());
+  if (!written) {
+    if (platform::SystemError refused = platform::RemoveByUtf8Name(temporary);
+        refused != platform::SystemError::None) {
+      ReportFileError(
+          temporary, 0,
+          "cannot remove the unfinished output: " + SystemWords(refused));
+    }
   }
   return status;
 }

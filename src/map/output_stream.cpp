@@ -8,7 +8,8 @@ bool OutputStream::Flush() {
         platform::WriteAll(file_, buffer_.data(), buffer_.size());
     if (r.error != platform::SystemError::None) {
       failed_ = true;
-      failureMessage_ = platform::LastErrorMessage();
+      failureMessage_ =
+          platform::ErrorMessage(r.error, platform::TextEncoding::Utf8);
     }
   }
   buffer_.clear();

@@ -13,6 +13,7 @@
 #include "export/export_errors.h"
 #include "export_test_support.h"
 #include "platform/platform.h"
+#include "platform/platform_testing.h"
 
 namespace trkexport {
 namespace {
