@@ -27,7 +27,13 @@ void ReportFileError(std::string_view file, std::uint64_t line,
 }
 
 std::string SystemWords(platform::SystemError error) {
-  return platform::ErrorMessage(error, platform::TextEncoding::Utf8);
+  std::string words =
+      platform::ErrorMessage(error, platform::TextEncoding::Utf8);
+  if (!words.empty()) return words;
+  // A refusal the system gave no code for: a name no file can have (empty,
+  // or on Windows no UTF-8), or a write of which it took nothing.
+  return error == platform::SystemError::BadName ? "not a file name"
+                                                 : "the system refused it";
 }
 
 }  // namespace trkexport

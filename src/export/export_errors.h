@@ -26,7 +26,8 @@ void ReportError(std::string_view message);
 void ReportFileError(std::string_view file, std::uint64_t line,
                      std::string_view message);
 // The system's words for `error` (platform::ErrorMessage) in UTF-8, as the
-// messages show them.
+// messages show them; for a refusal without the system's code, words of its
+// kind.
 std::string SystemWords(platform::SystemError error);
 
 }  // namespace trkexport

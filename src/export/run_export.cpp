@@ -315,7 +315,8 @@ bool ExportTracks(InputReader& reader, TrackExporter& exporter,
   if (!read) return false;
   exporter.EndDocument();
   if (!out.Flush()) {
-    ReportFileError(outputName, 0, "write error: " + out.FailureMessage());
+    ReportFileError(outputName, 0,
+                    "write error: " + SystemWords(out.Failure()));
     status = ExitFailure;
     return false;
   }
@@ -456,7 +457,7 @@ int RunExport(const std::vector<std::string>& arguments) {
                   : std::string("trkexport ") + ROAD2TRK_VERSION + "\n");
     if (!out.Flush()) {
       ReportFileError("standard output", 0,
-                      "write error: " + out.FailureMessage());
+                      "write error: " + SystemWords(out.Failure()));
       return ExitFailure;
     }
     return ExitSuccess;
