@@ -103,40 +103,15 @@ std::optional<std::string> TakeFormat(std::string_view value,
   return std::nullopt;
 }
 
-std::optional<std::string> TakeOutput(std::string_view value,
-                                      Options& options) {
-  options.output = std::string(value);
+// An option that sets a flag of Options, or stores its value in one.
+template <bool Options::*Flag>
+std::optional<std::string> SetFlag(std::string_view, Options& options) {
+  options.*Flag = true;
   return std::nullopt;
 }
-
-std::optional<std::string> TakeTiles(std::string_view value, Options& options) {
-  options.tiles = std::string(value);
-  return std::nullopt;
-}
-
-std::optional<std::string> TakeTilesAttribution(std::string_view value,
-                                                Options& options) {
-  options.tilesAttribution = std::string(value);
-  return std::nullopt;
-}
-
-std::optional<std::string> TakeDropRepeats(std::string_view, Options& options) {
-  options.dropRepeats = true;
-  return std::nullopt;
-}
-
-std::optional<std::string> TakePerSegment(std::string_view, Options& options) {
-  options.perSegment = true;
-  return std::nullopt;
-}
-
-std::optional<std::string> TakeHelp(std::string_view, Options& options) {
-  options.help = true;
-  return std::nullopt;
-}
-
-std::optional<std::string> TakeVersion(std::string_view, Options& options) {
-  options.version = true;
+template <std::optional<std::string> Options::*Text>
+std::optional<std::string> StoreText(std::string_view value, Options& options) {
+  options.*Text = std::string(value);
   return std::nullopt;
 }
 
@@ -172,15 +147,17 @@ constexpr platform::CommandOption<Options> OptionTable[] = {
     {.name = "--output",
      .shortName = "-o",
      .valueName = "FILE",
-     .take = TakeOutput},
-    {.name = "--drop-repeats", .take = TakeDropRepeats},
-    {.name = "--per-segment", .take = TakePerSegment},
-    {.name = "--tiles", .valueName = "URL-TEMPLATE", .take = TakeTiles},
+     .take = StoreText<&Options::output>},
+    {.name = "--drop-repeats", .take = SetFlag<&Options::dropRepeats>},
+    {.name = "--per-segment", .take = SetFlag<&Options::perSegment>},
+    {.name = "--tiles",
+     .valueName = "URL-TEMPLATE",
+     .take = StoreText<&Options::tiles>},
     {.name = "--tiles-attribution",
      .valueName = "TEXT",
-     .take = TakeTilesAttribution},
-    {.name = "--help", .shortName = "-h", .take = TakeHelp},
-    {.name = "--version", .take = TakeVersion},
+     .take = StoreText<&Options::tilesAttribution>},
+    {.name = "--help", .shortName = "-h", .take = SetFlag<&Options::help>},
+    {.name = "--version", .take = SetFlag<&Options::version>},
 };
 
 constexpr platform::CommandGrammar<Options> Grammar = {OptionTable, TakePath,

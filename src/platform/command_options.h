@@ -12,8 +12,8 @@
 // - Anything else is an operand (a folder, a path): an argument that does not
 //   begin with '-', and "-" alone.
 // An option's value is checked where it is read; the first fault met is the
-// one reported. An option that ends the reading (--help and --version where
-// they act where they stand) leaves the arguments after it unread.
+// one reported. An option that ends the reading (road2trk's --help and
+// --version) leaves the arguments after it unread.
 #ifndef ROAD2TRK_PLATFORM_COMMAND_OPTIONS_H_
 #define ROAD2TRK_PLATFORM_COMMAND_OPTIONS_H_
 
