@@ -45,6 +45,7 @@
 #include "driver/run_batch.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
+#include "platform/platform_testing.h"
 #include "textio/diagnostics.h"
 #include "textio/text_field.h"
 

@@ -5,6 +5,7 @@
 
 #include "driver/conversion_pipeline.h"
 #include "driver/run_report.h"
+#include "platform/command_options.h"
 #include "platform/platform.h"
 #include "textio/channel.h"
 #include "textio/diagnostics.h"
@@ -16,15 +17,7 @@
 namespace driver {
 namespace {
 
-// One option. `take` is given the value (empty for an option without one)
-// and stores what it asks for; it gives what is wrong with the value, or
-// nothing.
-struct OptionRow {
-  std::string_view name;
-  std::string_view valueName;  // empty: the option takes no value
-  std::string_view help;       // its description in HelpText; '\n' breaks it
-  std::optional<std::string> (*take)(std::string_view value, CommandLine& line);
-};
+using Option = platform::CommandOption<CommandLine>;
 
 std::string Quoted(std::string_view text);
 
@@ -98,40 +91,74 @@ std::optional<std::string> TakeVersion(std::string_view, CommandLine& line) {
   return std::nullopt;
 }
 
-constexpr OptionRow Options[] = {
-    {"--threads", "N",
-     "convert sub-folders on N threads, 1 to 64 (default:\n"
-     "ROAD2TRK_THREADS, else one per core)",
-     TakeThreads},
-    {"--datum-shift", "helmert|none",
-     "helmert: move the vertices of Tokyo-datum data sets to\n"
-     "WGS 84 by the three-parameter shift (about 9 m; see\n"
-     "README.md, Datums); none: leave them 400 to 500 m off,\n"
-     "as by default, and say nothing of it at the end",
-     TakeDatumShift},
-    {"--datum-grid", "FILE",
-     "move them by the Tokyo to JGD2000 mesh grid in its\n"
-     "parameter file FILE (about 0.2 m)",
-     TakeDatumGrid},
-    {"--unnamed", "write|skip",
-     "answer the question beforehand: write is 1, skip 0;\n"
-     "nothing is then asked or read from standard input",
-     TakeUnnamed},
-    {"--output", "DIR",
-     "write the track files into the existing folder DIR\n"
-     "(taken from where road2trk is started) instead of\n"
-     "FOLDER; the lists' paths stay relative to FOLDER",
-     TakeOutput},
-    {"--help", "", "show this text", TakeHelp},
-    {"--version", "", "show the version", TakeVersion},
+// The folder; a second one is a usage error.
+std::optional<std::string> TakeFolder(std::string_view folder,
+                                      CommandLine& line) {
+  if (line.folder) {
+    return "more than one folder: " + Quoted(*line.folder) + " and " +
+           Quoted(folder);
+  }
+  line.folder = std::string(folder);
+  return std::nullopt;
+}
+
+std::string Describe(const platform::OptionFault& fault) {
+  const std::string name(fault.name);
+  switch (fault.kind) {
+    case platform::OptionFault::Unknown:
+      return "unknown option " + Quoted(name);
+    case platform::OptionFault::ValueGiven:
+      return "option " + name + " takes no value";
+    case platform::OptionFault::ValueMissing:
+      return "option " + name + " needs a value (" +
+             std::string(fault.valueName) + ")";
+  }
+  return {};
+}
+
+// --help and --version act where they stand. A line feed in a description
+// breaks its line in HelpText.
+constexpr Option Options[] = {
+    {.name = "--threads",
+     .valueName = "N",
+     .help = "convert sub-folders on N threads, 1 to 64 (default:\n"
+             "ROAD2TRK_THREADS, else one per core)",
+     .take = TakeThreads},
+    {.name = "--datum-shift",
+     .valueName = "helmert|none",
+     .help = "helmert: move the vertices of Tokyo-datum data sets to\n"
+             "WGS 84 by the three-parameter shift (about 9 m; see\n"
+             "README.md, Datums); none: leave them 400 to 500 m off,\n"
+             "as by default, and say nothing of it at the end",
+     .take = TakeDatumShift},
+    {.name = "--datum-grid",
+     .valueName = "FILE",
+     .help = "move them by the Tokyo to JGD2000 mesh grid in its\n"
+             "parameter file FILE (about 0.2 m)",
+     .take = TakeDatumGrid},
+    {.name = "--unnamed",
+     .valueName = "write|skip",
+     .help = "answer the question beforehand: write is 1, skip 0;\n"
+             "nothing is then asked or read from standard input",
+     .take = TakeUnnamed},
+    {.name = "--output",
+     .valueName = "DIR",
+     .help = "write the track files into the existing folder DIR\n"
+             "(taken from where road2trk is started) instead of\n"
+             "FOLDER; the lists' paths stay relative to FOLDER",
+     .take = TakeOutput},
+    {.name = "--help",
+     .help = "show this text",
+     .take = TakeHelp,
+     .endsReading = true},
+    {.name = "--version",
+     .help = "show the version",
+     .take = TakeVersion,
+     .endsReading = true},
 };
 
-const OptionRow* FindOption(std::string_view name) {
-  for (const OptionRow& row : Options) {
-    if (row.name == name) return &row;
-  }
-  return nullptr;
-}
+constexpr platform::CommandGrammar<CommandLine> Grammar = {Options, TakeFolder,
+                                                           Describe};
 
 CommandLine UsageError(std::string what) {
   CommandLine line;
@@ -187,42 +214,9 @@ void Show(std::string_view text) {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string_view argument = arguments[i];
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      if (line.folder) {
-        return UsageError("more than one folder: " + Quoted(*line.folder) +
-                          " and " + Quoted(argument));
-      }
-      line.folder = std::string(argument);
-      continue;
-    }
-    if (argument == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    std::size_t equals = argument.find('=');
-    std::string_view name = argument.substr(0, equals);
-    const OptionRow* row = FindOption(name);
-    if (row == nullptr) return UsageError("unknown option " + Quoted(name));
-    std::string_view value;
-    if (row->valueName.empty()) {
-      if (equals != std::string_view::npos) {
-        return UsageError("option " + std::string(name) + " takes no value");
-      }
-    } else if (equals != std::string_view::npos) {
-      value = argument.substr(equals + 1);
-    } else if (i + 1 < arguments.size()) {
-      value = arguments[++i];
-    } else {
-      return UsageError("option " + std::string(name) + " needs a value (" +
-                        std::string(row->valueName) + ")");
-    }
-    if (std::optional<std::string> wrong = row->take(value, line)) {
-      return UsageError(std::move(*wrong));
-    }
-    if (line.action != CommandLine::Action::Run) return line;
+  if (std::optional<std::string> wrong =
+          platform::ReadCommandLine(arguments, Grammar, line)) {
+    return UsageError(std::move(*wrong));
   }
   return line;
 }
@@ -234,7 +228,7 @@ std::string HelpText() {
       "                [--datum-shift helmert|none | --datum-grid FILE]\r\n"
       "                [--unnamed write|skip] [--output DIR] [FOLDER]\r\n";
   std::string options;
-  for (const OptionRow& row : Options) {
+  for (const Option& row : Options) {
     std::string option(row.name);
     if (!row.valueName.empty()) {
       option += ' ';

@@ -26,4 +26,14 @@ void ReportFileError(std::string_view file, std::uint64_t line,
   ReportError(text);
 }
 
+std::string SystemWords(platform::SystemError error) {
+  std::string words =
+      platform::ErrorMessage(error, platform::TextEncoding::Utf8);
+  if (!words.empty()) return words;
+  // A refusal the system gave no code for: a name no file can have (empty,
+  // or on Windows no UTF-8), or a write of which it took nothing.
+  return error == platform::SystemError::BadName ? "not a file name"
+                                                 : "the system refused it";
+}
+
 }  // namespace trkexport

@@ -5,14 +5,17 @@
 #define ROAD2TRK_EXPORT_EXPORT_ERRORS_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "platform/platform.h"
 
 namespace trkexport {
 
 enum ExitStatus : int {
   ExitSuccess = 0,
   ExitFailure = 1,        // an input or the output failed
-  ExitUsage = 2,          // a bad command line
+  ExitUsage = 3,          // a bad command line, as road2trk's
   ExitInterrupted = 130,  // Ctrl-C, as shells report a SIGINT
 };
 
@@ -22,6 +25,10 @@ void ReportError(std::string_view message);
 // not 0.
 void ReportFileError(std::string_view file, std::uint64_t line,
                      std::string_view message);
+// The system's words for `error` (platform::ErrorMessage) in UTF-8, as the
+// messages show them; for a refusal without the system's code, words of its
+// kind.
+std::string SystemWords(platform::SystemError error);
 
 }  // namespace trkexport
 

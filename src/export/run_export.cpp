@@ -11,6 +11,7 @@
 #include "export/repeated_segments.h"
 #include "export/track_inputs.h"
 #include "map/output_stream.h"
+#include "platform/command_options.h"
 #include "platform/platform.h"
 
 #ifndef ROAD2TRK_VERSION
@@ -52,7 +53,7 @@ const char UsageText[] =
     "A file with such repeats (the same data converted twice) is named on\n"
     "standard error with their count.\n"
     "\n"
-    "Exit status: 0 done, 1 an input or the output failed, 2 a bad command\n"
+    "Exit status: 0 done, 1 an input or the output failed, 3 a bad command\n"
     "line, 130 interrupted (Ctrl-C).\n";
 
 namespace {
@@ -78,19 +79,6 @@ int UsageError(std::string_view message) {
   return ExitUsage;
 }
 
-// "--tiles" or "--tiles-attribution" when `a` is that option, alone or
-// with "=VALUE".
-std::optional<std::string_view> TileOption(std::string_view a) {
-  for (std::string_view name : {"--tiles", "--tiles-attribution"}) {
-    if (a == name ||
-        (a.size() > name.size() && a.substr(0, name.size()) == name &&
-         a[name.size()] == '=')) {
-      return name;
-    }
-  }
-  return std::nullopt;
-}
-
 bool IsTileTemplate(std::string_view url) {
   bool web = url.substr(0, 7) == "http://" || url.substr(0, 8) == "https://";
   return web && url.find("{z}") != std::string_view::npos &&
@@ -98,71 +86,89 @@ bool IsTileTemplate(std::string_view url) {
          url.find("{y}") != std::string_view::npos;
 }
 
+std::optional<std::string> TakeFormat(std::string_view value,
+                                      Options& options) {
+  if (value == "gpx") {
+    options.format = Format::Gpx;
+  } else if (value == "geojson") {
+    options.format = Format::GeoJson;
+  } else if (value == "svg") {
+    options.format = Format::Svg;
+  } else if (value == "html") {
+    options.format = Format::Html;
+  } else {
+    return "unknown format '" + std::string(value) +
+           "': gpx, geojson, svg or html";
+  }
+  return std::nullopt;
+}
+
+// An option that sets a flag of Options, or stores its value in one.
+template <bool Options::*Flag>
+std::optional<std::string> SetFlag(std::string_view, Options& options) {
+  options.*Flag = true;
+  return std::nullopt;
+}
+template <std::optional<std::string> Options::*Text>
+std::optional<std::string> StoreText(std::string_view value, Options& options) {
+  options.*Text = std::string(value);
+  return std::nullopt;
+}
+
+std::optional<std::string> TakePath(std::string_view path, Options& options) {
+  options.paths.emplace_back(path);
+  return std::nullopt;
+}
+
+std::string Describe(const platform::OptionFault& fault) {
+  switch (fault.kind) {
+    case platform::OptionFault::Unknown:
+    case platform::OptionFault::ValueGiven:
+      return "unknown option '" + std::string(fault.argument) + "'";
+    case platform::OptionFault::ValueMissing: {
+      std::string text = "option " + std::string(fault.name) + " needs ";
+      if (fault.valueName == "FORMAT") {
+        text += "a format: gpx, geojson, svg or html";
+      } else if (fault.valueName == "FILE") {
+        text += "a file name";
+      } else {
+        text += "a value";
+      }
+      return text;
+    }
+  }
+  return {};
+}
+
+// The usage text lists the options; --help and --version do not end the
+// reading, so a fault after them is still reported.
+constexpr platform::CommandOption<Options> OptionTable[] = {
+    {.name = "--to", .valueName = "FORMAT", .take = TakeFormat},
+    {.name = "--output",
+     .shortName = "-o",
+     .valueName = "FILE",
+     .take = StoreText<&Options::output>},
+    {.name = "--drop-repeats", .take = SetFlag<&Options::dropRepeats>},
+    {.name = "--per-segment", .take = SetFlag<&Options::perSegment>},
+    {.name = "--tiles",
+     .valueName = "URL-TEMPLATE",
+     .take = StoreText<&Options::tiles>},
+    {.name = "--tiles-attribution",
+     .valueName = "TEXT",
+     .take = StoreText<&Options::tilesAttribution>},
+    {.name = "--help", .shortName = "-h", .take = SetFlag<&Options::help>},
+    {.name = "--version", .take = SetFlag<&Options::version>},
+};
+
+constexpr platform::CommandGrammar<Options> Grammar = {OptionTable, TakePath,
+                                                       Describe};
+
 // Fills `options`; a usage error is reported and its status returned.
 std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
                                   Options& options) {
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string_view a = arguments[i];
-    if (optionsEnded || a.size() < 2 || a[0] != '-') {
-      options.paths.emplace_back(a);
-      continue;
-    }
-    if (a == "--") {
-      optionsEnded = true;
-    } else if (a == "-h" || a == "--help") {
-      options.help = true;
-    } else if (a == "--version") {
-      options.version = true;
-    } else if (a == "--drop-repeats") {
-      options.dropRepeats = true;
-    } else if (a == "--per-segment") {
-      options.perSegment = true;
-    } else if (a == "--to" || a.substr(0, 5) == "--to=") {
-      std::string_view value;
-      if (a == "--to") {
-        if (i + 1 == arguments.size()) {
-          return UsageError(
-              "option --to needs a format: gpx, geojson, svg or html");
-        }
-        value = arguments[++i];
-      } else {
-        value = a.substr(5);
-      }
-      if (value == "gpx") {
-        options.format = Format::Gpx;
-      } else if (value == "geojson") {
-        options.format = Format::GeoJson;
-      } else if (value == "svg") {
-        options.format = Format::Svg;
-      } else if (value == "html") {
-        options.format = Format::Html;
-      } else {
-        return UsageError("unknown format '" + std::string(value) +
-                          "': gpx, geojson, svg or html");
-      }
-    } else if (a == "-o" || a == "--output") {
-      if (i + 1 == arguments.size()) {
-        return UsageError("option " + std::string(a) + " needs a file name");
-      }
-      options.output = arguments[++i];
-    } else if (a.substr(0, 9) == "--output=") {
-      options.output = std::string(a.substr(9));
-    } else if (std::optional<std::string_view> name = TileOption(a)) {
-      std::optional<std::string>& target =
-          *name == "--tiles" ? options.tiles : options.tilesAttribution;
-      if (a.size() > name->size()) {
-        target = std::string(a.substr(name->size() + 1));
-      } else if (i + 1 == arguments.size()) {
-        return UsageError("option " + std::string(a) + " needs a value");
-      } else {
-        target = arguments[++i];
-      }
-    } else if (a.substr(0, 2) == "-o") {
-      options.output = std::string(a.substr(2));
-    } else {
-      return UsageError("unknown option '" + std::string(a) + "'");
-    }
+  if (std::optional<std::string> wrong =
+          platform::ReadCommandLine(arguments, Grammar, options)) {
+    return UsageError(*wrong);
   }
   if (options.help || options.version) return std::nullopt;
   if (!options.format) return UsageError("no output format: give --to");
@@ -242,10 +248,13 @@ class InputReader {
   std::vector<Reading> read_;
 };
 
-// Runs every input through `exporter`; false after a reported failure.
-bool ExportTracks(InputReader& reader, TrackExporter& exporter,
-                  OutputStream& out, std::string_view outputName, int& status) {
-  exporter.BeginDocument();
+// Reads every input in turn, `readTrack(index, input)` giving a read's
+// failure or nothing. An interrupt or a failure ends the walk, reported with
+// its status after what `out` holds has gone out; false then. A failed
+// output ends it after the input in hand (the caller reports it).
+template <typename ReadTrack>
+bool WalkInputs(const InputReader& reader, OutputStream& out, int& status,
+                ReadTrack readTrack) {
   for (std::size_t i = 0; i < reader.Inputs().size(); ++i) {
     const TrackInput& input = reader.Inputs()[i];
     if (Interrupted()) {
@@ -254,44 +263,54 @@ bool ExportTracks(InputReader& reader, TrackExporter& exporter,
       ReportError("interrupted");
       return false;
     }
-    exporter.BeginTrack(input.name);
-    if (std::optional<ReadFailure> failure = reader.Read(i, exporter)) {
+    if (std::optional<ReadFailure> failure = readTrack(i, input)) {
       out.Flush();
       ReportFileError(input.path, failure->line, failure->message);
       status = ExitFailure;
       return false;
     }
-    exporter.EndTrack();
     if (out.Failed()) break;
   }
+  return true;
+}
+
+// Runs every input through `exporter`; false after a reported failure.
+bool ExportTracks(InputReader& reader, TrackExporter& exporter,
+                  OutputStream& out, std::string_view outputName, int& status) {
+  exporter.BeginDocument();
+  const bool read = WalkInputs(
+      reader, out, status,
+      [&](std::size_t index,
+          const TrackInput& input) -> std::optional<ReadFailure> {
+        exporter.BeginTrack(input.name);
+        if (std::optional<ReadFailure> failure = reader.Read(index, exporter)) {
+          return failure;
+        }
+        exporter.EndTrack();
+        return std::nullopt;
+      });
+  if (!read) return false;
   exporter.EndDocument();
   if (!out.Flush()) {
-    ReportFileError(outputName, 0, "write error: " + out.FailureMessage());
+    ReportFileError(outputName, 0,
+                    "write error: " + SystemWords(out.Failure()));
     status = ExitFailure;
     return false;
   }
   return true;
 }
 
-// The first reading of a map (MapSurvey, HtmlMapSurvey).
+// The first reading of a map (MapSurvey, HtmlMapSurvey), before anything is
+// written to `out`.
 template <typename Survey>
-bool SurveyTracks(InputReader& reader, Survey& survey, int& status) {
-  for (std::size_t i = 0; i < reader.Inputs().size(); ++i) {
-    const TrackInput& input = reader.Inputs()[i];
-    if (Interrupted()) {
-      ReportError("interrupted");
-      status = ExitInterrupted;
-      return false;
-    }
-    survey.BeginTrack(input.name);
-    SurveyReading<Survey> reading(survey);
-    if (std::optional<ReadFailure> failure = reader.Read(i, reading)) {
-      ReportFileError(input.path, failure->line, failure->message);
-      status = ExitFailure;
-      return false;
-    }
-  }
-  return true;
+bool SurveyTracks(InputReader& reader, Survey& survey, OutputStream& out,
+                  int& status) {
+  return WalkInputs(reader, out, status,
+                    [&](std::size_t index, const TrackInput& input) {
+                      survey.BeginTrack(input.name);
+                      SurveyReading<Survey> reading(survey);
+                      return reader.Read(index, reading);
+                    });
 }
 
 // Writes the whole export to `out`; false after a reported failure.
@@ -314,14 +333,14 @@ bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
     case Format::Svg: {
       // The map's view needs every vertex first: the inputs are read twice.
       MapSurvey survey;
-      if (!SurveyTracks(reader, survey, status)) return false;
+      if (!SurveyTracks(reader, survey, out, status)) return false;
       SvgMapExporter writer(out, survey.View());
       return ExportTracks(reader, writer, out, outputName, status);
     }
     case Format::Html: {
       // The view and the thinning need every vertex first.
       HtmlMapSurvey survey;
-      if (!SurveyTracks(reader, survey, status)) return false;
+      if (!SurveyTracks(reader, survey, out, status)) return false;
       HtmlMapOptions page;
       if (options.tiles) {
         page.tiles = TileServer{*options.tiles, *options.tilesAttribution};
@@ -353,8 +372,7 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
   platform::OpenResult created =
       platform::CreateTemporaryFileFor(target, temporary);
   if (created.error != platform::SystemError::None) {
-    ReportFileError(target, 0,
-                    "cannot create: " + platform::LastErrorMessage());
+    ReportFileError(target, 0, "cannot create: " + SystemWords(created.error));
     return ExitFailure;
   }
   int status = ExitSuccess;
@@ -363,15 +381,17 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
     OutputStream out(created.file);
     written = WriteExport(options, inputs, out, target, status);
   }
-  if (written &&
-      platform::SyncFile(created.file) != platform::SystemError::None) {
-    ReportFileError(target, 0, "write error: " + platform::LastErrorMessage());
-    written = false;
-    status = ExitFailure;
+  if (written) {
+    if (platform::SystemError refused = platform::SyncFile(created.file);
+        refused != platform::SystemError::None) {
+      ReportFileError(target, 0, "write error: " + SystemWords(refused));
+      written = false;
+      status = ExitFailure;
+    }
   }
-  if (platform::CloseFile(created.file) != platform::SystemError::None &&
-      written) {
-    ReportFileError(target, 0, "write error: " + platform::LastErrorMessage());
+  if (platform::SystemError refused = platform::CloseFile(created.file);
+      refused != platform::SystemError::None && written) {
+    ReportFileError(target, 0, "write error: " + SystemWords(refused));
     written = false;
     status = ExitFailure;
   }
@@ -380,18 +400,22 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
     written = false;
     status = ExitInterrupted;
   }
-  if (written && platform::RenameReplacing(temporary, target) !=
-                     platform::SystemError::None) {
-    ReportFileError(target, 0,
-                    "cannot replace: " + platform::LastErrorMessage());
-    written = false;
-    status = ExitFailure;
+  if (written) {
+    if (platform::SystemError refused =
+            platform::RenameReplacing(temporary, target);
+        refused != platform::SystemError::None) {
+      ReportFileError(target, 0, "cannot replace: " + SystemWords(refused));
+      written = false;
+      status = ExitFailure;
+    }
   }
-  if (!written &&
-      platform::RemoveByUtf8Name(temporary) != platform::SystemError::None) {
-    ReportFileError(
-        temporary, 0,
-        "cannot remove the unfinished output: " + platform::LastErrorMessage());
+  if (!written) {
+    if (platform::SystemError refused = platform::RemoveByUtf8Name(temporary);
+        refused != platform::SystemError::None) {
+      ReportFileError(
+          temporary, 0,
+          "cannot remove the unfinished output: " + SystemWords(refused));
+    }
   }
   return status;
 }
@@ -410,7 +434,7 @@ int RunExport(const std::vector<std::string>& arguments) {
                   : std::string("trkexport ") + ROAD2TRK_VERSION + "\n");
     if (!out.Flush()) {
       ReportFileError("standard output", 0,
-                      "write error: " + out.FailureMessage());
+                      "write error: " + SystemWords(out.Failure()));
       return ExitFailure;
     }
     return ExitSuccess;

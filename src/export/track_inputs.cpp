@@ -36,16 +36,16 @@ std::optional<InputFailure> CollectTrackInputs(
     platform::SystemError error;
     platform::PathKind kind = platform::KindOfPath(path, error);
     if (kind == platform::PathKind::Missing) {
-      return InputFailure{path, platform::LastErrorMessage()};
+      return InputFailure{path, SystemWords(error)};
     }
     if (kind != platform::PathKind::Folder) {
       inputs.push_back({path, RoadNameOfFile(path)});
       continue;
     }
     std::vector<std::string> names;
-    if (platform::ListFolderFiles(path, names) != platform::SystemError::None) {
-      return InputFailure{
-          path, "cannot list folder: " + platform::LastErrorMessage()};
+    if (platform::SystemError refused = platform::ListFolderFiles(path, names);
+        refused != platform::SystemError::None) {
+      return InputFailure{path, "cannot list folder: " + SystemWords(refused)};
     }
     names.erase(std::remove_if(
                     names.begin(), names.end(),

@@ -8,7 +8,7 @@ bool OutputStream::Flush() {
         platform::WriteAll(file_, buffer_.data(), buffer_.size());
     if (r.error != platform::SystemError::None) {
       failed_ = true;
-      failureMessage_ = platform::LastErrorMessage();
+      failure_ = r.error;
     }
   }
   buffer_.clear();

@@ -31,15 +31,15 @@ class OutputStream {
   // Hands everything buffered to the system; false once a write failed.
   bool Flush();
   bool Failed() const { return failed_; }
-  // The system's words for the failed write.
-  const std::string& FailureMessage() const { return failureMessage_; }
+  // Why the system refused the failed write.
+  platform::SystemError Failure() const { return failure_; }
 
  private:
   static constexpr std::size_t Capacity = 1 << 20;
   platform::FileHandle file_;
   std::string buffer_;
   bool failed_ = false;
-  std::string failureMessage_;
+  platform::SystemError failure_;
 };
 
 }  // namespace trkexport

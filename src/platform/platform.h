@@ -7,8 +7,9 @@
 // Names are byte strings of one of two kinds. The functions of the first
 // block below take names from the road data: code page 932 text in the native
 // form that NativeInputPath or NativeTrackFileName gives. Those of the second
-// block take UTF-8 names (trkexport's inputs and outputs). A POSIX system gets
-// either as it is; Windows decodes each from its own encoding to UTF-16.
+// block take names as a command line gives them, UTF-8 (the programs'
+// arguments, trkexport's inputs and outputs). A POSIX system gets either as it
+// is; Windows decodes each from its own encoding to UTF-16.
 // Where both blocks do the same (open for reading, remove), the name says
 // which: ...Cp932Name, ...Utf8Name. A name holding a NUL byte is refused as
 // BadName before it reaches the system.
@@ -20,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -49,12 +51,16 @@ struct SystemError {
   std::uint32_t code;  // 0 when the system gave none
 };
 
+// The encoding of the text a program shows: road2trk's console text and
+// diagnostics are code page 932, trkexport's messages UTF-8.
+enum class TextEncoding { Cp932, Utf8 };
+
 // The system's own words for the code of `error` ("No space left on
 // device", "File too large"), without a final period or line end; empty
 // when it has no code. POSIX: strerror's text in the "C" locale the program
-// keeps. Windows: the system's message text, in code page 932 like the rest
-// of the console text.
-std::string ErrorMessage(SystemError error);
+// keeps, the same in either encoding. Windows: the system's message text in
+// `encoding`.
+std::string ErrorMessage(SystemError error, TextEncoding encoding);
 
 // An open file of the system. Handles are plain values; the owner closes.
 struct FileHandle {
@@ -126,10 +132,9 @@ struct TransferResult {
 // Removes the file of that name (a file held open elsewhere goes once the
 // last holder closes it).
 [[nodiscard]] SystemError RemoveByCp932Name(std::string_view name);
-// How many files the process may hold open at once, all kinds together.
-std::size_t OpenFileLimit();
-// Raises that limit as far as the system lets the process raise it itself
-// (POSIX: the soft RLIMIT_NOFILE to the hard one) and gives it.
+// Raises the number of files the process may hold open at once, all kinds
+// together, as far as the system lets the process raise it itself (POSIX: the
+// soft RLIMIT_NOFILE to the hard one), and gives that number.
 std::size_t RaiseOpenFileLimit();
 
 // What identifies a file's state between two opens in one run.
@@ -221,10 +226,6 @@ void InstallInterruptHandlers();
 void LeaveInterruptsToOtherThreads();
 // The first interrupt delivered and not yet taken, or None.
 Interrupt PendingInterrupt();
-// Records an interrupt as the console would deliver it (tests).
-void DeliverInterrupt(Interrupt event);
-// Forgets a delivered interrupt (tests).
-void ClearInterrupt();
 
 // ---------------------------------------------------------------------------
 // Output folders: one run at a time writes track files into a folder, and
@@ -275,18 +276,14 @@ struct PlainFileOpen {
 // runs as; false when the system cannot tell.
 [[nodiscard]] bool OwnedByProcessUser(FileHandle file, bool& owned);
 
-}  // namespace platform
-
 // ---------------------------------------------------------------------------
-// Files named in UTF-8: trkexport's inputs and outputs.
+// Names as a command line gives them: the programs' arguments, the folders
+// road2trk is given, trkexport's inputs and outputs.
 //
 // The functions of this block take and give names as UTF-8 on Windows (the
 // system gets them as UTF-16) and as the bytes given on POSIX. A name holding
 // a NUL byte is refused as BadName.
 // ---------------------------------------------------------------------------
-#include <vector>
-
-namespace platform {
 
 // The program's arguments after its name: on POSIX argv as it is; on Windows
 // the command line read anew from the system in UTF-16, in UTF-8.
@@ -330,8 +327,9 @@ enum class PathKind { Missing, File, Folder, Other };
 // name from the road data).
 [[nodiscard]] SystemError RemoveByUtf8Name(std::string_view name);
 
-// The system's own words for the error of the call of this thread that
-// failed last; call it directly after the failing call.
+// ErrorMessage, in UTF-8, for the error of the call of this thread that
+// failed last, for a caller that did not keep the SystemError; call it
+// directly after the failing call.
 std::string LastErrorMessage();
 
 // Writes UTF-8 text to standard error; a Windows console gets it as UTF-16,

@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/platform_posix.h"
+#include "platform/platform_testing.h"
 
 namespace platform {
 namespace {

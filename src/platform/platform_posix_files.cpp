@@ -84,7 +84,7 @@ using posix::OpenNamed;
 
 }  // namespace
 
-std::string ErrorMessage(SystemError error) {
+std::string ErrorMessage(SystemError error, TextEncoding /*encoding*/) {
   if (error.code == 0) return {};
   char buffer[256] = {};
   const char* text = MessageOf(
@@ -255,6 +255,9 @@ SystemError RemoveByCp932Name(std::string_view name) {
   return ::unlink(z.c_str()) == -1 ? FromErrno(errno) : SystemError::None;
 }
 
+namespace {
+
+// How many files the process may hold open at once, all kinds together.
 std::size_t OpenFileLimit() {
   rlimit lim{};
   if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) {
@@ -262,6 +265,8 @@ std::size_t OpenFileLimit() {
   }
   return static_cast<std::size_t>(lim.rlim_cur);
 }
+
+}  // namespace
 
 std::size_t RaiseOpenFileLimit() {
   rlimit lim{};

@@ -9,6 +9,7 @@
 #endif
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,8 @@ inline FileHandle Handle(HANDLE h) {
 // UTF-16 text in code page 932; a character it lacks becomes the system's
 // default character.
 std::string Narrow(const std::wstring& wide);
+// `size` UTF-16 units in UTF-8.
+std::string NarrowUtf8(const wchar_t* wide, std::size_t size);
 
 // The form in which a name is opened: its full path as the system completes
 // it (the working folder, "." and "..", '/', trailing dots and blanks), in the

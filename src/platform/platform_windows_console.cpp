@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/platform_testing.h"
 #include "platform/platform_windows.h"
 
 namespace platform {

@@ -15,6 +15,7 @@ namespace {
 using windows::FromLastError;
 using windows::H;
 using windows::Handle;
+using windows::NarrowUtf8;
 
 bool WidenUtf8(std::string_view name, std::wstring& wide) {
   wide.clear();
@@ -27,18 +28,6 @@ bool WidenUtf8(std::string_view name, std::wstring& wide) {
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(),
                       static_cast<int>(name.size()), wide.data(), n);
   return true;
-}
-
-std::string NarrowUtf8(const wchar_t* wide, std::size_t size) {
-  if (size == 0) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(size), nullptr,
-                              0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(size), out.data(), n,
-                        nullptr, nullptr);
-  }
-  return out;
 }
 
 }  // namespace
@@ -204,21 +193,7 @@ SystemError RemoveByUtf8Name(std::string_view name) {
 }
 
 std::string LastErrorMessage() {
-  DWORD e = GetLastError();
-  wchar_t* text = nullptr;
-  DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, e, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-  if (n == 0 || text == nullptr) return "system error " + std::to_string(e);
-  // The system's text ends with a period and a line end.
-  while (n > 0 && (text[n - 1] == L'\n' || text[n - 1] == L'\r' ||
-                   text[n - 1] == L'.' || text[n - 1] == L' ')) {
-    --n;
-  }
-  std::string out = NarrowUtf8(text, n);
-  LocalFree(text);
-  return out;
+  return ErrorMessage(FromLastError(GetLastError()), TextEncoding::Utf8);
 }
 
 SystemError WriteErrorText(std::string_view text) {

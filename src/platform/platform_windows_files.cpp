@@ -96,7 +96,7 @@ OpenResult OpenNamed(std::string_view name, DWORD access, DWORD disposition,
 
 }  // namespace
 
-std::string ErrorMessage(SystemError error) {
+std::string ErrorMessage(SystemError error, TextEncoding encoding) {
   if (error.code == 0) return {};
   wchar_t* text = nullptr;
   DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER |
@@ -112,7 +112,9 @@ std::string ErrorMessage(SystemError error) {
                    text[n - 1] == L'.' || text[n - 1] == L' ')) {
     --n;
   }
-  std::string out = windows::Narrow(std::wstring(text, n));
+  std::string out = encoding == TextEncoding::Utf8
+                        ? windows::NarrowUtf8(text, n)
+                        : windows::Narrow(std::wstring(text, n));
   LocalFree(text);
   return out;
 }
@@ -270,14 +272,10 @@ bool EnvironmentValue(std::string_view name, std::string& value) {
   return true;
 }
 
-std::size_t OpenFileLimit() {
-  // Handles have no per-process limit worth the name.
-  return 1 << 20;
-}
-
 std::size_t RaiseOpenFileLimit() {
-  // Nothing to raise: handles are not counted against a limit of files.
-  return OpenFileLimit();
+  // Nothing to raise: handles are not counted against a limit of files, and
+  // have no per-process limit worth the name.
+  return 1 << 20;
 }
 
 bool StampOf(FileHandle file, FileStamp& stamp) {

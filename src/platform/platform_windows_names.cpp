@@ -25,6 +25,18 @@ std::string Narrow(const std::wstring& wide) {
   return out;
 }
 
+std::string NarrowUtf8(const wchar_t* wide, std::size_t size) {
+  if (size == 0) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(size), nullptr,
+                              0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(size), out.data(), n,
+                        nullptr, nullptr);
+  }
+  return out;
+}
+
 std::wstring OpenPath(const std::wstring& wide) {
   DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (n == 0) return wide;

@@ -89,7 +89,6 @@ void FileChannel::Adopt(const platform::OpenResult& r, std::string_view name,
   open_ = true;
   console_ = false;
   appending_ = appending;
-  inUnit_ = false;
   toUtf8_ = false;
   ResetInput();
   lineNumber_ = 0;
@@ -172,7 +171,6 @@ platform::SystemError FileChannel::Hand(const char* bytes, std::size_t size) {
   } else {
     r = platform::WriteAll(file_, bytes, size);
   }
-  if (inUnit_) unitBytes_ += r.count;
   handed_ = r.count;
   return r.error;
 }
@@ -180,9 +178,8 @@ platform::SystemError FileChannel::Hand(const char* bytes, std::size_t size) {
 void FileChannel::Flush() {
   if (out_.empty()) return;
   platform::SystemError refused = Hand(out_.data(), out_.size());
-  // What the system took stays in the file (unless a unit is undone); the
-  // rest is dropped, so that closing the channel does not try to write it
-  // again.
+  // What the system took stays in the file; the rest is dropped, so that
+  // closing the channel does not try to write it again.
   if (out_.capacity() > KeptOutputCapacity) {
     std::string().swap(out_);
   } else {
@@ -193,19 +190,9 @@ void FileChannel::Flush() {
 
 void FileChannel::Refused(platform::SystemError refused) {
   // A write that waited (a full pipe) and was ended by an interrupt: the
-  // run ends as the interrupt does, the unit in progress left out as its
-  // end always leaves it.
+  // run ends as the interrupt does.
   if (refused == platform::SystemError::Interrupted) CheckInterrupt();
-  RepairUnit();
   FailRun(WriteError, Place(refused));
-}
-
-void FileChannel::BeginUnit(std::uint64_t length, bool created) {
-  inUnit_ = true;
-  unitCreated_ = created;
-  unitStart_ = length;
-  unitBytes_ = 0;
-  flushAt_ = UnitPieceBytes;
 }
 
 void FileChannel::WriteThrough(std::string_view bytes) {
@@ -242,31 +229,6 @@ void FileChannel::RemoveFile() {
   (void)platform::RemoveByCp932Name(name_);
 }
 
-std::uint64_t FileChannel::EndUnit(std::string_view last) {
-  WriteThrough(last);
-  inUnit_ = false;
-  flushAt_ = FlushThreshold;
-  return unitBytes_;
-}
-
-void FileChannel::RepairUnit() {
-  if (!inUnit_) return;
-  inUnit_ = false;
-  flushAt_ = FlushThreshold;
-  std::string().swap(out_);
-  if (!unitCreated_) {
-    // Nothing to undo when no byte of the unit reached the file: a line
-    // another program appended meanwhile stays.
-    if (unitBytes_ > 0) (void)platform::TruncateFile(file_, unitStart_);
-    return;
-  }
-  // A file created for the unit goes entirely: left without its whole
-  // header, a later run would append to it as it is.
-  Release();
-  (void)platform::CloseFile(file_);
-  (void)platform::RemoveByCp932Name(name_);
-}
-
 void FileChannel::Release() {
   UnregisterChannel(this);
   open_ = false;
@@ -287,11 +249,7 @@ void FileChannel::Close() {
 
 void FileChannel::Abandon() {
   if (!open_) return;
-  if (inUnit_) {
-    // A unit the run ends inside is left out.
-    RepairUnit();
-    if (!open_) return;  // the file was removed
-  } else if (!out_.empty()) {
+  if (!out_.empty()) {
     (void)Hand(out_.data(), out_.size());
     out_.clear();
   }

@@ -42,6 +42,8 @@ void UnregisterHeldOutput(HeldOutput* owner);
 
 class FileChannel {
  public:
+  // `unit`: the channel's number, by which diagnostics name it (20 the road
+  // file, 30 a track file, -1 the console output).
   explicit FileChannel(int unit) : unit_(unit) {}
   FileChannel(const FileChannel&) = delete;
   FileChannel& operator=(const FileChannel&) = delete;
@@ -101,7 +103,7 @@ class FileChannel {
   void Write(std::string_view bytes) {
     if (mode_ == platform::AccessMode::ReadOnly) RefuseWrite();
     out_.append(bytes);
-    if (out_.size() >= flushAt_) Flush();
+    if (out_.size() >= FlushThreshold) Flush();
   }
   // Hands what is buffered to the system; a refusal ends the run with 38.
   void Flush();
@@ -118,32 +120,15 @@ class FileChannel {
   // Why the file could not be opened for writing (not Writable()).
   platform::SystemError WriteRefusedCause() const { return writeRefused_; }
   // Hands what is buffered and then `bytes` (whole records) to the system in
-  // one write, outside any unit, and reports nothing: None, or why the
-  // system refused them (HandedLast tells how many it took). The caller
-  // decides what a refusal undoes (CutBack, RemoveFile).
+  // one write and reports nothing: None, or why the system refused them
+  // (HandedLast tells how many it took). The caller decides what a refusal
+  // undoes (CutBack, RemoveFile).
   [[nodiscard]] platform::SystemError WriteWhole(std::string_view bytes);
   std::size_t HandedLast() const { return handed_; }
   // Cuts the file back to its first `length` bytes, reporting nothing.
   void CutBack(std::uint64_t length);
   // Closes the channel and removes its file, reporting nothing.
   void RemoveFile();
-
-  // Output in units (a track segment) that reach the file whole or not at
-  // all. BeginUnit marks where a unit starts in a file of `length` bytes,
-  // `created` when the file was created for this unit. Until EndUnit the
-  // unit's bytes are held back and handed to the system in one write, or,
-  // once they pass UnitPieceBytes, in pieces that each end where a Write
-  // ended (whole records).
-  // A run that ends before EndUnit (a severe diagnostic, an interrupt), or a
-  // write the system refuses, leaves the unit out: what is held back is
-  // dropped, a file created for the unit is removed and any other is cut back
-  // to `length` when a piece reached it. The diagnostic stays the same, also
-  // when that repair fails.
-  static constexpr std::size_t UnitPieceBytes = std::size_t{4} << 20;
-  void BeginUnit(std::uint64_t length, bool created);
-  // Writes the unit out (38 when refused, after the repair above) and
-  // returns the number of its bytes: WriteThrough(last), then the unit ends.
-  std::uint64_t EndUnit(std::string_view last = {});
 
   // Size and modification time of the open file, for telling whether it has
   // changed between two opens.
@@ -163,9 +148,7 @@ class FileChannel {
   // Hands `size` bytes to the system (in UTF-8 for a console that takes it);
   // None, or why the system refused them.
   platform::SystemError Hand(const char* bytes, std::size_t size);
-  // Leaves the unit in progress out of the file (BeginUnit).
-  void RepairUnit();
-  // Ends the run for a write the system refused: 38, the unit left out.
+  // Ends the run for a write the system refused: 38.
   [[noreturn]] void Refused(platform::SystemError refused);
   void Release();
   [[noreturn]] void RefuseWrite();
@@ -197,15 +180,7 @@ class FileChannel {
   std::int64_t lineNumber_ = 0;
 
   std::string out_;
-  std::size_t flushAt_ = FlushThreshold;  // UnitPieceBytes inside a unit
   bool appending_ = false;  // writes go to the file's end (AppendAll)
-
-  // The unit in progress (BeginUnit): where it starts, whether its file was
-  // created for it, and its bytes the system took so far.
-  bool inUnit_ = false;
-  bool unitCreated_ = false;
-  std::uint64_t unitStart_ = 0;
-  std::uint64_t unitBytes_ = 0;
   std::size_t handed_ = 0;  // bytes the system took in the last write
 };
 

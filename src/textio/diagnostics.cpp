@@ -114,7 +114,7 @@ std::string Cause(int number, const DiagnosticPlace& place) {
     cause += platform::FullPathName(place.nameSource.fileName);
     return cause;
   }
-  cause = platform::ErrorMessage(place.cause);
+  cause = platform::ErrorMessage(place.cause, platform::TextEncoding::Cp932);
   if (!cause.empty()) return cause;
   switch (number) {
     case EndOfFileDuringRead:

@@ -157,7 +157,8 @@ std::size_t ParseJournal(std::string_view bytes,
 }
 
 std::string Why(platform::SystemError error) {
-  std::string why = platform::ErrorMessage(error);
+  std::string why =
+      platform::ErrorMessage(error, platform::TextEncoding::Cp932);
   return why.empty() ? std::string("the system refused it") : why;
 }
 

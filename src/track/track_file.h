@@ -74,8 +74,7 @@ inline constexpr std::size_t GatherBytes = std::size_t{16} << 10;
 // quarter of it is free again.
 inline constexpr std::size_t GatherBudget = std::size_t{32} << 20;
 // A segment handed over in one write at most: a longer one goes in pieces.
-inline constexpr std::size_t MaxSegmentWrite =
-    textio::FileChannel::UnitPieceBytes;
+inline constexpr std::size_t MaxSegmentWrite = std::size_t{4} << 20;
 
 // What a run has written into its track files: whole arcs handed over (an
 // arc left out is not counted), their vertex lines, and the files that got

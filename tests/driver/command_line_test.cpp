@@ -14,7 +14,8 @@ struct GrammarCase {
   std::vector<std::string> arguments;
   Action action;
   int threads;
-  const char* folder;  // nullptr: none given
+  const char* folder;           // nullptr: none given
+  const char* error = nullptr;  // for a UsageError
 };
 
 TEST(CommandLineTest, OptionsAndTheFolder) {
@@ -34,10 +35,33 @@ TEST(CommandLineTest, OptionsAndTheFolder) {
        3,
        nullptr},
       {{"a", "--help", "b"}, Action::ShowHelp, 0, "a"},
-      {{"--bogus", "--help"}, Action::UsageError, 0, nullptr},
+      {{"--bogus", "--help"},
+       Action::UsageError,
+       0,
+       nullptr,
+       "unknown option '--bogus'"},
+      {{"--bogus=1"},
+       Action::UsageError,
+       0,
+       nullptr,
+       "unknown option '--bogus'"},
+      {{"-t"}, Action::UsageError, 0, nullptr, "unknown option '-t'"},
+      {{"--help=x"},
+       Action::UsageError,
+       0,
+       nullptr,
+       "option --help takes no value"},
       // A value that looks like an option is the value.
-      {{"--threads", "--help"}, Action::UsageError, 0, nullptr},
-      {{"a", "--", "b"}, Action::UsageError, 0, nullptr},
+      {{"--threads", "--help"},
+       Action::UsageError,
+       0,
+       nullptr,
+       "--threads takes a whole number from 1 to 64, not '--help'"},
+      {{"a", "--", "b"},
+       Action::UsageError,
+       0,
+       nullptr,
+       "more than one folder: 'a' and 'b'"},
   };
   for (const GrammarCase& c : cases) {
     std::string shown;
@@ -46,7 +70,7 @@ TEST(CommandLineTest, OptionsAndTheFolder) {
     CommandLine line = ParseCommandLine(c.arguments);
     EXPECT_EQ(line.action, c.action) << line.error;
     if (c.action == Action::UsageError) {
-      EXPECT_NE(line.error, "");
+      EXPECT_EQ(line.error, c.error);
       continue;
     }
     EXPECT_EQ(line.settings.threads, c.threads);
@@ -82,104 +106,69 @@ TEST(CommandLineTest, HelpListsEveryOption) {
   EXPECT_EQ(start, help.size());
 }
 
-// The datum options: one of the two at most, each in both spellings; any
-// other shift is a usage error that names the value. Any of them states the
-// choice (the run then has no notice of unshifted Tokyo-datum data).
-TEST(CommandLineTest, DatumOptions) {
-  using geodesy::DatumShiftMethod;
-  struct DatumCase {
-    std::vector<std::string> arguments;
-    DatumShiftMethod method;  // for a run
-    const char* gridFile;
-    const char* error;  // nullptr: the line runs
-  };
-  const DatumCase cases[] = {
-      {{}, DatumShiftMethod::None, "", nullptr},
-      {{"--datum-shift", "helmert"}, DatumShiftMethod::Helmert, "", nullptr},
-      {{"--datum-shift=helmert", "d"}, DatumShiftMethod::Helmert, "", nullptr},
-      {{"--datum-shift", "none"}, DatumShiftMethod::None, "", nullptr},
-      {{"--datum-shift=helmert", "--datum-shift=none"},
-       DatumShiftMethod::None,
-       "",
-       nullptr},
-      {{"--datum-grid", "g.par"}, DatumShiftMethod::Grid, "g.par", nullptr},
-      {{"--datum-grid=a b.par"}, DatumShiftMethod::Grid, "a b.par", nullptr},
-      {{"--datum-shift", "Helmert"},
-       DatumShiftMethod::None,
-       "",
-       "--datum-shift takes 'helmert' or 'none', not 'Helmert'"},
-      {{"--datum-shift="},
-       DatumShiftMethod::None,
-       "",
-       "--datum-shift takes 'helmert' or 'none', not ''"},
-      {{"--datum-shift"},
-       DatumShiftMethod::None,
-       "",
-       "option --datum-shift needs a value (helmert|none)"},
-      {{"--datum-grid="},
-       DatumShiftMethod::None,
-       "",
-       "--datum-grid needs a file name"},
-      {{"--datum-shift", "helmert", "--datum-grid", "g.par"},
-       DatumShiftMethod::None,
-       "",
-       "--datum-shift and --datum-grid exclude each other"},
-      {{"--datum-shift", "none", "--datum-grid", "g.par"},
-       DatumShiftMethod::None,
-       "",
-       "--datum-shift and --datum-grid exclude each other"},
-      {{"--datum-grid", "g.par", "--datum-shift=none"},
-       DatumShiftMethod::None,
-       "",
-       "--datum-shift and --datum-grid exclude each other"},
-  };
-  for (const DatumCase& c : cases) {
-    std::string shown;
-    for (const std::string& a : c.arguments) shown += "[" + a + "]";
-    SCOPED_TRACE(shown);
-    CommandLine line = ParseCommandLine(c.arguments);
-    if (c.error != nullptr) {
-      EXPECT_EQ(line.action, Action::UsageError);
-      EXPECT_EQ(line.error, c.error);
-      continue;
-    }
-    EXPECT_EQ(line.action, Action::Run) << line.error;
-    EXPECT_EQ(line.settings.datumShift, c.method);
-    EXPECT_EQ(line.settings.datumGridFile, c.gridFile);
-    EXPECT_EQ(line.settings.datumShiftStated, !c.arguments.empty());
-  }
-}
-
+// Each option in both spellings, and the faults of their values, in words
+// that quote them. A datum option states the choice (the run then has no
+// notice of unshifted Tokyo-datum data); the two exclude each other.
 // --unnamed answers the question (write 1, skip 0); --output names the
 // folder as given (it is looked at when the run starts).
-TEST(CommandLineTest, AnswerAndOutputFolder) {
+TEST(CommandLineTest, OptionValues) {
+  using geodesy::DatumShiftMethod;
   struct Case {
     std::vector<std::string> arguments;
-    int answer;          // -1: none, the question is asked
-    const char* output;  // nullptr: none
-    const char* error;   // nullptr: the line runs
+    const char* error = nullptr;  // nullptr: the line runs, as follows
+    DatumShiftMethod method = DatumShiftMethod::None;
+    const char* gridFile = "";
+    bool datumStated = false;
+    int answer = -1;               // -1: none, the question is asked
+    const char* output = nullptr;  // nullptr: none
   };
   const Case cases[] = {
-      {{}, -1, nullptr, nullptr},
-      {{"--unnamed", "write"}, 1, nullptr, nullptr},
-      {{"--unnamed=skip", "d"}, 0, nullptr, nullptr},
-      {{"--unnamed", "skip", "--unnamed", "write"}, 1, nullptr, nullptr},
-      {{"--output", "out", "d"}, -1, "out", nullptr},
-      {{"--output=../o u t"}, -1, "../o u t", nullptr},
-      {{"--unnamed", "yes"},
-       -1,
-       nullptr,
-       "--unnamed takes 'write' or 'skip', not 'yes'"},
-      {{"--unnamed=1"},
-       -1,
-       nullptr,
-       "--unnamed takes 'write' or 'skip', not '1'"},
-      {{"--unnamed"},
-       -1,
-       nullptr,
-       "option --unnamed needs a value (write|skip)"},
-      {{"--output="}, -1, nullptr, "--output needs a folder name"},
-      {{"d", "--output"}, -1, nullptr, "option --output needs a value (DIR)"},
+      {.arguments = {}},
+      {.arguments = {"--datum-shift", "helmert"},
+       .method = DatumShiftMethod::Helmert,
+       .datumStated = true},
+      {.arguments = {"--datum-shift=helmert", "d"},
+       .method = DatumShiftMethod::Helmert,
+       .datumStated = true},
+      {.arguments = {"--datum-shift", "none"}, .datumStated = true},
+      {.arguments = {"--datum-shift=helmert", "--datum-shift=none"},
+       .datumStated = true},
+      {.arguments = {"--datum-grid", "g.par"},
+       .method = DatumShiftMethod::Grid,
+       .gridFile = "g.par",
+       .datumStated = true},
+      {.arguments = {"--datum-grid=a b.par"},
+       .method = DatumShiftMethod::Grid,
+       .gridFile = "a b.par",
+       .datumStated = true},
+      {.arguments = {"--unnamed", "write"}, .answer = 1},
+      {.arguments = {"--unnamed=skip", "d"}, .answer = 0},
+      {.arguments = {"--unnamed", "skip", "--unnamed", "write"}, .answer = 1},
+      {.arguments = {"--output", "out", "d"}, .output = "out"},
+      {.arguments = {"--output=../o u t"}, .output = "../o u t"},
+      {.arguments = {"--datum-shift", "Helmert"},
+       .error = "--datum-shift takes 'helmert' or 'none', not 'Helmert'"},
+      {.arguments = {"--datum-shift="},
+       .error = "--datum-shift takes 'helmert' or 'none', not ''"},
+      {.arguments = {"--datum-shift"},
+       .error = "option --datum-shift needs a value (helmert|none)"},
+      {.arguments = {"--datum-grid="},
+       .error = "--datum-grid needs a file name"},
+      {.arguments = {"--datum-shift", "helmert", "--datum-grid", "g.par"},
+       .error = "--datum-shift and --datum-grid exclude each other"},
+      {.arguments = {"--datum-shift", "none", "--datum-grid", "g.par"},
+       .error = "--datum-shift and --datum-grid exclude each other"},
+      {.arguments = {"--datum-grid", "g.par", "--datum-shift=none"},
+       .error = "--datum-shift and --datum-grid exclude each other"},
+      {.arguments = {"--unnamed", "yes"},
+       .error = "--unnamed takes 'write' or 'skip', not 'yes'"},
+      {.arguments = {"--unnamed=1"},
+       .error = "--unnamed takes 'write' or 'skip', not '1'"},
+      {.arguments = {"--unnamed"},
+       .error = "option --unnamed needs a value (write|skip)"},
+      {.arguments = {"--output="}, .error = "--output needs a folder name"},
+      {.arguments = {"d", "--output"},
+       .error = "option --output needs a value (DIR)"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -192,6 +181,9 @@ TEST(CommandLineTest, AnswerAndOutputFolder) {
       continue;
     }
     ASSERT_EQ(line.action, Action::Run) << line.error;
+    EXPECT_EQ(line.settings.datumShift, c.method);
+    EXPECT_EQ(line.settings.datumGridFile, c.gridFile);
+    EXPECT_EQ(line.settings.datumShiftStated, c.datumStated);
     EXPECT_EQ(line.settings.answer.value_or(-1), c.answer);
     EXPECT_EQ(line.output.value_or("(none)"),
               c.output != nullptr ? c.output : "(none)");

@@ -13,6 +13,7 @@
 #include "export/export_errors.h"
 #include "export_test_support.h"
 #include "platform/platform.h"
+#include "platform/platform_testing.h"
 
 namespace trkexport {
 namespace {
@@ -46,7 +47,7 @@ std::vector<std::string> Entries(const std::filesystem::path& folder) {
 const std::string GoodTrack =
     TrackText({{"R_00000001", {"T  N35.0000000 E139.0000000"}}});
 
-TEST(RunExportTest, UsageErrorsAreOneLineAndStatusTwo) {
+TEST(RunExportTest, UsageErrorsAreOneLineAndStatusThree) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{}, "trkexport: no output format: give --to (see trkexport --help)\n"},
       {{"x.trk"},
@@ -89,6 +90,15 @@ TEST(RunExportTest, UsageErrorsAreOneLineAndStatusTwo) {
        "trkexport: empty --tiles-attribution (see trkexport --help)\n"},
       {{"--to", "html", "a.trk", "--tiles"},
        "trkexport: option --tiles needs a value (see trkexport --help)\n"},
+      {{"--to", "gpx", "a.trk", "--output"},
+       "trkexport: option --output needs a file name (see trkexport "
+       "--help)\n"},
+      // An option that takes no value, given one, is no option.
+      {{"--to=gpx", "--drop-repeats=1", "a.trk"},
+       "trkexport: unknown option '--drop-repeats=1' (see trkexport --help)\n"},
+      // --help reads on: a fault after it is reported.
+      {{"--help", "--bogus=1"},
+       "trkexport: unknown option '--bogus=1' (see trkexport --help)\n"},
   };
   for (const auto& [arguments, message] : cases) {
     SCOPED_TRACE(message);

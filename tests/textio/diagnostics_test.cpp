@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/platform_testing.h"
 #include "run_ended.h"
 #include "test_support.h"
 #include "textio/channel.h"

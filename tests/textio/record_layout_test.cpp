@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/platform_testing.h"
 #include "run_ended.h"
 #include "test_support.h"
 #include "textio/channel.h"
