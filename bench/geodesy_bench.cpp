@@ -179,7 +179,8 @@ void BM_ConvertVertexNoShift(benchmark::State& state) {
 BENCHMARK(BM_ConvertVertexNoShift)->Arg(0)->Arg(1);
 
 void BM_ConvertVertexTranslation(benchmark::State& state) {
-  TimeConversion(state, {geodesy::DatumShiftMethod::Helmert, nullptr});
+  TimeConversion(state,
+                 {geodesy::DatumShiftMethod::GeocentricTranslation, nullptr});
 }
 BENCHMARK(BM_ConvertVertexTranslation)->Arg(0)->Arg(1);
 

@@ -44,9 +44,9 @@ std::optional<std::string> TakeDatumShift(std::string_view value,
   if (line.settings.datumShift == geodesy::DatumShiftMethod::Grid) {
     return "--datum-shift and --datum-grid exclude each other";
   }
-  line.settings.datumShift = value == "helmert"
-                                 ? geodesy::DatumShiftMethod::Helmert
-                                 : geodesy::DatumShiftMethod::None;
+  line.settings.datumShift =
+      value == "helmert" ? geodesy::DatumShiftMethod::GeocentricTranslation
+                         : geodesy::DatumShiftMethod::None;
   line.settings.datumShiftStated = true;
   return std::nullopt;
 }

@@ -23,9 +23,10 @@ namespace geodesy {
 // How the vertices of Tokyo-datum data sets are moved after their
 // conversion.
 enum class DatumShiftMethod {
-  None,     // as converted, on the data set's own datum
-  Helmert,  // GeocentricTranslation::TokyoToWgs84(); users name it "helmert"
-  Grid,     // the grid's shift, the translation where the grid has no cell
+  None,  // as converted, on the data set's own datum
+  // GeocentricTranslation::TokyoToWgs84(); users name it "helmert".
+  GeocentricTranslation,
+  Grid,  // the grid's shift, the translation where the grid has no cell
 };
 
 // The shift of a run: a small value to copy. For Grid, `grid` points to the
@@ -50,7 +51,8 @@ class VertexConversion {
   // The vertex at `p` in decimal degrees, as its vertex line gives it:
   // ZoneConverter::Convert, joined by DmsToDegrees, then moved by the data
   // set's shift.
-  // - Helmert: the translation given the sines and cosines the conversion
+  // - GeocentricTranslation: the translation given the sines and cosines the
+  // conversion
   //   has at hand (ZoneConverter::ConvertWithTrig).
   // - Grid: the interpolated shift, in seconds, over 3600 added to each
   //   field; where the grid has no cell, the translation of the point, its
@@ -83,7 +85,7 @@ class VertexConversion {
 // predicted branch and no call.
 inline GeoPoint VertexConversion::Convert(PlaneRectPoint p) {
   switch (method_) {
-    case DatumShiftMethod::Helmert: {
+    case DatumShiftMethod::GeocentricTranslation: {
       const ConvertedVertex v = converter_.ConvertWithTrig(p);
       return translation_.Apply(Degrees(v.dms), v.latitude, v.longitude);
     }

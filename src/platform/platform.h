@@ -327,11 +327,6 @@ enum class PathKind { Missing, File, Folder, Other };
 // name from the road data).
 [[nodiscard]] SystemError RemoveByUtf8Name(std::string_view name);
 
-// ErrorMessage, in UTF-8, for the error of the call of this thread that
-// failed last, for a caller that did not keep the SystemError; call it
-// directly after the failing call.
-std::string LastErrorMessage();
-
 // Writes UTF-8 text to standard error; a Windows console gets it as UTF-16,
 // so it shows every character whatever its code page.
 [[nodiscard]] SystemError WriteErrorText(std::string_view text);

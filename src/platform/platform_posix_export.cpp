@@ -144,10 +144,6 @@ SystemError RemoveByUtf8Name(std::string_view name) {
                                                   : SystemError::None;
 }
 
-std::string LastErrorMessage() {
-  return ErrorMessage(FromErrno(errno), TextEncoding::Utf8);
-}
-
 SystemError WriteErrorText(std::string_view text) {
   return WriteAll(StandardError(), text.data(), text.size()).error;
 }

@@ -192,10 +192,6 @@ SystemError RemoveByUtf8Name(std::string_view name) {
                                    : FromLastError(GetLastError());
 }
 
-std::string LastErrorMessage() {
-  return ErrorMessage(FromLastError(GetLastError()), TextEncoding::Utf8);
-}
-
 SystemError WriteErrorText(std::string_view text) {
   HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode;

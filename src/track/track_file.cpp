@@ -189,7 +189,8 @@ void TrackFiles::Emit(Held& held, bool failing) {
   const std::uint64_t length = held.left.size;
   textio::FileChannel& channel = held.channel;
   platform::SystemError refused = channel.WriteWhole(
-      sized && length == 0 ? bytes.WithHeader(trackformat::FileHeader) : bytes.bytes());
+      sized && length == 0 ? bytes.WithHeader(trackformat::FileHeader)
+                           : bytes.bytes());
   if (refused != platform::SystemError::None) {
     if (held.created && !held.segmentsReached && sized &&
         length == trackformat::FileHeader.size()) {

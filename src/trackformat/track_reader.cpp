@@ -100,7 +100,9 @@ std::optional<ReadFailure> ReadTrackFile(std::string_view path,
                                          TrackVisitor& visitor) {
   platform::OpenResult opened = platform::OpenInputByUtf8Name(path);
   if (opened.error != platform::SystemError::None) {
-    return ReadFailure{0, "cannot open: " + platform::LastErrorMessage()};
+    return ReadFailure{
+        0, "cannot open: " + platform::ErrorMessage(
+                                 opened.error, platform::TextEncoding::Utf8)};
   }
   TrackParser parser(visitor);
   // Lines are cut from a window of the file; a line that runs past the
@@ -120,7 +122,9 @@ std::optional<ReadFailure> ReadTrackFile(std::string_view path,
     platform::TransferResult got = platform::ReadSome(
         opened.file, buffer.data() + held, buffer.size() - held);
     if (got.error != platform::SystemError::None) {
-      failure = ReadFailure{0, "read error: " + platform::LastErrorMessage()};
+      failure = ReadFailure{
+          0, "read error: " + platform::ErrorMessage(
+                                  got.error, platform::TextEncoding::Utf8)};
       break;
     }
     std::size_t end = held + got.count;
@@ -155,7 +159,9 @@ std::optional<ReadFailure> ReadTrackFile(std::string_view path,
   }
   platform::SystemError closed = platform::CloseFile(opened.file);
   if (!failure && closed != platform::SystemError::None) {
-    failure = ReadFailure{0, "read error: " + platform::LastErrorMessage()};
+    failure = ReadFailure{
+        0, "read error: " +
+               platform::ErrorMessage(closed, platform::TextEncoding::Utf8)};
   }
   return failure;
 }

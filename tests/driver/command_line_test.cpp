@@ -125,10 +125,10 @@ TEST(CommandLineTest, OptionValues) {
   const Case cases[] = {
       {.arguments = {}},
       {.arguments = {"--datum-shift", "helmert"},
-       .method = DatumShiftMethod::Helmert,
+       .method = DatumShiftMethod::GeocentricTranslation,
        .datumStated = true},
       {.arguments = {"--datum-shift=helmert", "d"},
-       .method = DatumShiftMethod::Helmert,
+       .method = DatumShiftMethod::GeocentricTranslation,
        .datumStated = true},
       {.arguments = {"--datum-shift", "none"}, .datumStated = true},
       {.arguments = {"--datum-shift=helmert", "--datum-shift=none"},

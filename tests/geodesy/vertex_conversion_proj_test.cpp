@@ -52,7 +52,8 @@ std::string Exact(double v) {
   return text;
 }
 
-constexpr DatumShift ByTranslation{DatumShiftMethod::Helmert, nullptr};
+constexpr DatumShift ByTranslation{DatumShiftMethod::GeocentricTranslation,
+                                   nullptr};
 
 // Metres between two nearby points, on a sphere of WGS 84's mean radius:
 // good to a fraction of a percent over a few kilometres.

@@ -20,7 +20,8 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 const std::string Tokyo = DatumField("TOKYO");
 constexpr DatumShift NoShift{};
-constexpr DatumShift ByTranslation{DatumShiftMethod::Helmert, nullptr};
+constexpr DatumShift ByTranslation{DatumShiftMethod::GeocentricTranslation,
+                                   nullptr};
 
 bool SameBits(GeoPoint lhs, GeoPoint rhs) {
   return std::memcmp(&lhs, &rhs, sizeof lhs) == 0;
