@@ -2,6 +2,7 @@
 // or a web map page, to standard output or to a file written whole.
 //
 //   trkexport --to gpx|geojson|svg|html [-o FILE] [--drop-repeats]
+//             [--per-segment]
 //             [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...
 //
 // A PATH is a track file or a folder (its *.trk files in name order). With
