@@ -469,9 +469,17 @@ Outcome RunInFolder(const std::vector<std::string_view>& parts,
     if (name == "dir1.txt" || name == "dir2.txt") {
     } else if (existing && name == ExistingTrack) {
       Require(bytes.starts_with(part(5)), "the earlier track file lost bytes");
-      Require(fuzzsupport::AreWholeSegments(
-                  std::string_view(bytes).substr(part(5).size()), false),
-              "the earlier track file got more than whole segments");
+      if (part(5).empty() && !bytes.empty()) {
+        // Found empty, it gets the header before its first segment, as a
+        // new file does.
+        Require(fuzzsupport::IsNewTrackFile(bytes, false),
+                "the earlier, empty track file is not a header and whole "
+                "segments");
+      } else {
+        Require(fuzzsupport::AreWholeSegments(
+                    std::string_view(bytes).substr(part(5).size()), false),
+                "the earlier track file got more than whole segments");
+      }
     } else {
       Require(fuzzsupport::IsNewTrackFile(bytes, false),
               "a track file is not a header and whole segments");

@@ -153,6 +153,9 @@ def whole_runs():
     write("whole_run", "existing-edited",
           whole_run(b"1\n", b"f\r\nf\r\n", b"s\r\n\x1a\r\nnot read\r\n", atr, arc,
                     b"H  something\r\nlast line"))
+    # Found empty (a crash after its creation): the header comes first.
+    write("whole_run", "existing-empty",
+          whole_run(b"1\n", b"f\r\n", b"s\r\n", atr, arc, b""))
     write("whole_run", "existing-open-quote",
           whole_run(b"1\n", b"f\r\n", b"s\r\n", atr, arc, b"'open"))
     write("whole_run", "interrupt",
