@@ -16,8 +16,6 @@ class MemoryBlock {
   // them.
   explicit MemoryBlock(std::size_t bytes);
   ~MemoryBlock();
-  MemoryBlock(MemoryBlock&& other) noexcept;
-  MemoryBlock& operator=(MemoryBlock&& other) noexcept;
   MemoryBlock(const MemoryBlock&) = delete;
   MemoryBlock& operator=(const MemoryBlock&) = delete;
 
@@ -25,8 +23,6 @@ class MemoryBlock {
   std::size_t size() const { return size_; }
 
  private:
-  void Free();
-
   char* data_ = nullptr;
   std::size_t size_ = 0;
   // What the system handed out, when it differs from data_ and size_.

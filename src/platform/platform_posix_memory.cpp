@@ -1,7 +1,6 @@
 #include <sys/mman.h>
 
 #include <cstdint>
-#include <utility>
 
 #include "platform/memory_block.h"
 
@@ -31,7 +30,9 @@ MemoryBlock::MemoryBlock(std::size_t bytes) {
   (void)madvise(data_, bytes, MADV_HUGEPAGE);
 }
 
-MemoryBlock::~MemoryBlock() { Free(); }
+MemoryBlock::~MemoryBlock() {
+  if (mapped_ != nullptr) (void)munmap(mapped_, mappedBytes_);
+}
 
 void PreferLargePages(char* data, std::size_t bytes) {
   const auto start = reinterpret_cast<std::uintptr_t>(data);
@@ -39,31 +40,6 @@ void PreferLargePages(char* data, std::size_t bytes) {
   const std::uintptr_t end = (start + bytes) & ~(LargePage - 1);
   if (first >= end) return;
   (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-
-MemoryBlock::MemoryBlock(MemoryBlock&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, nullptr)),
-      mappedBytes_(std::exchange(other.mappedBytes_, 0)) {}
-
-MemoryBlock& MemoryBlock::operator=(MemoryBlock&& other) noexcept {
-  if (this != &other) {
-    Free();
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    mapped_ = std::exchange(other.mapped_, nullptr);
-    mappedBytes_ = std::exchange(other.mappedBytes_, 0);
-  }
-  return *this;
-}
-
-void MemoryBlock::Free() {
-  if (mapped_ != nullptr) (void)munmap(mapped_, mappedBytes_);
-  mapped_ = nullptr;
-  mappedBytes_ = 0;
-  data_ = nullptr;
-  size_ = 0;
 }
 
 }  // namespace platform
