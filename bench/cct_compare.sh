@@ -6,15 +6,19 @@
 # them with cct (the inverse transverse Mercator of the sub-folder's zone on
 # its ellipsoid, no datum shift), one cct run per sub-folder, while road2trk
 # converts the tree itself with one thread (answer 1: every arc written).
-# Alternates the two ROUNDS times and prints the medians of wall time.
+# Alternates them ROUNDS times and prints the medians of wall time. Further
+# builds of road2trk after the tree take their turns in the same rounds, so
+# that builds are compared under the same load.
 #
-#   bench/cct_compare.sh ROUNDS ROAD2TRK TREE
+#   bench/cct_compare.sh ROUNDS ROAD2TRK TREE [ROAD2TRK...]
 set -euo pipefail
 export LC_ALL=C
 
 rounds=$1
-bin=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+Absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+bins=("$(Absolute "$2")")
 tree=$3
+for extra in "${@:4}"; do bins+=("$(Absolute "$extra")"); done
 points=$(mktemp -d)
 trap 'rm -rf "$points"' EXIT
 
@@ -57,11 +61,14 @@ PY
 answer=$(mktemp)
 printf '1\n' >"$answer"
 TIMEFORMAT='%R'
-r2t=() cct_times=()
+declare -a r2t  # r2t[b] holds build b's times
+cct_times=()
 for ((round = 1; round <= rounds; round++)); do
-  find "$tree" -maxdepth 1 -type f -name '*.trk' -delete
-  t=$({ time (cd "$tree" && ROAD2TRK_THREADS=1 "$bin" <"$answer" >/dev/null 2>&1); } 2>&1)
-  r2t+=("$t")
+  for b in "${!bins[@]}"; do
+    find "$tree" -maxdepth 1 -type f -name '*.trk' -delete
+    t=$({ time (cd "$tree" && ROAD2TRK_THREADS=1 "${bins[b]}" <"$answer" >/dev/null 2>&1); } 2>&1)
+    r2t[b]+="$t "
+  done
   t=$({ time (while read -r name pipeline; do
                # shellcheck disable=SC2086
                cct -o "$points/$name.out" $pipeline "$points/$name.txt"
@@ -71,7 +78,11 @@ done
 find "$tree" -maxdepth 1 -type f -name '*.trk' -delete
 rm -f "$answer"
 Median() { printf '%s\n' "$@" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
-a=$(Median "${r2t[@]}") b=$(Median "${cct_times[@]}")
-echo "road2trk (1 thread): ${r2t[*]}  median $a s"
-echo "cct:                 ${cct_times[*]}  median $b s"
-awk -v a="$a" -v b="$b" 'BEGIN { printf "cct / road2trk: %.2f\n", b / a }'
+c=$(Median "${cct_times[@]}")
+echo "cct:                 ${cct_times[*]}  median $c s"
+for b in "${!bins[@]}"; do
+  # shellcheck disable=SC2086
+  a=$(Median ${r2t[b]})
+  echo "road2trk (1 thread) ${bins[b]}: ${r2t[b]} median $a s"
+  awk -v a="$a" -v c="$c" 'BEGIN { printf "  cct / road2trk: %.2f\n", c / a }'
+done

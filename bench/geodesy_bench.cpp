@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -189,5 +190,29 @@ void BM_ConvertVertexGrid(benchmark::State& state) {
                  {geodesy::DatumShiftMethod::Grid, &TheShiftFixture().grid});
 }
 BENCHMARK(BM_ConvertVertexGrid)->Arg(0)->Arg(1);
+
+// The conversion loop's way: vertices along a road in batches of
+// ZoneConverter::MaxBatch (VertexConversion::ConvertMany), for each shift
+// method (range(0): 0 none, 1 the translation, 2 the grid).
+void BM_ConvertVerticesInBatches(benchmark::State& state) {
+  const ShiftFixture& f = TheShiftFixture();
+  constexpr geodesy::DatumShiftMethod Methods[] = {
+      geodesy::DatumShiftMethod::None,
+      geodesy::DatumShiftMethod::GeocentricTranslation,
+      geodesy::DatumShiftMethod::Grid};
+  geodesy::VertexConversion conversion(
+      7, f.datum, {Methods[static_cast<std::size_t>(state.range(0))], &f.grid});
+  constexpr std::size_t Batch = geodesy::ZoneConverter::MaxBatch;
+  geodesy::GeoPoint out[Batch];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    conversion.ConvertMany(std::span(f.road).subspan(i, Batch), out);
+    benchmark::DoNotOptimize(out);
+    i = (i + Batch) & (SampleCount - 1);  // SampleCount is a multiple
+  }
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<std::int64_t>(Batch));
+}
+BENCHMARK(BM_ConvertVerticesInBatches)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "driver/sub_folder.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
+#include <span>
 
 #include "geodesy/ellipsoid.h"
 #include "geodesy/plane_to_geographic.h"
@@ -18,6 +20,9 @@ namespace {
 // Room past a sub-folder's limit in its segment buffer: one arc header and
 // one vertex line.
 constexpr std::size_t SegmentSlack = 256;
+
+// Vertices read and converted together.
+constexpr std::size_t VertexBatch = geodesy::ZoneConverter::MaxBatch;
 
 void CountDataSet(RunState& run, bool onBessel) {
   ++run.dataSets;
@@ -150,6 +155,8 @@ bool ConvertArcs(textio::FileChannel& roadFile,
   geodesy::VertexConversion conversion(atr.zone, attributes.datumText.view(),
                                        runShift);
   const RoadNameTable& table = attributes.table;
+  std::array<geodesy::PlaneRectPoint, VertexBatch> points;
+  std::array<geodesy::GeoPoint, VertexBatch> converted;
   for (std::int32_t k = 0; k < arcHeader.recordCount; ++k) {
     if (!sink.Continues()) return false;
     std::optional<RoadArc> arc = ReadNextArc(arcs);
@@ -169,15 +176,30 @@ bool ConvertArcs(textio::FileChannel& roadFile,
     std::size_t start = out.size();
     std::size_t limit = sink.Limit(start);
     track::AppendArcHeader(out, title.view());
-    for (std::int32_t i = 0; i < arc->vertexCount; ++i) {
-      const geodesy::PlaneRectPoint p = ReadNextVertex(arcs);
-      textio::CheckInterrupt();
-      track::AppendVertexLine(out, conversion.Convert(p), place);
-      if (out.size() >= limit) {
-        if (!sink.Piece(out, start)) return false;
-        start = out.size();
-        limit = sink.Limit(start);
+    // The vertices are read and converted a batch at a time, then written
+    // one by one. A record that cannot be read ends the run only after the
+    // vertices before it are written, as when each is read, converted and
+    // written in turn.
+    for (std::int32_t i = 0; i < arc->vertexCount;) {
+      const std::size_t batch = std::min<std::size_t>(
+          VertexBatch, static_cast<std::size_t>(arc->vertexCount - i));
+      std::size_t read = 0;
+      const std::optional<textio::CapturedDiagnostic> unreadable =
+          textio::CaptureDiagnostic([&] {
+            for (; read < batch; ++read) points[read] = ReadNextVertex(arcs);
+          });
+      conversion.ConvertMany(std::span(points.data(), read), converted);
+      for (std::size_t v = 0; v < read; ++v) {
+        textio::CheckInterrupt();
+        track::AppendVertexLine(out, converted[v], place);
+        if (out.size() >= limit) {
+          if (!sink.Piece(out, start)) return false;
+          start = out.size();
+          limit = sink.Limit(start);
+        }
       }
+      if (unreadable) textio::FailRun(*unreadable);
+      i += static_cast<std::int32_t>(batch);
     }
     sink.EndArc(out, start);
   }

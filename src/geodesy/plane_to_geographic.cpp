@@ -1,6 +1,8 @@
 #include "geodesy/plane_to_geographic.h"
 
+#include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 
 namespace geodesy {
@@ -72,25 +74,50 @@ FootpointCoefficients MakeFootpointCoefficients(const EvenPowers& powers) {
   return c;
 }
 
-// φ₁ from μ = (x / k₀ + S₀) / a. 2μ is μ + μ; 4μ, 6μ and 8μ are products.
+// μ = (x / k₀ + S₀) / a, the footpoint series' variable.
+double FootpointMu(double x, double s0, double a) {
+  return (x / CentralScaleFactor + s0) / a;
+}
+
+// The sines and cosines of multiples of μ that the series takes. 2μ is
+// μ + μ; 4μ, 6μ and 8μ are products.
+struct MultiplesOfMu {
+  double sin2, cos2, sin4, cos4, sin6, cos6, sin8;
+};
+MultiplesOfMu MultiplesOf(double mu) {
+  const double twoMu = mu + mu;
+  return MultiplesOfMu{std::sin(twoMu),    std::cos(twoMu),
+                       std::sin(4.0 * mu), std::cos(4.0 * mu),
+                       std::sin(6.0 * mu), std::cos(6.0 * mu),
+                       std::sin(8.0 * mu)};
+}
+
+// φ₁ from μ and its multiples.
+double FootpointSum(double mu, const MultiplesOfMu& m,
+                    const FootpointCoefficients& c) {
+  const double mu2 = mu * mu;
+  // The c₂ term leads, ahead of c₁μ: the series is summed in this order.
+  return c.c2 * m.sin2 + c.c1 * mu + c.c3 * m.sin4 + c.c4 * mu * m.cos2 +
+         c.c5 * m.sin6 + c.c6 * mu * m.cos4 + c.c7 * mu2 * m.sin2 +
+         c.c8 * m.sin2 * m.cos4 + c.c9 * m.sin8 + c.c10 * mu * m.cos6 +
+         c.c11 * mu * m.sin2 * m.sin4 + c.c12 * mu2 * m.sin4 +
+         c.c13 * mu2 * m.cos2 + c.c14 * m.sin6 * m.cos2;
+}
+
+// φ₁ of northing x.
 double FootpointSeries(double x, double s0, double a,
                        const FootpointCoefficients& c) {
-  const double mu = (x / CentralScaleFactor + s0) / a;
-  const double mu2 = mu * mu;
-  const double twoMu = mu + mu;
-  const double sin2 = std::sin(twoMu);
-  const double cos2 = std::cos(twoMu);
-  const double sin4 = std::sin(4.0 * mu);
-  const double cos4 = std::cos(4.0 * mu);
-  const double sin6 = std::sin(6.0 * mu);
-  const double cos6 = std::cos(6.0 * mu);
-  const double sin8 = std::sin(8.0 * mu);
-  // The c₂ term leads, ahead of c₁μ: the series is summed in this order.
-  return c.c2 * sin2 + c.c1 * mu + c.c3 * sin4 + c.c4 * mu * cos2 +
-         c.c5 * sin6 + c.c6 * mu * cos4 + c.c7 * mu2 * sin2 +
-         c.c8 * sin2 * cos4 + c.c9 * sin8 + c.c10 * mu * cos6 +
-         c.c11 * mu * sin2 * sin4 + c.c12 * mu2 * sin4 + c.c13 * mu2 * cos2 +
-         c.c14 * sin6 * cos2;
+  const double mu = FootpointMu(x, s0, a);
+  return FootpointSum(mu, MultiplesOf(mu), c);
+}
+
+// The library's sine, cosine and tangent of the footpoint latitude.
+struct FootpointTrig {
+  SinCos sinCos;
+  double tan;
+};
+FootpointTrig TrigOf(double phi1) {
+  return FootpointTrig{SinCos{std::sin(phi1), std::cos(phi1)}, std::tan(phi1)};
 }
 
 // What InverseSeries gives: φ and λ − λ₀ in radians, with the sine and
@@ -102,9 +129,9 @@ struct InverseResult {
   SinCos phi1;
 };
 
-// From the footpoint latitude φ₁ and the easting y (metres) to latitude and
-// longitude: the inverse transverse Mercator series, latitude through Y⁸ and
-// longitude through Y⁷. e2 = e·e, ep2 = e′·e′.
+// From the footpoint latitude φ₁ (with its sine, cosine and tangent) and the
+// easting y (metres) to latitude and longitude: the inverse transverse Mercator
+// series, latitude through Y⁸ and longitude through Y⁷. e2 = e·e, ep2 = e′·e′.
 //
 // Source: Krüger's series as given by J. C. B. Redfearn, "Transverse Mercator
 // formulae", Empire Survey Review 9(69), 318–322 (1948), inverse formulae,
@@ -112,17 +139,17 @@ struct InverseResult {
 // term η², the Y⁸ and Y⁷ terms none. With η = 0 every bracket below is
 // Redfearn's; e.g. the Y⁴ bracket is t(1 + η²)(12t² + 9ψ(1 − t²) − 4ψ²)
 // without its η⁶ term.
-inline InverseResult InverseSeries(double phi1, double y, double a, double e2,
-                                   double ep2) {
-  const double sinPhi1 = std::sin(phi1);
-  const double cosPhi1 = std::cos(phi1);
+inline InverseResult InverseSeries(double phi1, const FootpointTrig& trig,
+                                   double y, double a, double e2, double ep2) {
+  const double sinPhi1 = trig.sinCos.sin;
+  const double cosPhi1 = trig.sinCos.cos;
   const double sinSqPhi1 = sinPhi1 * sinPhi1;
   const double cosSqPhi1 = cosPhi1 * cosPhi1;
   const double eta2 = ep2 * cosSqPhi1;  // η²
   const double eta4 = eta2 * eta2;
   // N: radius of curvature in the prime vertical at φ₁.
   const double n = a / std::sqrt(1.0 - e2 * sinSqPhi1);
-  const double t = std::tan(phi1);
+  const double t = trig.tan;
   const double t2 = t * t;
   const double t4 = t2 * t2;
   const double t6 = t4 * t2;
@@ -169,7 +196,7 @@ inline InverseResult InverseSeries(double phi1, double y, double a, double e2,
       (y7 * (61.0 + 662.0 * t2 + 1320.0 * t4 + 720.0 * t6)) /
           (5040.0 * n7 * cosPhi1);
 
-  return InverseResult{phi, lambdaOffset, SinCos{sinPhi1, cosPhi1}};
+  return InverseResult{phi, lambdaOffset, trig.sinCos};
 }
 
 // φ and λ (radians) in degrees, each split by DegreesToDms.
@@ -178,6 +205,20 @@ inline GeographicDms ToDms(double phi, double lambda) {
   result.latitude = DegreesToDms(RadiansToDegrees(phi));
   result.longitude = DegreesToDms(RadiansToDegrees(lambda));
   return result;
+}
+
+// The vertex with the sines and cosines of its latitude and longitude. φ is
+// φ₁ turned by φ − φ₁, and λ is λ₀ turned by λ − λ₀: both differences are
+// exact (Sterbenz: the two numbers are within a factor of 2), so the sines
+// and cosines are those of the very φ and λ converted to degrees.
+inline ConvertedVertex WithTrig(double phi1, const InverseResult& r,
+                                double lambda0, SinCos sinCosLambda0) {
+  const double lambda = r.lambdaOffset + lambda0;
+  ConvertedVertex v{};
+  v.dms = ToDms(r.phi, lambda);
+  v.latitude = SinCosNear(r.phi, r.phi1, r.phi - phi1);
+  v.longitude = SinCosNear(lambda, sinCosLambda0, lambda - lambda0);
+  return v;
 }
 
 }  // namespace
@@ -276,22 +317,57 @@ ZoneConverter::ZoneConverter(ZoneNumber zone, std::string_view datumText) {
 
 GeographicDms ZoneConverter::Convert(PlaneRectPoint p) const {
   const double phi1 = FootpointSeries(p.x, s0_, a_, footpoint_);
-  const InverseResult r = InverseSeries(phi1, p.y, a_, e2_, ep2_);
+  const InverseResult r = InverseSeries(phi1, TrigOf(phi1), p.y, a_, e2_, ep2_);
   return ToDms(r.phi, r.lambdaOffset + lambda0_);
 }
 
-// φ is φ₁ turned by φ − φ₁, and λ is λ₀ turned by λ − λ₀: both differences
-// are exact (Sterbenz: the two numbers are within a factor of 2), so the
-// sines and cosines are those of the very φ and λ converted to degrees.
 ConvertedVertex ZoneConverter::ConvertWithTrig(PlaneRectPoint p) const {
   const double phi1 = FootpointSeries(p.x, s0_, a_, footpoint_);
-  const InverseResult r = InverseSeries(phi1, p.y, a_, e2_, ep2_);
-  const double lambda = r.lambdaOffset + lambda0_;
-  ConvertedVertex v{};
-  v.dms = ToDms(r.phi, lambda);
-  v.latitude = SinCosNear(r.phi, r.phi1, r.phi - phi1);
-  v.longitude = SinCosNear(lambda, sinCosLambda0_, lambda - lambda0_);
-  return v;
+  return WithTrig(phi1, InverseSeries(phi1, TrigOf(phi1), p.y, a_, e2_, ep2_),
+                  lambda0_, sinCosLambda0_);
+}
+
+// Step by step over all the points, each step's loop free of the others'
+// latencies: the processor overlaps the divisions and library calls of
+// different points. Every point meets the same operations in the same order
+// as in Convert.
+template <typename Finish>
+void ZoneConverter::ConvertSteps(std::span<const PlaneRectPoint> points,
+                                 Finish finish) const {
+  assert(points.size() <= MaxBatch);
+  double mu[MaxBatch];
+  MultiplesOfMu multiples[MaxBatch];
+  double phi1[MaxBatch];
+  FootpointTrig trig[MaxBatch];
+  const std::size_t n = points.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    mu[i] = FootpointMu(points[i].x, s0_, a_);
+  }
+  for (std::size_t i = 0; i < n; ++i) multiples[i] = MultiplesOf(mu[i]);
+  for (std::size_t i = 0; i < n; ++i) {
+    phi1[i] = FootpointSum(mu[i], multiples[i], footpoint_);
+  }
+  for (std::size_t i = 0; i < n; ++i) trig[i] = TrigOf(phi1[i]);
+  for (std::size_t i = 0; i < n; ++i) {
+    finish(i, phi1[i],
+           InverseSeries(phi1[i], trig[i], points[i].y, a_, e2_, ep2_));
+  }
+}
+
+void ZoneConverter::ConvertMany(std::span<const PlaneRectPoint> points,
+                                std::span<GeographicDms> out) const {
+  assert(out.size() >= points.size());
+  ConvertSteps(points, [&](std::size_t i, double, const InverseResult& r) {
+    out[i] = ToDms(r.phi, r.lambdaOffset + lambda0_);
+  });
+}
+
+void ZoneConverter::ConvertManyWithTrig(std::span<const PlaneRectPoint> points,
+                                        std::span<ConvertedVertex> out) const {
+  assert(out.size() >= points.size());
+  ConvertSteps(points, [&](std::size_t i, double phi1, const InverseResult& r) {
+    out[i] = WithTrig(phi1, r, lambda0_, sinCosLambda0_);
+  });
 }
 
 }  // namespace geodesy

@@ -15,6 +15,8 @@
 #ifndef ROAD2TRK_GEODESY_PLANE_TO_GEOGRAPHIC_H_
 #define ROAD2TRK_GEODESY_PLANE_TO_GEOGRAPHIC_H_
 
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "geodesy/angles.h"
@@ -106,7 +108,20 @@ class ZoneConverter {
   // them (SinCosNear). The dms field is Convert's, bit for bit.
   ConvertedVertex ConvertWithTrig(PlaneRectPoint p) const;
 
+  // Convert and ConvertWithTrig of each of up to MaxBatch points, into the
+  // first points.size() elements of `out`: the same results bit for bit,
+  // found at a lower cost per point.
+  static constexpr std::size_t MaxBatch = 64;
+  void ConvertMany(std::span<const PlaneRectPoint> points,
+                   std::span<GeographicDms> out) const;
+  void ConvertManyWithTrig(std::span<const PlaneRectPoint> points,
+                           std::span<ConvertedVertex> out) const;
+
  private:
+  template <typename Finish>
+  void ConvertSteps(std::span<const PlaneRectPoint> points,
+                    Finish finish) const;
+
   double a_;        // semi-major axis, metres
   double e2_;       // e·e
   double ep2_;      // e′·e′

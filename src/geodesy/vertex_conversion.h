@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "geodesy/angles.h"
@@ -60,6 +61,12 @@ class VertexConversion {
   //   for the few vertices that need them), counted in OutsideGridCount.
   // NaN or infinite coordinates give NaN in both fields.
   GeoPoint Convert(PlaneRectPoint p);
+
+  // Convert of each of `points` (at most ZoneConverter::MaxBatch), in their
+  // order, into the first points.size() elements of `out`: the same values,
+  // at a lower cost per point.
+  void ConvertMany(std::span<const PlaneRectPoint> points,
+                   std::span<GeoPoint> out);
 
   // How many vertices Convert gave the translation because the grid has no
   // cell for them.

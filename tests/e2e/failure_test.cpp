@@ -465,6 +465,34 @@ TEST(BadInputTest, TooWideValuesAreReportedAndTheRunGoesOn) {
                                 "T  N********** E139.8333333\r\n");
 }
 
+// Vertices are read ahead of their conversion: an unreadable record still
+// ends the run only after the vertices before it, so that a value too wide
+// among them is reported first, at every thread count.
+TEST(BadInputTest, TooWideValueBeforeAnUnreadableRecordIsReportedFirst) {
+  const testsupport::TreeFiles files = {
+      {"dir1.txt", "f\r\n"},
+      {"f/dir2.txt", "s\r\n"},
+      {"f/s/road/road.atr", Header(1, 1, 9) + "x,1,1,Big\r\n"},
+      {"f/s/road/roadntwk.arc",
+       Header(1, 1, 9) + "L R 1 4\r\n0 0\r\n1e9 0\r\n0 x1\r\n0 0\r\n"}};
+  auto in = [](const char* name) {
+    return (fs::path("<dir>") / name).lexically_normal().string();
+  };
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(threads);
+    const testsupport::RunSnapshot r =
+        testsupport::RunWith(files, "0\n", threads);
+    EXPECT_EQ(r.status, 59);
+    EXPECT_EQ(r.err,
+              "road2trk: error (63): output conversion error, unit 30, file " +
+                  in("Big.trk") +
+                  "\r\nroad2trk: severe (59): free-form I/O syntax error, "
+                  "unit 20, file " +
+                  in("f/s/road/roadntwk.arc") +
+                  "\r\nroad2trk: the failing record is line 5\r\n");
+  }
+}
+
 #ifndef _WIN32
 // File size limits and signals are POSIX; the Windows build's interrupts are
 // tested by a script that signals the Wine process.

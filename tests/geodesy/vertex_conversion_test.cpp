@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -236,6 +238,52 @@ TEST(VertexConversionTest, NonFiniteGivesNaN) {
       const GeoPoint r = conversion.Convert(p);
       EXPECT_TRUE(std::isnan(r.latitude));
       EXPECT_TRUE(std::isnan(r.longitude));
+    }
+  }
+}
+
+// Batches of every size give each vertex the very bits it gets alone, in
+// every zone's corner and for damaged vertices, whatever the shift; the grid
+// counts the same vertices outside it.
+TEST(VertexConversionTest, ManyAtOnceAsOneByOne) {
+  std::vector<PlaneRectPoint> points = Road(150);
+  std::vector<GeoPoint> inGrid;
+  for (std::size_t k = 0; k < 40; ++k) {
+    inGrid.push_back(Unshifted(9, points[k]));
+  }
+  const DatumGrid grid = GridOver(inGrid, [](std::int32_t i, std::int32_t j) {
+    return GridShift{10.0 + 0.01 * (i % 7), -9.0 + 0.02 * (j % 5)};
+  });
+  for (const PlaneRectPoint& p :
+       {PlaneRectPoint{0, 0}, PlaneRectPoint{300000, -300000},
+        PlaneRectPoint{-5000000, 0}, PlaneRectPoint{1e9, 0},
+        PlaneRectPoint{NaN, 0}, PlaneRectPoint{0, Inf},
+        PlaneRectPoint{-Inf, 1}}) {
+    points.push_back(p);
+  }
+  const std::size_t sizes[] = {1, 13, ZoneConverter::MaxBatch, 2};
+  for (const DatumShift& run :
+       {NoShift, ByTranslation, DatumShift{DatumShiftMethod::Grid, &grid}}) {
+    for (const char* datum : {"TOKYO", "JGD2000"}) {
+      for (ZoneNumber zone : {ZoneNumber{1}, ZoneNumber{9}, ZoneNumber{19}}) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(run.method) << ' '
+                                        << datum << ' ' << zone);
+        VertexConversion alone(zone, DatumField(datum), run);
+        VertexConversion many(zone, DatumField(datum), run);
+        std::vector<GeoPoint> batched(points.size());
+        for (std::size_t at = 0, k = 0; at < points.size(); ++k) {
+          const std::size_t n =
+              std::min(sizes[k % std::size(sizes)], points.size() - at);
+          many.ConvertMany(std::span(points).subspan(at, n),
+                           std::span(batched).subspan(at, n));
+          at += n;
+        }
+        for (std::size_t k = 0; k < points.size(); ++k) {
+          SCOPED_TRACE(k);
+          EXPECT_TRUE(SameBits(batched[k], alone.Convert(points[k])));
+        }
+        EXPECT_EQ(many.OutsideGridCount(), alone.OutsideGridCount());
+      }
     }
   }
 }
