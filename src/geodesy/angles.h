@@ -28,7 +28,17 @@ struct GeoPoint {
 // 35.999999999 gives 35, 59, 59.9999964... rather than carrying into the
 // minutes. Never traps: ±inf gives degrees ±inf, NaN gives NaN, and values
 // beyond any integer type are truncated exactly.
-DmsAngle DegreesToDms(double v);
+//
+// std::trunc rather than a cast to an integer type: the cast is undefined for
+// NaN, infinities and magnitudes beyond the integer's range, all of which can
+// reach here from a damaged vertex. Inline: every vertex is split twice.
+inline DmsAngle DegreesToDms(double v) {
+  DmsAngle angle{};
+  angle.degrees = std::trunc(v);
+  angle.minutes = std::trunc((v - angle.degrees) * 60.0);
+  angle.seconds = (v + (angle.minutes / -60.0 - angle.degrees)) * 3600.0;
+  return angle;
+}
 
 // The sine and cosine of one angle.
 struct SinCos {
@@ -73,7 +83,9 @@ inline SinCos SinCosNear(double angle, SinCos base, double offset) {
 
 // Joins an angle again: (minutes / 60 + degrees) + seconds / 3600, in that
 // order. DmsToDegrees(DegreesToDms(35.999999999)) is 35.999999999.
-double DmsToDegrees(DmsAngle angle);
+inline double DmsToDegrees(DmsAngle angle) {
+  return (angle.minutes / 60.0 + angle.degrees) + angle.seconds / 3600.0;
+}
 
 }  // namespace geodesy
 
