@@ -70,7 +70,7 @@ else
   echo "Building road2trk (Release) in build/ ..."
   if ! (cd "$repo" &&
         cmake -S . -B build -DCMAKE_BUILD_TYPE=Release &&
-        cmake --build build -j --target road2trk) >"$work/build.log" 2>&1; then
+        cmake --build build -j "$(nproc)" --target road2trk) >"$work/build.log" 2>&1; then
     cat "$work/build.log" >&2
     echo "run_pipeline_bench: the build failed" >&2
     exit 1
