@@ -135,8 +135,10 @@
     return Math.abs(value).toFixed(4) + '\u00B0' +
            (value < 0 ? negative : positive);
   }
+  // 2619 as 2,619 (toLocaleString makes a formatter at every call, which
+  // a panel of thousands of roads feels).
   function count(n) {
-    return n.toLocaleString('en-US');
+    return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
   }
   // The embedded data, parsed once; each element then leaves the document,
   // which keeps the page's memory to the drawing and its DOM to what it
@@ -392,8 +394,12 @@
       var frame = {
         scale: scale, x: origin.x, y: origin.y,
         west: origin.x / scale, north: origin.y / scale,
-        east: (origin.x + width) / scale, south: (origin.y + height) / scale
+        east: (origin.x + width) / scale, south: (origin.y + height) / scale,
+        width: width, height: height
       };
+      if (!marks || marks.length < width * height) {
+        marks = new Int32Array(width * height);
+      }
       if (outlineShown) drawOutline(ctx, frame);
       for (var r = 0; r < roads.length; ++r) {
         if (r !== selected && r !== hovered) drawRoad(ctx, frame, r, 3);
@@ -407,44 +413,90 @@
     }
   });
 
+  // The pixels of the canvas where a vertex of the road being drawn lies:
+  // marked with its turn's number, so that no frame has to clear them.
+  var marks = null;
+  var turn = 0;
+
   function outside(frame, west, north, east, south) {
     return east < frame.west || west > frame.east || south < frame.north ||
            north > frame.south;
   }
 
   // One path per road: its segments in view, a vertex left out when it
-  // lies within half a pixel of the last one drawn; a segment of one
-  // vertex is a dot.
+  // lies within half a pixel of the last one drawn. At a small scale,
+  // where a road's segments shrink to a few pixels, drawing their strokes'
+  // round ends is most of the work, so a segment that starts within half
+  // the line's width of where the path stands goes on from there (the two
+  // ends would cover that gap all but a sliver), and a segment that fits in
+  // pixels where the road already has a vertex is left out. A segment of
+  // one vertex is a dot, always drawn.
   function drawRoad(ctx, frame, r, width) {
     var road = roads[r];
     var b = road.box;
     if (outside(frame, b[0], b[1], b[2], b[3])) return;
     var scale = frame.scale, ox = frame.x, oy = frame.y;
     var dots = [];
+    var lx = 0, ly = 0, drawn = false;
+    var w = frame.width, h = frame.height;
+    var mark = ++turn;
+    // Marks the pixel of x, y (of the canvas) as the road's.
+    function put(x, y) {
+      if (x >= 0 && y >= 0 && x < w && y < h) {
+        marks[Math.floor(y) * w + Math.floor(x)] = mark;
+      }
+    }
+    // Whether the road has a vertex in the pixel of x, y.
+    function has(x, y) {
+      return x >= 0 && y >= 0 && x < w && y < h &&
+             marks[Math.floor(y) * w + Math.floor(x)] === mark;
+    }
     ctx.beginPath();
     for (var s = road.first; s < road.end; ++s) {
       var a = segmentStart[s];
       var end = segmentStart[s + 1];
       if (end === a) continue;
-      if (outside(frame, segmentBox[4 * s], segmentBox[4 * s + 1],
-                  segmentBox[4 * s + 2], segmentBox[4 * s + 3])) {
-        continue;
-      }
+      var west = segmentBox[4 * s] * scale - ox;
+      var north = segmentBox[4 * s + 1] * scale - oy;
+      var east = segmentBox[4 * s + 2] * scale - ox;
+      var south = segmentBox[4 * s + 3] * scale - oy;
+      if (east < 0 || west > w || south < 0 || north > h) continue;
       if (end - a === 1) {
         dots.push(a);
         continue;
       }
-      var lx = U[a] * scale - ox;
-      var ly = V[a] * scale - oy;
-      ctx.moveTo(lx, ly);
+      if (east - west < 1 && south - north < 1 && has(west, north) &&
+          has(east, north) && has(west, south) && has(east, south)) {
+        continue;
+      }
+      var x = U[a] * scale - ox;
+      var y = V[a] * scale - oy;
+      // A stroke of its own gets at least its last vertex.
+      var alone = !drawn ||
+                  (x - lx) * (x - lx) + (y - ly) * (y - ly) >=
+                      width * width / 4;
+      if (alone) {
+        ctx.moveTo(x, y);
+        drawn = true;
+      } else if (Math.abs(x - lx) >= 0.5 || Math.abs(y - ly) >= 0.5) {
+        ctx.lineTo(x, y);
+      } else {
+        x = lx;
+        y = ly;
+      }
+      lx = x;
+      ly = y;
+      put(x, y);
       for (var i = a + 1; i < end; ++i) {
-        var x = U[i] * scale - ox;
-        var y = V[i] * scale - oy;
-        if (i === end - 1 || Math.abs(x - lx) >= 0.5 ||
-            Math.abs(y - ly) >= 0.5) {
+        x = U[i] * scale - ox;
+        y = V[i] * scale - oy;
+        if (Math.abs(x - lx) >= 0.5 || Math.abs(y - ly) >= 0.5 ||
+            alone && i === end - 1) {
           ctx.lineTo(x, y);
           lx = x;
           ly = y;
+          put(x, y);
+          alone = false;
         }
       }
     }
