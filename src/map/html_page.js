@@ -190,7 +190,9 @@
   var n = 0;
   var starts = [0];
   var boxes = [];
-  var titles = [];
+  // Each segment's [shared, rest, count], in turn: titles are made of
+  // them when first asked for (titleOf).
+  var segmentItems = [];
   var roads = [];
   var road = null;
   function grow() {
@@ -260,7 +262,7 @@
     if (part.n !== undefined) {
       road = {
         name: part.n, colour: part.c, vertices: 0,
-        first: titles.length, end: titles.length
+        first: segmentItems.length, end: segmentItems.length
       };
       roads.push(road);
       last[0] = last[1] = 0;
@@ -270,12 +272,8 @@
     for (var k = 0; k < segments.length; ++k) count += segments[k][2];
     while (n + count > capacity) grow();
     n = decodePart(atob(part.p), segments, last, U, V, n, boxes, starts);
-    var title = titles.length > road.first ? titles[titles.length - 1] : '';
-    for (k = 0; k < segments.length; ++k) {
-      title = title.slice(0, segments[k][0]) + segments[k][1];
-      titles.push(title);
-    }
-    road.end = titles.length;
+    for (k = 0; k < segments.length; ++k) segmentItems.push(segments[k]);
+    road.end = segmentItems.length;
     if (part.v !== undefined) road.vertices = part.v;
   });
   var segmentStart = new Uint32Array(starts);
@@ -618,7 +616,7 @@
   L.control.scale({imperial: false, maxWidth: 160}).addTo(map);
 
   // The panel.
-  var segmentCount = titles.length;
+  var segmentCount = segmentItems.length;
   document.getElementById('summary').textContent =
       T.summary(roads.length, segmentCount, config.vertices);
   if (config.tolerance !== null) {
@@ -877,10 +875,27 @@
     }
     return lo;
   }
+  // Segment s's title: the first `shared` characters of its road's
+  // previous title, then the rest.
+  var titles = null;
+  function titleOf(s) {
+    if (titles === null) {
+      titles = [];
+      roads.forEach(function (r) {
+        var title = '';
+        for (var k = r.first; k < r.end; ++k) {
+          title = title.slice(0, segmentItems[k][0]) + segmentItems[k][1];
+          titles.push(title);
+        }
+      });
+      segmentItems = null;
+    }
+    return titles[s];
+  }
   function describe(found) {
     var box = element('div', 'road-tip');
     box.appendChild(element('strong', null, roads[found.road].name));
-    box.appendChild(element('span', null, titles[found.segment]));
+    box.appendChild(element('span', null, titleOf(found.segment)));
     return box;
   }
 
