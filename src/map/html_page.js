@@ -135,8 +135,10 @@
     return Math.abs(value).toFixed(4) + '\u00B0' +
            (value < 0 ? negative : positive);
   }
+  // 2619 as 2,619 (toLocaleString makes a formatter at every call, which
+  // a panel of thousands of roads feels).
   function count(n) {
-    return n.toLocaleString('en-US');
+    return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
   }
   // The embedded data, parsed once; each element then leaves the document,
   // which keeps the page's memory to the drawing and its DOM to what it
@@ -188,7 +190,9 @@
   var n = 0;
   var starts = [0];
   var boxes = [];
-  var titles = [];
+  // Each segment's [shared, rest, count], in turn: titles are made of
+  // them when first asked for (titleOf).
+  var segmentItems = [];
   var roads = [];
   var road = null;
   function grow() {
@@ -258,7 +262,7 @@
     if (part.n !== undefined) {
       road = {
         name: part.n, colour: part.c, vertices: 0,
-        first: titles.length, end: titles.length
+        first: segmentItems.length, end: segmentItems.length
       };
       roads.push(road);
       last[0] = last[1] = 0;
@@ -268,12 +272,8 @@
     for (var k = 0; k < segments.length; ++k) count += segments[k][2];
     while (n + count > capacity) grow();
     n = decodePart(atob(part.p), segments, last, U, V, n, boxes, starts);
-    var title = titles.length > road.first ? titles[titles.length - 1] : '';
-    for (k = 0; k < segments.length; ++k) {
-      title = title.slice(0, segments[k][0]) + segments[k][1];
-      titles.push(title);
-    }
-    road.end = titles.length;
+    for (k = 0; k < segments.length; ++k) segmentItems.push(segments[k]);
+    road.end = segmentItems.length;
     if (part.v !== undefined) road.vertices = part.v;
   });
   var segmentStart = new Uint32Array(starts);
@@ -392,8 +392,12 @@
       var frame = {
         scale: scale, x: origin.x, y: origin.y,
         west: origin.x / scale, north: origin.y / scale,
-        east: (origin.x + width) / scale, south: (origin.y + height) / scale
+        east: (origin.x + width) / scale, south: (origin.y + height) / scale,
+        width: width, height: height
       };
+      if (!marks || marks.length < width * height) {
+        marks = new Int32Array(width * height);
+      }
       if (outlineShown) drawOutline(ctx, frame);
       for (var r = 0; r < roads.length; ++r) {
         if (r !== selected && r !== hovered) drawRoad(ctx, frame, r, 3);
@@ -407,44 +411,90 @@
     }
   });
 
+  // The pixels of the canvas where a vertex of the road being drawn lies:
+  // marked with its turn's number, so that no frame has to clear them.
+  var marks = null;
+  var turn = 0;
+
   function outside(frame, west, north, east, south) {
     return east < frame.west || west > frame.east || south < frame.north ||
            north > frame.south;
   }
 
   // One path per road: its segments in view, a vertex left out when it
-  // lies within half a pixel of the last one drawn; a segment of one
-  // vertex is a dot.
+  // lies within half a pixel of the last one drawn. At a small scale,
+  // where a road's segments shrink to a few pixels, drawing their strokes'
+  // round ends is most of the work, so a segment that starts within half
+  // the line's width of where the path stands goes on from there (the two
+  // ends would cover that gap all but a sliver), and a segment that fits in
+  // pixels where the road already has a vertex is left out. A segment of
+  // one vertex is a dot, always drawn.
   function drawRoad(ctx, frame, r, width) {
     var road = roads[r];
     var b = road.box;
     if (outside(frame, b[0], b[1], b[2], b[3])) return;
     var scale = frame.scale, ox = frame.x, oy = frame.y;
     var dots = [];
+    var lx = 0, ly = 0, drawn = false;
+    var w = frame.width, h = frame.height;
+    var mark = ++turn;
+    // Marks the pixel of x, y (of the canvas) as the road's.
+    function put(x, y) {
+      if (x >= 0 && y >= 0 && x < w && y < h) {
+        marks[Math.floor(y) * w + Math.floor(x)] = mark;
+      }
+    }
+    // Whether the road has a vertex in the pixel of x, y.
+    function has(x, y) {
+      return x >= 0 && y >= 0 && x < w && y < h &&
+             marks[Math.floor(y) * w + Math.floor(x)] === mark;
+    }
     ctx.beginPath();
     for (var s = road.first; s < road.end; ++s) {
       var a = segmentStart[s];
       var end = segmentStart[s + 1];
       if (end === a) continue;
-      if (outside(frame, segmentBox[4 * s], segmentBox[4 * s + 1],
-                  segmentBox[4 * s + 2], segmentBox[4 * s + 3])) {
-        continue;
-      }
+      var west = segmentBox[4 * s] * scale - ox;
+      var north = segmentBox[4 * s + 1] * scale - oy;
+      var east = segmentBox[4 * s + 2] * scale - ox;
+      var south = segmentBox[4 * s + 3] * scale - oy;
+      if (east < 0 || west > w || south < 0 || north > h) continue;
       if (end - a === 1) {
         dots.push(a);
         continue;
       }
-      var lx = U[a] * scale - ox;
-      var ly = V[a] * scale - oy;
-      ctx.moveTo(lx, ly);
+      if (east - west < 1 && south - north < 1 && has(west, north) &&
+          has(east, north) && has(west, south) && has(east, south)) {
+        continue;
+      }
+      var x = U[a] * scale - ox;
+      var y = V[a] * scale - oy;
+      // A stroke of its own gets at least its last vertex.
+      var alone = !drawn ||
+                  (x - lx) * (x - lx) + (y - ly) * (y - ly) >=
+                      width * width / 4;
+      if (alone) {
+        ctx.moveTo(x, y);
+        drawn = true;
+      } else if (Math.abs(x - lx) >= 0.5 || Math.abs(y - ly) >= 0.5) {
+        ctx.lineTo(x, y);
+      } else {
+        x = lx;
+        y = ly;
+      }
+      lx = x;
+      ly = y;
+      put(x, y);
       for (var i = a + 1; i < end; ++i) {
-        var x = U[i] * scale - ox;
-        var y = V[i] * scale - oy;
-        if (i === end - 1 || Math.abs(x - lx) >= 0.5 ||
-            Math.abs(y - ly) >= 0.5) {
+        x = U[i] * scale - ox;
+        y = V[i] * scale - oy;
+        if (Math.abs(x - lx) >= 0.5 || Math.abs(y - ly) >= 0.5 ||
+            alone && i === end - 1) {
           ctx.lineTo(x, y);
           lx = x;
           ly = y;
+          put(x, y);
+          alone = false;
         }
       }
     }
@@ -566,7 +616,7 @@
   L.control.scale({imperial: false, maxWidth: 160}).addTo(map);
 
   // The panel.
-  var segmentCount = titles.length;
+  var segmentCount = segmentItems.length;
   document.getElementById('summary').textContent =
       T.summary(roads.length, segmentCount, config.vertices);
   if (config.tolerance !== null) {
@@ -825,10 +875,27 @@
     }
     return lo;
   }
+  // Segment s's title: the first `shared` characters of its road's
+  // previous title, then the rest.
+  var titles = null;
+  function titleOf(s) {
+    if (titles === null) {
+      titles = [];
+      roads.forEach(function (r) {
+        var title = '';
+        for (var k = r.first; k < r.end; ++k) {
+          title = title.slice(0, segmentItems[k][0]) + segmentItems[k][1];
+          titles.push(title);
+        }
+      });
+      segmentItems = null;
+    }
+    return titles[s];
+  }
   function describe(found) {
     var box = element('div', 'road-tip');
     box.appendChild(element('strong', null, roads[found.road].name));
-    box.appendChild(element('span', null, titles[found.segment]));
+    box.appendChild(element('span', null, titleOf(found.segment)));
     return box;
   }
 

@@ -472,6 +472,76 @@ TEST_F(HtmlMapBrowserTest, TooltipNamesTheRoadUnderThePointer) {
   EXPECT_NE(run.out.find(" data-tip=\"LONGLONG_00000002\""), std::string::npos);
 }
 
+TEST_F(HtmlMapBrowserTest, RoadsShrunkToAFewPixelsStillShowInTheirColours) {
+  // At the first view each place below is a few pixels across, and the
+  // page draws a road's segments there as one stroke, leaving out those
+  // in pixels the road already holds. Road A lies west and east, road B
+  // (drawn after A) east only, over A: B must show there, A in the west.
+  auto place = [](auto& visitor, auto& segment, double lat, double lon) {
+    for (int s = 0; s < 60; ++s) {
+      segment("P_00000001");
+      for (int i = 0; i < 4; ++i) {
+        visitor.AddVertex({Digits(lat + 0.0008 * s),
+                           Digits(lon + 0.01 * (s % 5) + 0.002 * i)});
+      }
+      visitor.EndSegment();
+    }
+  };
+  std::string html = testsupport::Written([&](OutputStream& out) {
+    HtmlMapSurvey survey;
+    auto feed = [&](auto& visitor) {
+      constexpr bool Writer =
+          std::is_same_v<std::decay_t<decltype(visitor)>, HtmlMapWriter>;
+      auto segment = [&](const char* title) {
+        if constexpr (Writer) {
+          visitor.BeginSegment(title);
+        } else {
+          visitor.BeginSegment();
+        }
+      };
+      visitor.BeginTrack("A");
+      place(visitor, segment, 35.0, 135.0);
+      place(visitor, segment, 35.0, 140.0);
+      if constexpr (Writer) visitor.EndTrack();
+      visitor.BeginTrack("B");
+      place(visitor, segment, 35.0, 140.0);
+      if constexpr (Writer) visitor.EndTrack();
+    };
+    feed(survey);
+    HtmlMapWriter writer(out, survey.View(), survey.Thinning(PageVertexLimit),
+                         HtmlMapOptions{});
+    writer.BeginDocument();
+    feed(writer);
+    writer.EndDocument();
+  });
+  fs::path page = folder_->path() / "small.html";
+  testsupport::WriteFile(page, html);
+  fs::path png = folder_->path() / "small.png";
+  fs::remove(png);
+  testsupport::BrowserRun run =
+      testsupport::Screenshot(testsupport::FileUrl(page, "base=none"), png);
+  ASSERT_TRUE(run.ran) << run.report;
+  testsupport::RgbImage image = testsupport::ReadPng(png, PNG_TO_PPM);
+  RoadColours colours;
+  std::string a(colours.Next("A"));
+  std::string b(colours.Next("B"));
+  ASSERT_NE(a, b);
+  // The map is left of the panel; the two places lie either side of its
+  // middle.
+  int aWest = 0, aEast = 0, bWest = 0, bEast = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < 900; ++x) {
+      std::string c = image.ColourAt(x, y);
+      bool west = x < 470;
+      if (c == a) ++(west ? aWest : aEast);
+      if (c == b) ++(west ? bWest : bEast);
+    }
+  }
+  EXPECT_GE(aWest, 20);
+  EXPECT_GE(bEast, 20);
+  EXPECT_EQ(bWest, 0);
+}
+
 TEST_F(HtmlMapBrowserTest, PanelColumnsLineUpAndTheFilterHidesRows) {
   // The panel's rows are laid out one by one, not as a table: their count
   // columns must still stand under their headers, and a filtered-out row
