@@ -88,6 +88,39 @@ std::string Digits(double degrees) {
   return text;
 }
 
+// A page made as trkexport makes one: the roads that `feed(visitor)` gives go
+// through the survey, then through the writer. A visitor of either kind
+// takes SegmentOf and TrackEndOf.
+template <typename Visitor>
+constexpr bool IsWriter = std::is_same_v<std::decay_t<Visitor>, HtmlMapWriter>;
+
+template <typename Visitor>
+void SegmentOf(Visitor& visitor, const char* title) {
+  if constexpr (IsWriter<Visitor>) {
+    visitor.BeginSegment(title);
+  } else {
+    visitor.BeginSegment();
+  }
+}
+
+template <typename Visitor>
+void TrackEndOf(Visitor& visitor) {
+  if constexpr (IsWriter<Visitor>) visitor.EndTrack();
+}
+
+template <typename Feed>
+std::string PageOf(Feed feed) {
+  return testsupport::Written([&](OutputStream& out) {
+    HtmlMapSurvey survey;
+    feed(survey);
+    HtmlMapWriter writer(out, survey.View(), survey.Thinning(PageVertexLimit),
+                         HtmlMapOptions{});
+    writer.BeginDocument();
+    feed(writer);
+    writer.EndDocument();
+  });
+}
+
 // The value of data-roads on <body>, or -1.
 int RoadsMark(const std::string& dom) {
   std::size_t body = dom.find("<body");
@@ -426,42 +459,24 @@ TEST_F(HtmlMapBrowserTest, TooltipNamesTheRoadUnderThePointer) {
 
   // A road of one long edge (to a far-off place) across a dense one: the
   // pointer on the long edge finds it all the same.
-  std::string html = testsupport::Written([&](OutputStream& out) {
-    HtmlMapSurvey survey;
-    auto feed = [&](auto& visitor) {
-      constexpr bool Writer =
-          std::is_same_v<std::decay_t<decltype(visitor)>, HtmlMapWriter>;
-      auto segment = [&](const char* title) {
-        if constexpr (Writer) {
-          visitor.BeginSegment(title);
-        } else {
-          visitor.BeginSegment();
-        }
-      };
-      visitor.BeginTrack("DENSE");
-      for (int s = 0; s < 100; ++s) {
-        segment("DENSE_00000001");
-        for (int i = 0; i < 40; ++i) {
-          std::string lat = Digits(35.5 + 0.002 * s);
-          std::string lon = Digits(139.4 + 0.005 * i);
-          visitor.AddVertex({lat, lon});
-        }
-        visitor.EndSegment();
+  std::string html = PageOf([&](auto& visitor) {
+    visitor.BeginTrack("DENSE");
+    for (int s = 0; s < 100; ++s) {
+      SegmentOf(visitor, "DENSE_00000001");
+      for (int i = 0; i < 40; ++i) {
+        std::string lat = Digits(35.5 + 0.002 * s);
+        std::string lon = Digits(139.4 + 0.005 * i);
+        visitor.AddVertex({lat, lon});
       }
-      if constexpr (Writer) visitor.EndTrack();
-      visitor.BeginTrack("LONG");
-      segment("LONG_00000002");
-      visitor.AddVertex({"35.4000000", "139.0000000"});
-      visitor.AddVertex({"35.9000000", "140.0000000"});
       visitor.EndSegment();
-      if constexpr (Writer) visitor.EndTrack();
-    };
-    feed(survey);
-    HtmlMapWriter writer(out, survey.View(), survey.Thinning(PageVertexLimit),
-                         HtmlMapOptions{});
-    writer.BeginDocument();
-    feed(writer);
-    writer.EndDocument();
+    }
+    TrackEndOf(visitor);
+    visitor.BeginTrack("LONG");
+    SegmentOf(visitor, "LONG_00000002");
+    visitor.AddVertex({"35.4000000", "139.0000000"});
+    visitor.AddVertex({"35.9000000", "140.0000000"});
+    visitor.EndSegment();
+    TrackEndOf(visitor);
   });
   end = html.rfind("</body>");
   testsupport::WriteFile(probed,
@@ -477,9 +492,9 @@ TEST_F(HtmlMapBrowserTest, RoadsShrunkToAFewPixelsStillShowInTheirColours) {
   // page draws a road's segments there as one stroke, leaving out those
   // in pixels the road already holds. Road A lies west and east, road B
   // (drawn after A) east only, over A: B must show there, A in the west.
-  auto place = [](auto& visitor, auto& segment, double lat, double lon) {
+  auto place = [](auto& visitor, double lat, double lon) {
     for (int s = 0; s < 60; ++s) {
-      segment("P_00000001");
+      SegmentOf(visitor, "P_00000001");
       for (int i = 0; i < 4; ++i) {
         visitor.AddVertex({Digits(lat + 0.0008 * s),
                            Digits(lon + 0.01 * (s % 5) + 0.002 * i)});
@@ -487,32 +502,14 @@ TEST_F(HtmlMapBrowserTest, RoadsShrunkToAFewPixelsStillShowInTheirColours) {
       visitor.EndSegment();
     }
   };
-  std::string html = testsupport::Written([&](OutputStream& out) {
-    HtmlMapSurvey survey;
-    auto feed = [&](auto& visitor) {
-      constexpr bool Writer =
-          std::is_same_v<std::decay_t<decltype(visitor)>, HtmlMapWriter>;
-      auto segment = [&](const char* title) {
-        if constexpr (Writer) {
-          visitor.BeginSegment(title);
-        } else {
-          visitor.BeginSegment();
-        }
-      };
-      visitor.BeginTrack("A");
-      place(visitor, segment, 35.0, 135.0);
-      place(visitor, segment, 35.0, 140.0);
-      if constexpr (Writer) visitor.EndTrack();
-      visitor.BeginTrack("B");
-      place(visitor, segment, 35.0, 140.0);
-      if constexpr (Writer) visitor.EndTrack();
-    };
-    feed(survey);
-    HtmlMapWriter writer(out, survey.View(), survey.Thinning(PageVertexLimit),
-                         HtmlMapOptions{});
-    writer.BeginDocument();
-    feed(writer);
-    writer.EndDocument();
+  std::string html = PageOf([&](auto& visitor) {
+    visitor.BeginTrack("A");
+    place(visitor, 35.0, 135.0);
+    place(visitor, 35.0, 140.0);
+    TrackEndOf(visitor);
+    visitor.BeginTrack("B");
+    place(visitor, 35.0, 140.0);
+    TrackEndOf(visitor);
   });
   fs::path page = folder_->path() / "small.html";
   testsupport::WriteFile(page, html);
@@ -646,33 +643,16 @@ TEST_F(HtmlMapBrowserTest, HostileNamesShowAsText) {
   // Names and titles come from files: they must neither end the data's
   // script element nor become markup.
   const std::string hostile = "</script><b>x";
-  std::string html = testsupport::Written([&](OutputStream& out) {
-    HtmlMapSurvey survey;
-    auto feed = [&](auto& visitor) {
-      const char* names[] = {hostile.c_str(), "a\u2028b<!--"};
-      for (const char* name : names) {
-        visitor.BeginTrack(name);
-        if constexpr (std::is_same_v<std::decay_t<decltype(visitor)>,
-                                     HtmlMapWriter>) {
-          visitor.BeginSegment("</script><script>document.title='x'</script>");
-        } else {
-          visitor.BeginSegment();
-        }
-        visitor.AddVertex({"35.0000000", "139.0000000"});
-        visitor.AddVertex({"35.0010000", "139.0010000"});
-        visitor.EndSegment();
-        if constexpr (std::is_same_v<std::decay_t<decltype(visitor)>,
-                                     HtmlMapWriter>) {
-          visitor.EndTrack();
-        }
-      }
-    };
-    feed(survey);
-    HtmlMapWriter writer(out, survey.View(), survey.Thinning(PageVertexLimit),
-                         HtmlMapOptions{});
-    writer.BeginDocument();
-    feed(writer);
-    writer.EndDocument();
+  std::string html = PageOf([&](auto& visitor) {
+    const char* names[] = {hostile.c_str(), "a\u2028b<!--"};
+    for (const char* name : names) {
+      visitor.BeginTrack(name);
+      SegmentOf(visitor, "</script><script>document.title='x'</script>");
+      visitor.AddVertex({"35.0000000", "139.0000000"});
+      visitor.AddVertex({"35.0010000", "139.0010000"});
+      visitor.EndSegment();
+      TrackEndOf(visitor);
+    }
   });
   fs::path page = folder_->path() / "hostile.html";
   testsupport::WriteFile(page, html);
