@@ -121,6 +121,14 @@ std::string PageOf(Feed feed) {
   });
 }
 
+// Writes `page` to `file` with `script` just before its </body>.
+void WriteWithScript(const fs::path& file, const std::string& page,
+                     const std::string& script) {
+  const std::size_t end = page.rfind("</body>");
+  ASSERT_NE(end, std::string::npos);
+  testsupport::WriteFile(file, page.substr(0, end) + script + page.substr(end));
+}
+
 // The value of data-roads on <body>, or -1.
 int RoadsMark(const std::string& dom) {
   std::size_t body = dom.find("<body");
@@ -422,12 +430,8 @@ TEST_F(HtmlMapBrowserTest, TooltipNamesTheRoadUnderThePointer) {
 })();
 </script>
 )";
-  std::string page = ReadFile(Page());
-  std::size_t end = page.rfind("</body>");
-  ASSERT_NE(end, std::string::npos);
   fs::path probed = folder_->path() / "probed.html";
-  testsupport::WriteFile(probed,
-                         page.substr(0, end) + probe + page.substr(end));
+  WriteWithScript(probed, ReadFile(Page()), probe);
   // Roads whose colour no other road has: a pixel of it is theirs.
   int tried = 0;
   for (const TrackCounts& t : *tracks_) {
@@ -478,9 +482,7 @@ TEST_F(HtmlMapBrowserTest, TooltipNamesTheRoadUnderThePointer) {
     visitor.EndSegment();
     TrackEndOf(visitor);
   });
-  end = html.rfind("</body>");
-  testsupport::WriteFile(probed,
-                         html.substr(0, end) + probe + html.substr(end));
+  WriteWithScript(probed, html, probe);
   testsupport::BrowserRun run =
       testsupport::DumpDom(testsupport::FileUrl(probed, "base=none&road=LONG"));
   ASSERT_TRUE(run.ran) << run.report;
@@ -578,12 +580,8 @@ TEST_F(HtmlMapBrowserTest, PanelColumnsLineUpAndTheFilterHidesRows) {
 })();
 </script>
 )";
-  std::string page = ReadFile(Page());
-  std::size_t end = page.rfind("</body>");
-  ASSERT_NE(end, std::string::npos);
   fs::path probed = folder_->path() / "panel.html";
-  testsupport::WriteFile(probed,
-                         page.substr(0, end) + probe + page.substr(end));
+  WriteWithScript(probed, ReadFile(Page()), probe);
   testsupport::BrowserRun run =
       testsupport::DumpDom(testsupport::FileUrl(probed, "base=none"));
   ASSERT_TRUE(run.ran) << run.report;
