@@ -6,6 +6,7 @@
 
 #include "export/export_errors.h"
 #include "export/geojson_writer.h"
+#include "export/geopackage_writer.h"
 #include "export/gpx_writer.h"
 #include "export/map_exports.h"
 #include "export/repeated_segments.h"
@@ -21,7 +22,8 @@
 namespace trkexport {
 
 const char UsageText[] =
-    "Usage: trkexport --to gpx|geojson|svg|html [-o FILE] [--drop-repeats]\n"
+    "Usage: trkexport --to gpx|geojson|svg|html|gpkg [-o FILE]\n"
+    "                 [--drop-repeats]\n"
     "                 [--per-segment]\n"
     "                 [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...\n"
     "Writes the road tracks of road2trk's track files as GPX 1.1, as GeoJSON,\n"
@@ -35,6 +37,9 @@ const char UsageText[] =
     "                    far-off roads marked at its edge\n"
     "                    html: one self-contained page, the roads over a\n"
     "                    base map (GSI tiles, the coastlines, or none)\n"
+    "                    gpkg: a GeoPackage, one line feature per segment\n"
+    "                    with its road, number, title and file, and a\n"
+    "                    spatial index; needs -o\n"
     "  --per-segment     (geojson) one LineString feature per segment, its\n"
     "                    properties road, title, number (the road number\n"
     "                    at the title's end, or null) and index (its place\n"
@@ -58,7 +63,7 @@ const char UsageText[] =
 
 namespace {
 
-enum class Format { Gpx, GeoJson, Svg, Html };
+enum class Format { Gpx, GeoJson, Svg, Html, GeoPackage };
 
 struct Options {
   std::optional<Format> format;
@@ -86,6 +91,8 @@ bool IsTileTemplate(std::string_view url) {
          url.find("{y}") != std::string_view::npos;
 }
 
+constexpr char FormatNames[] = "gpx, geojson, svg, html or gpkg";
+
 std::optional<std::string> TakeFormat(std::string_view value,
                                       Options& options) {
   if (value == "gpx") {
@@ -96,9 +103,10 @@ std::optional<std::string> TakeFormat(std::string_view value,
     options.format = Format::Svg;
   } else if (value == "html") {
     options.format = Format::Html;
+  } else if (value == "gpkg") {
+    options.format = Format::GeoPackage;
   } else {
-    return "unknown format '" + std::string(value) +
-           "': gpx, geojson, svg or html";
+    return "unknown format '" + std::string(value) + "': " + FormatNames;
   }
   return std::nullopt;
 }
@@ -128,7 +136,7 @@ std::string Describe(const platform::OptionFault& fault) {
     case platform::OptionFault::ValueMissing: {
       std::string text = "option " + std::string(fault.name) + " needs ";
       if (fault.valueName == "FORMAT") {
-        text += "a format: gpx, geojson, svg or html";
+        text += std::string("a format: ") + FormatNames;
       } else if (fault.valueName == "FILE") {
         text += "a file name";
       } else {
@@ -175,6 +183,11 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
   if (options.paths.empty()) return UsageError("no track file or folder given");
   if (options.output && options.output->empty()) {
     return UsageError("empty output file name");
+  }
+  if (options.format == Format::GeoPackage && !options.output) {
+    return UsageError(
+        "--to gpkg needs -o FILE: a database cannot be written to standard "
+        "output");
   }
   if ((options.tiles || options.tilesAttribution) &&
       options.format != Format::Html) {
@@ -250,10 +263,11 @@ class InputReader {
 
 // Reads every input in turn, `readTrack(index, input)` giving a read's
 // failure or nothing. An interrupt or a failure ends the walk, reported with
-// its status after what `out` holds has gone out; false then. A failed
-// output ends it after the input in hand (the caller reports it).
-template <typename ReadTrack>
-bool WalkInputs(const InputReader& reader, OutputStream& out, int& status,
+// its status after what `out` (an OutputStream, or a writer that writes for
+// itself) holds has gone out; false then. A failed output ends it after the
+// input in hand (the caller reports it).
+template <typename Output, typename ReadTrack>
+bool WalkInputs(const InputReader& reader, Output& out, int& status,
                 ReadTrack readTrack) {
   for (std::size_t i = 0; i < reader.Inputs().size(); ++i) {
     const TrackInput& input = reader.Inputs()[i];
@@ -274,14 +288,22 @@ bool WalkInputs(const InputReader& reader, OutputStream& out, int& status,
   return true;
 }
 
+// Why an output failed, in words.
+std::string OutputFailure(const OutputStream& out) {
+  return "write error: " + SystemWords(out.Failure());
+}
+std::string OutputFailure(const GeoPackageWriter& out) { return out.Failure(); }
+
 // Runs every input through `exporter`; false after a reported failure.
-bool ExportTracks(InputReader& reader, TrackExporter& exporter,
-                  OutputStream& out, std::string_view outputName, int& status) {
+template <typename Output>
+bool ExportTracks(InputReader& reader, TrackExporter& exporter, Output& out,
+                  std::string_view outputName, int& status) {
   exporter.BeginDocument();
   const bool read = WalkInputs(
       reader, out, status,
       [&](std::size_t index,
           const TrackInput& input) -> std::optional<ReadFailure> {
+        exporter.TrackFile(input.path);
         exporter.BeginTrack(input.name);
         if (std::optional<ReadFailure> failure = reader.Read(index, exporter)) {
           return failure;
@@ -292,8 +314,7 @@ bool ExportTracks(InputReader& reader, TrackExporter& exporter,
   if (!read) return false;
   exporter.EndDocument();
   if (!out.Flush()) {
-    ReportFileError(outputName, 0,
-                    "write error: " + SystemWords(out.Failure()));
+    ReportFileError(outputName, 0, OutputFailure(out));
     status = ExitFailure;
     return false;
   }
@@ -349,8 +370,21 @@ bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
                              survey.Thinning(page.vertexLimit), page);
       return ExportTracks(reader, writer, out, outputName, status);
     }
+    case Format::GeoPackage:  // a database, not a stream (WriteGeoPackage)
+      break;
   }
   return false;
+}
+
+// Writes the GeoPackage into `file`, a new file open for reading and
+// writing; false after a reported failure.
+bool WriteGeoPackage(const Options& options,
+                     const std::vector<TrackInput>& inputs,
+                     platform::FileHandle file, std::string_view outputName,
+                     int& status) {
+  InputReader reader(inputs, options.dropRepeats);
+  GeoPackageWriter writer(file);
+  return ExportTracks(reader, writer, writer, outputName, status);
 }
 
 int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
@@ -379,7 +413,10 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
   bool written;
   {
     OutputStream out(created.file);
-    written = WriteExport(options, inputs, out, target, status);
+    written =
+        options.format == Format::GeoPackage
+            ? WriteGeoPackage(options, inputs, created.file, target, status)
+            : WriteExport(options, inputs, out, target, status);
   }
   if (written) {
     if (platform::SystemError refused = platform::SyncFile(created.file);

@@ -77,6 +77,13 @@ class ClientsTest : public testing::Test {
       ASSERT_EQ(c.status, 0) << c.out;
       ASSERT_EQ(c.out, "");
     }
+    for (const char* format : {"gpkg"}) {
+      Command c = RunShell(ShellQuoted(TRKEXPORT_BINARY) + " --to " + format +
+                           " -o " + ShellQuoted(Output(format)) + " " +
+                           ShellQuoted(tree.string()) + " 2>&1");
+      ASSERT_EQ(c.status, 0) << c.out;
+      ASSERT_EQ(c.out, "");
+    }
     Command c = RunShell(ShellQuoted(TRKEXPORT_BINARY) +
                          " --to geojson --per-segment -o " +
                          ShellQuoted(Output("segments.geojson")) + " " +
@@ -287,6 +294,50 @@ TEST_F(ClientsTest, OgrinfoReadsOneFeaturePerSegment) {
   ASSERT_EQ(c.status, 0);
   EXPECT_EQ(Values(c.out, "  title (String) = "), titles);
   EXPECT_EQ(Values(c.out, "  number (Integer) = "), numbers);
+}
+
+// trkexport's own GeoPackage: the features and values of the per-segment
+// GeoJSON, the file of each, and not a word from GDAL.
+TEST_F(ClientsTest, OgrinfoReadsTheGeoPackageWithoutAWord) {
+  RequireTool("ogrinfo", "gdal-bin");
+  Command c =
+      RunShell("ogrinfo -ro -q -al " + ShellQuoted(Output("gpkg")) + " 2>&1");
+  ASSERT_EQ(c.status, 0) << c.out;
+  Command geojson =
+      RunShell("ogrinfo -ro -q -al " + ShellQuoted(Output("segments.geojson")));
+  ASSERT_EQ(geojson.status, 0);
+  for (const char* key : {"  road (String) = ", "  title (String) = ",
+                          "  number (Integer) = ", "  LINESTRING ("}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(Values(c.out, key), Values(geojson.out, key));
+    EXPECT_FALSE(Values(c.out, key).empty());
+  }
+  std::vector<std::string> expectedFiles;
+  for (const Track& t : *tracks_) {
+    expectedFiles.insert(expectedFiles.end(), t.segments.size(),
+                         t.file.string());
+  }
+  EXPECT_EQ(Values(c.out, "  file (String) = "), expectedFiles);
+  // Every line is a feature's, or the layer's heading.
+  for (const std::string& line : Values(c.out, "")) {
+    EXPECT_TRUE(line.empty() || line.rfind("  ", 0) == 0 ||
+                line.rfind("OGRFeature(road_segments):", 0) == 0 ||
+                line.rfind("Layer name: ", 0) == 0 || line == "Metadata:")
+        << line;
+  }
+  // The summary and the spatial index as GDAL sees them.
+  c = RunShell("ogrinfo -ro -so " + ShellQuoted(Output("gpkg")) +
+               " road_segments 2>&1");
+  ASSERT_EQ(c.status, 0);
+  EXPECT_NE(c.out.find("Geometry: Line String\n"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("ID[\"EPSG\",4326]]"), std::string::npos) << c.out;
+  c = RunShell(
+      "ogrinfo -ro -q " + ShellQuoted(Output("gpkg")) +
+      " -sql \"SELECT HasSpatialIndex('road_segments', 'geom')\" 2>&1");
+  ASSERT_EQ(c.status, 0);
+  EXPECT_EQ(Values(c.out, "  HasSpatialIndex (Integer) = "),
+            std::vector<std::string>{"1"})
+      << c.out;
 }
 
 TEST_F(ClientsTest, GpsBabelReadsTheGpx) {

@@ -53,11 +53,14 @@ TEST(RunExportTest, UsageErrorsAreOneLineAndStatusThree) {
       {{"x.trk"},
        "trkexport: no output format: give --to (see trkexport --help)\n"},
       {{"--to", "kml", "x.trk"},
-       "trkexport: unknown format 'kml': gpx, geojson, svg or html (see "
-       "trkexport --help)\n"},
-      {{"--to"},
-       "trkexport: option --to needs a format: gpx, geojson, svg or html "
+       "trkexport: unknown format 'kml': gpx, geojson, svg, html or gpkg "
        "(see trkexport --help)\n"},
+      {{"--to"},
+       "trkexport: option --to needs a format: gpx, geojson, svg, html or "
+       "gpkg (see trkexport --help)\n"},
+      {{"--to", "gpkg", "a.trk"},
+       "trkexport: --to gpkg needs -o FILE: a database cannot be written to "
+       "standard output (see trkexport --help)\n"},
       {{"--to", "gpx"},
        "trkexport: no track file or folder given (see trkexport --help)\n"},
       {{"--to=gpx", "-x", "a.trk"},
