@@ -8,6 +8,7 @@
 #include "export/geojson_writer.h"
 #include "export/geopackage_writer.h"
 #include "export/gpx_writer.h"
+#include "export/kml_writer.h"
 #include "export/map_exports.h"
 #include "export/repeated_segments.h"
 #include "export/track_inputs.h"
@@ -22,7 +23,7 @@
 namespace trkexport {
 
 const char UsageText[] =
-    "Usage: trkexport --to gpx|geojson|svg|html|gpkg [-o FILE]\n"
+    "Usage: trkexport --to gpx|geojson|svg|html|gpkg|kml [-o FILE]\n"
     "                 [--drop-repeats]\n"
     "                 [--per-segment]\n"
     "                 [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...\n"
@@ -40,6 +41,8 @@ const char UsageText[] =
     "                    gpkg: a GeoPackage, one line feature per segment\n"
     "                    with its road, number, title and file, and a\n"
     "                    spatial index; needs -o\n"
+    "                    kml: a folder and a placemark per file, one line\n"
+    "                    per segment, in the road's colour on the maps\n"
     "  --per-segment     (geojson) one LineString feature per segment, its\n"
     "                    properties road, title, number (the road number\n"
     "                    at the title's end, or null) and index (its place\n"
@@ -63,7 +66,7 @@ const char UsageText[] =
 
 namespace {
 
-enum class Format { Gpx, GeoJson, Svg, Html, GeoPackage };
+enum class Format { Gpx, GeoJson, Svg, Html, GeoPackage, Kml };
 
 struct Options {
   std::optional<Format> format;
@@ -91,7 +94,7 @@ bool IsTileTemplate(std::string_view url) {
          url.find("{y}") != std::string_view::npos;
 }
 
-constexpr char FormatNames[] = "gpx, geojson, svg, html or gpkg";
+constexpr char FormatNames[] = "gpx, geojson, svg, html, gpkg or kml";
 
 std::optional<std::string> TakeFormat(std::string_view value,
                                       Options& options) {
@@ -105,6 +108,8 @@ std::optional<std::string> TakeFormat(std::string_view value,
     options.format = Format::Html;
   } else if (value == "gpkg") {
     options.format = Format::GeoPackage;
+  } else if (value == "kml") {
+    options.format = Format::Kml;
   } else {
     return "unknown format '" + std::string(value) + "': " + FormatNames;
   }
@@ -368,6 +373,10 @@ bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
       }
       HtmlMapExporter writer(out, survey.View(),
                              survey.Thinning(page.vertexLimit), page);
+      return ExportTracks(reader, writer, out, outputName, status);
+    }
+    case Format::Kml: {
+      KmlWriter writer(out);
       return ExportTracks(reader, writer, out, outputName, status);
     }
     case Format::GeoPackage:  // a database, not a stream (WriteGeoPackage)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "converted_sample.h"
 #include "export/road_name.h"
 #include "map/coastline.h"
+#include "map/road_colour.h"
 #include "platform/cp932.h"
 #include "rgb_image.h"
 #include "shell_command.h"
@@ -77,7 +79,7 @@ class ClientsTest : public testing::Test {
       ASSERT_EQ(c.status, 0) << c.out;
       ASSERT_EQ(c.out, "");
     }
-    for (const char* format : {"gpkg"}) {
+    for (const char* format : {"gpkg", "kml"}) {
       Command c = RunShell(ShellQuoted(TRKEXPORT_BINARY) + " --to " + format +
                            " -o " + ShellQuoted(Output(format)) + " " +
                            ShellQuoted(tree.string()) + " 2>&1");
@@ -338,6 +340,67 @@ TEST_F(ClientsTest, OgrinfoReadsTheGeoPackageWithoutAWord) {
   EXPECT_EQ(Values(c.out, "  HasSpatialIndex (Integer) = "),
             std::vector<std::string>{"1"})
       << c.out;
+}
+
+// The KML: a layer per road, its lines those of the GeoJSON, in its colour.
+TEST_F(ClientsTest, OgrinfoReadsTheKmlInTheRoadsColours) {
+  RequireTool("ogrinfo", "gdal-bin");
+  Command c =
+      RunShell("ogrinfo -ro -q -al " + ShellQuoted(Output("kml")) + " 2>&1");
+  ASSERT_EQ(c.status, 0) << c.out;
+  Command geojson =
+      RunShell("ogrinfo -ro -q -al " + ShellQuoted(Output("geojson")));
+  ASSERT_EQ(geojson.status, 0);
+  std::vector<std::string> lines = Values(c.out, "  MULTILINESTRING ((");
+  EXPECT_EQ(lines, Values(geojson.out, "  MULTILINESTRING (("));
+  std::vector<std::string> names, styles;
+  trkexport::RoadColours colours;
+  for (const Track& t : *tracks_) {
+    names.push_back(t.name);
+    // "#rrggbb" as GDAL's "#RRGGBBFF".
+    std::string rgb(colours.Next(t.name));
+    std::transform(rgb.begin(), rgb.end(), rgb.begin(),
+                   [](unsigned char ch) { return std::toupper(ch); });
+    styles.push_back("PEN(c:" + rgb + "FF,w:3.000000px)");
+  }
+  EXPECT_EQ(Values(c.out, "  Name (String) = "), names);
+  EXPECT_EQ(Values(c.out, "Layer name: "), names);
+  EXPECT_EQ(Values(c.out, "  Style = "), styles);
+  EXPECT_EQ(c.out.find("Warning"), std::string::npos) << c.out;
+  EXPECT_EQ(c.out.find("ERROR"), std::string::npos) << c.out;
+}
+
+// GPSBabel takes each line of the KML for a track: every vertex, in order.
+TEST_F(ClientsTest, GpsBabelReadsTheKml) {
+  RequireTool("gpsbabel", "gpsbabel");
+  Command c = RunShell("gpsbabel -t -i kml -f " + ShellQuoted(Output("kml")) +
+                       " -o unicsv -F - 2>&1");
+  ASSERT_EQ(c.status, 0) << c.out;
+  std::istringstream in(c.out);
+  std::string row;
+  std::getline(in, row);
+  ASSERT_EQ(Trim(row), "No,Latitude,Longitude");
+  std::vector<Point> got;
+  while (std::getline(in, row)) {
+    std::istringstream fields(row);
+    std::string no, lat, lon;
+    std::getline(fields, no, ',');
+    std::getline(fields, lat, ',');
+    std::getline(fields, lon, ',');
+    got.push_back({std::stod(lat), std::stod(lon)});
+  }
+  std::vector<Point> expected;
+  for (const Track& t : *tracks_) {
+    for (const Segment& s : t.segments) {
+      expected.insert(expected.end(), s.points.begin(), s.points.end());
+      if (s.points.size() == 1) expected.push_back(s.points[0]);
+    }
+  }
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].lat, expected[i].lat, 5.01e-7) << i;
+    EXPECT_NEAR(got[i].lon, expected[i].lon, 5.01e-7) << i;
+  }
 }
 
 TEST_F(ClientsTest, GpsBabelReadsTheGpx) {

@@ -52,12 +52,12 @@ TEST(RunExportTest, UsageErrorsAreOneLineAndStatusThree) {
       {{}, "trkexport: no output format: give --to (see trkexport --help)\n"},
       {{"x.trk"},
        "trkexport: no output format: give --to (see trkexport --help)\n"},
-      {{"--to", "kml", "x.trk"},
-       "trkexport: unknown format 'kml': gpx, geojson, svg, html or gpkg "
-       "(see trkexport --help)\n"},
+      {{"--to", "shp", "x.trk"},
+       "trkexport: unknown format 'shp': gpx, geojson, svg, html, gpkg or "
+       "kml (see trkexport --help)\n"},
       {{"--to"},
-       "trkexport: option --to needs a format: gpx, geojson, svg, html or "
-       "gpkg (see trkexport --help)\n"},
+       "trkexport: option --to needs a format: gpx, geojson, svg, html, "
+       "gpkg or kml (see trkexport --help)\n"},
       {{"--to", "gpkg", "a.trk"},
        "trkexport: --to gpkg needs -o FILE: a database cannot be written to "
        "standard output (see trkexport --help)\n"},
