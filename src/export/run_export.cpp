@@ -11,6 +11,7 @@
 #include "export/kml_writer.h"
 #include "export/map_exports.h"
 #include "export/repeated_segments.h"
+#include "export/track_filter.h"
 #include "export/track_inputs.h"
 #include "map/output_stream.h"
 #include "platform/command_options.h"
@@ -24,7 +25,7 @@ namespace trkexport {
 
 const char UsageText[] =
     "Usage: trkexport --to gpx|geojson|svg|html|gpkg|kml [-o FILE]\n"
-    "                 [--drop-repeats]\n"
+    "                 [--drop-repeats] [--road NAME]... [--bbox W,S,E,N]\n"
     "                 [--per-segment]\n"
     "                 [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...\n"
     "Writes the road tracks of road2trk's track files as GPX 1.1, as GeoJSON,\n"
@@ -53,6 +54,13 @@ const char UsageText[] =
     "                    the map; needed with --tiles\n"
     "  -o, --output FILE write FILE whole (nothing is left under its name\n"
     "                    on a failure) instead of standard output\n"
+    "  --road NAME       only the road NAME, the name of its track files\n"
+    "                    without .trk (full-width and half-width letters,\n"
+    "                    digits and kana alike); may be given again for\n"
+    "                    more roads\n"
+    "  --bbox W,S,E,N    only the segments with a vertex in this box, each\n"
+    "                    whole (degrees: west, south, east, north, e.g.\n"
+    "                    139.6,35.5,139.9,35.8)\n"
     "  --drop-repeats    export a segment that repeats an earlier one of its\n"
     "                    file (same title and points) only once\n"
     "  -h, --help        show this text\n"
@@ -74,6 +82,8 @@ struct Options {
   std::optional<std::string> tiles;
   std::optional<std::string> tilesAttribution;
   std::vector<std::string> paths;
+  std::vector<std::string> roads;
+  std::optional<BoundingBox> box;
   bool help = false;
   bool version = false;
   bool dropRepeats = false;
@@ -128,6 +138,17 @@ std::optional<std::string> StoreText(std::string_view value, Options& options) {
   return std::nullopt;
 }
 
+std::optional<std::string> TakeRoad(std::string_view name, Options& options) {
+  options.roads.emplace_back(name);
+  return std::nullopt;
+}
+std::optional<std::string> TakeBox(std::string_view value, Options& options) {
+  options.box = ParseBoundingBox(value);
+  if (options.box) return std::nullopt;
+  return "--bbox needs WEST,SOUTH,EAST,NORTH in degrees, west to east and "
+         "south to north, e.g. 139.6,35.5,139.9,35.8";
+}
+
 std::optional<std::string> TakePath(std::string_view path, Options& options) {
   options.paths.emplace_back(path);
   return std::nullopt;
@@ -144,6 +165,10 @@ std::string Describe(const platform::OptionFault& fault) {
         text += std::string("a format: ") + FormatNames;
       } else if (fault.valueName == "FILE") {
         text += "a file name";
+      } else if (fault.valueName == "NAME") {
+        text += "a road name";
+      } else if (fault.valueName == "W,S,E,N") {
+        text += "WEST,SOUTH,EAST,NORTH in degrees";
       } else {
         text += "a value";
       }
@@ -161,6 +186,8 @@ constexpr platform::CommandOption<Options> OptionTable[] = {
      .shortName = "-o",
      .valueName = "FILE",
      .take = StoreText<&Options::output>},
+    {.name = "--road", .valueName = "NAME", .take = TakeRoad},
+    {.name = "--bbox", .valueName = "W,S,E,N", .take = TakeBox},
     {.name = "--drop-repeats", .take = SetFlag<&Options::dropRepeats>},
     {.name = "--per-segment", .take = SetFlag<&Options::perSegment>},
     {.name = "--tiles",
@@ -239,7 +266,8 @@ class InputReader {
       RepeatCounter counter(
           dropRepeats_ ? RepeatCheck::Text : RepeatCheck::Digest, path,
           dropRepeats_ ? nullptr : &visitor);
-      if (std::optional<ReadFailure> failure = ReadTrackFile(path, counter)) {
+      if (std::optional<ReadFailure> failure =
+              ReadInput(inputs_[index], counter)) {
         return failure;
       }
       reading.counted = true;
@@ -250,10 +278,10 @@ class InputReader {
       if (!dropRepeats_) return std::nullopt;
       reading.repeats = counter.RepeatFlags();
     } else if (!dropRepeats_) {
-      return ReadTrackFile(path, visitor);
+      return ReadInput(inputs_[index], visitor);
     }
     RepeatFilter filter(visitor, reading.repeats);
-    return ReadTrackFile(path, filter);
+    return ReadInput(inputs_[index], filter);
   }
 
  private:
@@ -466,6 +494,42 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
   return status;
 }
 
+// Leaves in `inputs` what --road and --bbox ask for; a reported failure's
+// status, if there is one. The box is found by a reading of every file
+// before anything is written, so that nothing is begun for roads without a
+// segment in it, and an export that would hold nothing is refused as one.
+std::optional<int> FilterInputs(const Options& options,
+                                std::vector<TrackInput>& inputs) {
+  if (!options.roads.empty()) {
+    if (std::optional<std::string> missing =
+            SelectRoads(options.roads, inputs)) {
+      ReportError("no track file for road '" + *missing + "'");
+      return ExitFailure;
+    }
+  }
+  if (options.box) {
+    std::vector<TrackInput> kept;
+    for (TrackInput& input : inputs) {
+      BoxSurvey survey(*options.box);
+      if (std::optional<ReadFailure> failure =
+              ReadTrackFile(input.path, survey)) {
+        ReportFileError(input.path, failure->line, failure->message);
+        return ExitFailure;
+      }
+      if (!survey.AnyInside()) continue;
+      input.filtered = true;
+      input.leftOut = survey.LeftOut();
+      kept.push_back(std::move(input));
+    }
+    inputs = std::move(kept);
+  }
+  if (inputs.empty()) {
+    ReportError("nothing matches --road/--bbox");
+    return ExitFailure;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int RunExport(const std::vector<std::string>& arguments) {
@@ -490,6 +554,9 @@ int RunExport(const std::vector<std::string>& arguments) {
           CollectTrackInputs(options.paths, inputs)) {
     ReportFileError(failure->path, 0, failure->message);
     return ExitFailure;
+  }
+  if (std::optional<int> status = FilterInputs(options, inputs)) {
+    return *status;
   }
   if (options.output) return ExportToFile(options, inputs, *options.output);
   int status = ExitSuccess;

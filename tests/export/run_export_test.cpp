@@ -58,6 +58,12 @@ TEST(RunExportTest, UsageErrorsAreOneLineAndStatusThree) {
       {{"--to"},
        "trkexport: option --to needs a format: gpx, geojson, svg, html, "
        "gpkg or kml (see trkexport --help)\n"},
+      {{"--to", "gpx", "--bbox", "139.5,35.5,139.75", "a.trk"},
+       "trkexport: --bbox needs WEST,SOUTH,EAST,NORTH in degrees, west to "
+       "east and south to north, e.g. 139.6,35.5,139.9,35.8 (see trkexport "
+       "--help)\n"},
+      {{"--to", "gpx", "a.trk", "--road"},
+       "trkexport: option --road needs a road name (see trkexport --help)\n"},
       {{"--to", "gpkg", "a.trk"},
        "trkexport: --to gpkg needs -o FILE: a database cannot be written to "
        "standard output (see trkexport --help)\n"},
