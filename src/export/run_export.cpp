@@ -24,7 +24,7 @@
 namespace trkexport {
 
 const char UsageText[] =
-    "Usage: trkexport --to gpx|geojson|svg|html|gpkg|kml [-o FILE]\n"
+    "Usage: trkexport [--to gpx|geojson|svg|html|gpkg|kml] [-o FILE]\n"
     "                 [--drop-repeats] [--road NAME]... [--bbox W,S,E,N]\n"
     "                 [--per-segment]\n"
     "                 [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...\n"
@@ -53,7 +53,9 @@ const char UsageText[] =
     "  --tiles-attribution TEXT  (html) the text its terms ask to show on\n"
     "                    the map; needed with --tiles\n"
     "  -o, --output FILE write FILE whole (nothing is left under its name\n"
-    "                    on a failure) instead of standard output\n"
+    "                    on a failure) instead of standard output; without\n"
+    "                    --to, FILE's extension names the format: .gpx,\n"
+    "                    .geojson or .json, .svg, .html, .gpkg, .kml\n"
     "  --road NAME       only the road NAME, the name of its track files\n"
     "                    without .trk (full-width and half-width letters,\n"
     "                    digits and kana alike); may be given again for\n"
@@ -103,6 +105,12 @@ bool IsTileTemplate(std::string_view url) {
          url.find("{x}") != std::string_view::npos &&
          url.find("{y}") != std::string_view::npos;
 }
+
+#ifdef _WIN32
+constexpr char PathSeparators[] = "/\\";
+#else
+constexpr char PathSeparators[] = "/";
+#endif
 
 constexpr char FormatNames[] = "gpx, geojson, svg, html, gpkg or kml";
 
@@ -203,6 +211,29 @@ constexpr platform::CommandOption<Options> OptionTable[] = {
 constexpr platform::CommandGrammar<Options> Grammar = {OptionTable, TakePath,
                                                        Describe};
 
+// The format an output file's extension names, in any letter case; nothing
+// for a name without one (a folder's).
+std::optional<Format> FormatOfName(std::string_view name) {
+  const std::size_t part = name.find_last_of(PathSeparators);
+  const std::string_view last =
+      part == std::string_view::npos ? name : name.substr(part + 1);
+  const std::size_t dot = last.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  std::string extension(last.substr(dot + 1));
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const std::pair<const char*, Format> extensions[] = {
+      {"gpx", Format::Gpx},      {"geojson", Format::GeoJson},
+      {"json", Format::GeoJson}, {"svg", Format::Svg},
+      {"html", Format::Html},    {"gpkg", Format::GeoPackage},
+      {"kml", Format::Kml}};
+  for (const auto& [text, format] : extensions) {
+    if (extension == text) return format;
+  }
+  return std::nullopt;
+}
+
 // Fills `options`; a usage error is reported and its status returned.
 std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
                                   Options& options) {
@@ -211,6 +242,14 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
     return UsageError(*wrong);
   }
   if (options.help || options.version) return std::nullopt;
+  if (!options.format && options.output) {
+    options.format = FormatOfName(*options.output);
+    if (!options.format) {
+      return UsageError(
+          "no output format: give --to, or -o with a name ending in .gpx, "
+          ".geojson, .json, .svg, .html, .gpkg or .kml");
+    }
+  }
   if (!options.format) return UsageError("no output format: give --to");
   if (options.paths.empty()) return UsageError("no track file or folder given");
   if (options.output && options.output->empty()) {

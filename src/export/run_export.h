@@ -1,7 +1,9 @@
-// trkexport: reads track files and writes them as GPX, GeoJSON, an SVG map
-// or a web map page, to standard output or to a file written whole.
+// trkexport: reads track files and writes them as GPX, GeoJSON, an SVG map,
+// a web map page, a GeoPackage or KML, to standard output or to a file
+// written whole (a GeoPackage to a file only).
 //
-//   trkexport --to gpx|geojson|svg|html [-o FILE] [--drop-repeats]
+//   trkexport [--to gpx|geojson|svg|html|gpkg|kml] [-o FILE]
+//             [--drop-repeats] [--road NAME]... [--bbox W,S,E,N]
 //             [--per-segment]
 //             [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...
 //
