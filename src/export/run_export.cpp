@@ -10,6 +10,7 @@
 #include "export/gpx_writer.h"
 #include "export/kml_writer.h"
 #include "export/map_exports.h"
+#include "export/progress_line.h"
 #include "export/repeated_segments.h"
 #include "export/track_filter.h"
 #include "export/track_inputs.h"
@@ -296,7 +297,14 @@ class InputReader {
       : inputs_(inputs), dropRepeats_(dropRepeats), read_(inputs.size()) {}
   const std::vector<TrackInput>& Inputs() const { return inputs_; }
   [[nodiscard]] std::optional<ReadFailure> Read(std::size_t index,
-                                                TrackVisitor& visitor) {
+                                                TrackVisitor& writer) {
+    // On a terminal the vertices handed on are counted for the progress.
+    std::optional<ProgressCount> counted;
+    if (ProgressLine* progress = ProgressLine::Current()) {
+      counted.emplace(writer, *progress);
+    }
+    TrackVisitor& visitor =
+        counted ? static_cast<TrackVisitor&>(*counted) : writer;
     const std::string& path = inputs_[index].path;
     Reading& reading = read_[index];
     if (!reading.counted) {
@@ -341,6 +349,8 @@ class InputReader {
 template <typename Output, typename ReadTrack>
 bool WalkInputs(const InputReader& reader, Output& out, int& status,
                 ReadTrack readTrack) {
+  ProgressLine* progress = ProgressLine::Current();
+  if (progress != nullptr) progress->BeginReading(reader.Inputs().size());
   for (std::size_t i = 0; i < reader.Inputs().size(); ++i) {
     const TrackInput& input = reader.Inputs()[i];
     if (Interrupted()) {
@@ -355,6 +365,7 @@ bool WalkInputs(const InputReader& reader, Output& out, int& status,
       status = ExitFailure;
       return false;
     }
+    if (progress != nullptr) progress->FileDone();
     if (out.Failed()) break;
   }
   return true;
@@ -548,13 +559,19 @@ std::optional<int> FilterInputs(const Options& options,
   }
   if (options.box) {
     std::vector<TrackInput> kept;
+    ProgressLine* progress = ProgressLine::Current();
+    if (progress != nullptr) progress->BeginReading(inputs.size());
     for (TrackInput& input : inputs) {
       BoxSurvey survey(*options.box);
-      if (std::optional<ReadFailure> failure =
-              ReadTrackFile(input.path, survey)) {
+      std::optional<ProgressCount> counted;
+      if (progress != nullptr) counted.emplace(survey, *progress);
+      std::optional<ReadFailure> failure = ReadTrackFile(
+          input.path, counted ? static_cast<TrackVisitor&>(*counted) : survey);
+      if (failure) {
         ReportFileError(input.path, failure->line, failure->message);
         return ExitFailure;
       }
+      if (progress != nullptr) progress->FileDone();
       if (!survey.AnyInside()) continue;
       input.filtered = true;
       input.leftOut = survey.LeftOut();
@@ -588,6 +605,8 @@ int RunExport(const std::vector<std::string>& arguments) {
     }
     return ExitSuccess;
   }
+  // The progress line, on a terminal, from here to the end of the export.
+  ProgressLine progress(platform::StandardErrorIsTerminal());
   std::vector<TrackInput> inputs;
   if (std::optional<InputFailure> failure =
           CollectTrackInputs(options.paths, inputs)) {
