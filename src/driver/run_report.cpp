@@ -66,6 +66,7 @@ void WriteRunEnd(const RunReport& report, const RunSettings& settings) {
                       " vertices lie outside the grid and got the "
                       "three-parameter shift");
   }
+  for (const std::string& note : report.runLogNotes) textio::WriteNote(note);
   if (platform::StandardErrorIsTerminal()) {
     textio::WriteNote(ClosingSummary(report));
   }

@@ -29,6 +29,11 @@ void CountDataSet(RunState& run, bool onBessel) {
   if (onBessel) ++run.besselDataSets;
 }
 
+std::uint64_t FileSize(const textio::FileChannel& file) {
+  platform::FileSize size;
+  return file.Size(size) ? size.size : 0;
+}
+
 bool IsWritten(const RoadNameTable& table, std::size_t entry,
                bool writesUnnamedRoads) {
   return entry <= table.count() || writesUnnamedRoads;
@@ -69,8 +74,8 @@ class WriteNow final : public ArcSink {
 class KeepForLater final : public ArcSink {
  public:
   KeepForLater(PreparedSubFolder& prepared, SegmentRoom& room,
-               const std::atomic<bool>& stop)
-      : prepared_(prepared), room_(room), stop_(stop) {}
+               const std::atomic<bool>& stop, const textio::InputDigest& read)
+      : prepared_(prepared), room_(room), stop_(stop), read_(read) {}
 
   textio::DiagnosticPlace BeginArc(std::size_t entry, std::string_view roadName,
                                    textio::NameSource nameSource) override {
@@ -84,6 +89,7 @@ class KeepForLater final : public ArcSink {
       prepared_.nameLines[entry] = nameSource.lineNumber;
     }
     entry_ = entry;
+    before_ = {read_.MarkLabel(), read_.AtMark()};
     arcStart_ = prepared_.segments.size();
     // A diagnostic on a worker is captured and gives the sub-folder up.
     return textio::DiagnosticPlace{track::TrackUnit, names[entry]};
@@ -98,7 +104,8 @@ class KeepForLater final : public ArcSink {
     return true;
   }
   void EndArc(std::string& out, std::size_t) override {
-    prepared_.arcs.push_back({entry_, out.size()});
+    prepared_.arcs.push_back(
+        {entry_, out.size(), before_.first, before_.second});
   }
   std::size_t Limit(std::size_t) const override {
     return std::min(room_.Bytes(), arcStart_ + track::MaxSegmentWrite);
@@ -111,6 +118,8 @@ class KeepForLater final : public ArcSink {
   PreparedSubFolder& prepared_;
   SegmentRoom& room_;
   const std::atomic<bool>& stop_;
+  const textio::InputDigest& read_;
+  std::pair<std::int64_t, std::uint64_t> before_;
   std::size_t entry_ = 0;
   std::size_t arcStart_ = 0;
 };
@@ -119,23 +128,28 @@ class KeepForLater final : public ArcSink {
 // the order. Diagnostics are captured by the caller.
 bool Prepare(const SubFolderWork& work, SegmentRoom& room,
              const std::atomic<bool>& stop, PreparedSubFolder& prepared) {
+  textio::InputDigest read;
   textio::FileChannel roadFile(RoadFileUnit);
+  roadFile.DigestInto(&read);
   prepared.attributeFile = platform::NativeInputPath(work.attributePath);
   prepared.arcFile = platform::NativeInputPath(work.arcPath);
   if (!roadFile.OpenInputIfExists(prepared.attributeFile)) return false;
+  prepared.files.attributeSize = FileSize(roadFile);
   RoadAttributes attributes;
   attributes.selectorKnown = false;
   if (!ReadRoadAttributes(roadFile, attributes)) return false;
   roadFile.Close();
 
   if (!roadFile.OpenInputIfExists(prepared.arcFile)) return false;
-  KeepForLater sink(prepared, room, stop);
+  prepared.files.arcSize = FileSize(roadFile);
+  KeepForLater sink(prepared, room, stop, read);
   if (!ConvertArcs(roadFile, attributes, work.folderName, work.subFolderName,
                    work.writesUnnamedRoads, work.datumShift, sink,
                    prepared.segments, prepared.verticesOutsideGrid)) {
     return false;
   }
   roadFile.Close();
+  prepared.files.xxh3 = read.AtMark();
   prepared.setsSelector = attributes.selectorKnown;
   prepared.selector = attributes.selector;
   prepared.onBessel = geodesy::SelectsBessel(attributes.datumText.view());
@@ -157,7 +171,9 @@ bool ConvertArcs(textio::FileChannel& roadFile,
   const RoadNameTable& table = attributes.table;
   std::array<geodesy::PlaneRectPoint, VertexBatch> points;
   std::array<geodesy::GeoPoint, VertexBatch> converted;
-  for (std::int32_t k = 0; k < arcHeader.recordCount; ++k) {
+  std::int32_t k = 0;
+  for (; k < arcHeader.recordCount; ++k) {
+    roadFile.MarkDigest(k);  // arcs 1 to k are done
     if (!sink.Continues()) return false;
     std::optional<RoadArc> arc = ReadNextArc(arcs);
     if (!arc) break;
@@ -203,6 +219,7 @@ bool ConvertArcs(textio::FileChannel& roadFile,
     }
     sink.EndArc(out, start);
   }
+  roadFile.MarkDigest(k);
   // Only vertices of written arcs are converted.
   verticesOutsideGrid += conversion.OutsideGridCount();
   return true;
@@ -222,16 +239,22 @@ void WriteArcs(textio::FileChannel& roadFile, const RoadAttributes& attributes,
 void ProcessSubFolder(RunState& run, std::string_view attributePath,
                       std::string_view arcPath) {
   textio::FileChannel roadFile(RoadFileUnit);
+  roadFile.DigestInto(&run.log.StartReading());
   roadFile.OpenInput(platform::NativeInputPath(attributePath));
+  run.log.NoteRoadFile(roadFile);
   // The selector is the run's own here: always known.
   (void)ReadRoadAttributes(roadFile, run.attributes);
   roadFile.Close();
+  const bool onBessel = geodesy::SelectsBessel(run.attributes.datumText.view());
+  run.log.NoteDatum(onBessel);
 
   roadFile.OpenInput(platform::NativeInputPath(arcPath));
+  run.log.NoteRoadFile(roadFile);
   WriteArcs(roadFile, run.attributes, run.context, run.files,
             run.verticesOutsideGrid);
   roadFile.Close();
-  CountDataSet(run, geodesy::SelectsBessel(run.attributes.datumText.view()));
+  CountDataSet(run, onBessel);
+  run.log.Complete();
 }
 
 PreparedSubFolder PrepareSubFolder(const SubFolderWork& work, SegmentRoom& room,
@@ -264,9 +287,11 @@ PreparedSubFolder PrepareSubFolder(const SubFolderWork& work, SegmentRoom& room,
 void CommitSubFolder(RunState& run, const PreparedSubFolder& prepared) {
   // The attribute file was read before the arcs: its selector goes on.
   if (prepared.setsSelector) run.attributes.selector = prepared.selector;
+  run.log.StartCommitting(prepared.onBessel, prepared.files);
   const std::string_view segments = prepared.segments;
   std::size_t segmentStart = 0;
   for (const PreparedSubFolder::Arc& arc : prepared.arcs) {
+    run.log.Reached(arc.arcsBefore, arc.digestBefore);
     textio::CheckInterrupt();
     // The name was read from the attribute file the worker opened.
     track::OpenTrackFile(run.files, prepared.trackFileNames[arc.entry],
@@ -279,6 +304,7 @@ void CommitSubFolder(RunState& run, const PreparedSubFolder& prepared) {
   }
   run.verticesOutsideGrid += prepared.verticesOutsideGrid;
   CountDataSet(run, prepared.onBessel);
+  run.log.Complete(prepared.files.xxh3);
 }
 
 }  // namespace driver

@@ -17,6 +17,7 @@
 #include "driver/arc_file.h"
 #include "driver/batch_context.h"
 #include "driver/road_attributes.h"
+#include "driver/run_log_book.h"
 #include "textio/channel.h"
 #include "textio/diagnostics.h"
 #include "track/track_file.h"
@@ -40,6 +41,8 @@ struct RunState {
   // of them whose datum selects Bessel 1841 (the Tokyo datum).
   std::uint64_t dataSets = 0;
   std::uint64_t besselDataSets = 0;
+  // What the run log is to say of the data sets.
+  RunLogBook log;
 };
 
 // Where ConvertArcs hands the arcs it lays out.
@@ -124,14 +127,20 @@ struct PreparedSubFolder {
   // The line of the attribute file each of those entries' names was read
   // from, by entry (for a name that names no file).
   std::vector<std::int64_t> nameLines;
-  // The written arcs, in order: the entry of the road's name, and where the
-  // arc's segment (its title lines and vertex lines) ends in `segments`.
+  // The written arcs, in order: the entry of the road's name, where the
+  // arc's segment (its title lines and vertex lines) ends in `segments`, and
+  // the arcs of the file before it with the digest of the bytes read up to
+  // them (RunLogBook::Reached).
   struct Arc {
     std::size_t entry;
     std::size_t segmentEnd;
+    std::int64_t arcsBefore;
+    std::uint64_t digestBefore;
   };
   std::vector<Arc> arcs;
   std::string segments;
+  // The digest of everything read from the road files, and their sizes.
+  track::RoadFilesDigest files;
   // ConvertArcs's count of vertices outside the grid.
   std::uint64_t verticesOutsideGrid = 0;
 };
