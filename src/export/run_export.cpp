@@ -1,8 +1,12 @@
 #include "export/run_export.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "export/export_errors.h"
 #include "export/geojson_writer.h"
@@ -22,7 +26,7 @@ namespace trkexport {
 
 const char UsageText[] =
     "Usage: trkexport --to gpx|geojson|svg|html [-o FILE] [--drop-repeats]\n"
-    "                 [--per-segment]\n"
+    "                 [--per-segment] [--verbose]\n"
     "                 [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...\n"
     "Writes the road tracks of road2trk's track files as GPX 1.1, as GeoJSON,\n"
     "as an SVG map or as a web map page.\n"
@@ -47,11 +51,13 @@ const char UsageText[] =
     "                    on a failure) instead of standard output\n"
     "  --drop-repeats    export a segment that repeats an earlier one of its\n"
     "                    file (same title and points) only once\n"
+    "  --verbose         name every file with repeats, however many\n"
     "  -h, --help        show this text\n"
     "  --version         show the version\n"
     "\n"
     "A file with such repeats (the same data converted twice) is named on\n"
-    "standard error with their count.\n"
+    "standard error with their count; past 10 such files, one line sums\n"
+    "them up instead (--verbose names each).\n"
     "\n"
     "Exit status: 0 done, 1 an input or the output failed, 3 a bad command\n"
     "line, 130 interrupted (Ctrl-C).\n";
@@ -70,6 +76,7 @@ struct Options {
   bool version = false;
   bool dropRepeats = false;
   bool perSegment = false;
+  bool verbose = false;
 };
 
 int UsageError(std::string_view message) {
@@ -150,6 +157,7 @@ constexpr platform::CommandOption<Options> OptionTable[] = {
      .take = StoreText<&Options::output>},
     {.name = "--drop-repeats", .take = SetFlag<&Options::dropRepeats>},
     {.name = "--per-segment", .take = SetFlag<&Options::perSegment>},
+    {.name = "--verbose", .take = SetFlag<&Options::verbose>},
     {.name = "--tiles",
      .valueName = "URL-TEMPLATE",
      .take = StoreText<&Options::tiles>},
@@ -201,15 +209,36 @@ bool Interrupted() {
   return platform::PendingInterrupt() != platform::Interrupt::None;
 }
 
+// Files with repeats named one line each, at most; past them one line sums
+// them all up (unless --verbose).
+constexpr std::size_t MostRepeatLines = 10;
+
+// 1234567 as "1,234,567", as road2trk's counts.
+std::string Grouped(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 // Reads the inputs for a writer, each as often as the writer needs. The
-// first reading of a file counts the segments that repeat earlier ones and
-// names the file on standard error when there are any; with --drop-repeats
-// they are then left out of every reading, which takes one more reading of
-// the file to know them before the first is handed on.
+// first reading of a file counts the segments that repeat earlier ones;
+// with --drop-repeats they are then left out of every reading, which takes
+// one more reading of the file to know them before the first is handed on.
+// The files with repeats are told on standard error once the first reading
+// of all is done, or before a failure ends it (TellRepeats): each named with
+// its count, or past MostRepeatLines such files one line for all.
 class InputReader {
  public:
-  InputReader(const std::vector<TrackInput>& inputs, bool dropRepeats)
-      : inputs_(inputs), dropRepeats_(dropRepeats), read_(inputs.size()) {}
+  InputReader(const std::vector<TrackInput>& inputs, bool dropRepeats,
+              bool verbose)
+      : inputs_(inputs),
+        dropRepeats_(dropRepeats),
+        verbose_(verbose),
+        read_(inputs.size()) {}
   const std::vector<TrackInput>& Inputs() const { return inputs_; }
   [[nodiscard]] std::optional<ReadFailure> Read(std::size_t index,
                                                 TrackVisitor& visitor) {
@@ -226,8 +255,9 @@ class InputReader {
       }
       reading.counted = true;
       if (counter.Repeats() > 0) {
-        ReportFileError(path, 0,
-                        RepeatWarning(counter.Repeats(), counter.Segments()));
+        repeatLines_.emplace_back(
+            path, RepeatWarning(counter.Repeats(), counter.Segments()));
+        repeatedSegments_ += counter.Repeats();
       }
       if (!dropRepeats_) return std::nullopt;
       reading.repeats = counter.RepeatFlags();
@@ -238,6 +268,21 @@ class InputReader {
     return ReadTrackFile(path, filter);
   }
 
+  // Tells the files with repeats met so far, once.
+  void TellRepeats() {
+    if (told_) return;
+    told_ = true;
+    if (verbose_ || repeatLines_.size() <= MostRepeatLines) {
+      for (const auto& [path, warning] : repeatLines_) {
+        ReportFileError(path, 0, warning);
+      }
+      return;
+    }
+    ReportError(Grouped(repeatedSegments_) + " segments in " +
+                Grouped(repeatLines_.size()) +
+                " files repeat earlier ones (see --drop-repeats)");
+  }
+
  private:
   struct Reading {
     bool counted = false;
@@ -245,7 +290,11 @@ class InputReader {
   };
   const std::vector<TrackInput>& inputs_;
   bool dropRepeats_;
+  bool verbose_;
   std::vector<Reading> read_;
+  std::vector<std::pair<std::string, std::string>> repeatLines_;
+  std::uint64_t repeatedSegments_ = 0;
+  bool told_ = false;
 };
 
 // Reads every input in turn, `readTrack(index, input)` giving a read's
@@ -253,24 +302,27 @@ class InputReader {
 // its status after what `out` holds has gone out; false then. A failed
 // output ends it after the input in hand (the caller reports it).
 template <typename ReadTrack>
-bool WalkInputs(const InputReader& reader, OutputStream& out, int& status,
+bool WalkInputs(InputReader& reader, OutputStream& out, int& status,
                 ReadTrack readTrack) {
   for (std::size_t i = 0; i < reader.Inputs().size(); ++i) {
     const TrackInput& input = reader.Inputs()[i];
     if (Interrupted()) {
       status = ExitInterrupted;
       out.Flush();
+      reader.TellRepeats();
       ReportError("interrupted");
       return false;
     }
     if (std::optional<ReadFailure> failure = readTrack(i, input)) {
       out.Flush();
+      reader.TellRepeats();
       ReportFileError(input.path, failure->line, failure->message);
       status = ExitFailure;
       return false;
     }
     if (out.Failed()) break;
   }
+  reader.TellRepeats();
   return true;
 }
 
@@ -316,7 +368,7 @@ bool SurveyTracks(InputReader& reader, Survey& survey, OutputStream& out,
 // Writes the whole export to `out`; false after a reported failure.
 bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
                  OutputStream& out, std::string_view outputName, int& status) {
-  InputReader reader(inputs, options.dropRepeats);
+  InputReader reader(inputs, options.dropRepeats, options.verbose);
   switch (*options.format) {
     case Format::Gpx: {
       GpxWriter writer(out);
