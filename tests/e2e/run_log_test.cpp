@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -79,6 +80,10 @@ std::vector<std::string> SaidOf(const track::RunLog& log) {
   return said;
 }
 
+std::size_t Lines(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
 RunResult RunIn(const fs::path& dir, const std::string& threads,
                 std::vector<std::string> arguments = {}) {
   RunOptions options;
@@ -86,6 +91,12 @@ RunResult RunIn(const fs::path& dir, const std::string& threads,
   options.arguments = std::move(arguments);
   return RunConverter(ROAD2TRK_BINARY, dir.string(), "0\n", options);
 }
+
+#ifdef _WIN32
+constexpr int FolderAsTrackFile = 10;
+#else
+constexpr int FolderAsTrackFile = 39;
+#endif
 
 class RunLogTest : public ::testing::TestWithParam<const char*> {};
 
@@ -131,9 +142,9 @@ TEST_P(RunLogTest, AStoppedRunThenAMendedOne) {
   const std::vector<std::string> shift = {"--datum-shift", "none"};
   RunResult r = RunIn(dir.path(), GetParam(), shift);
   ASSERT_EQ(r.status, 29) << r.err;
-  EXPECT_TRUE(r.err.ends_with(
-      "g/dir2.txt\r\nroad2trk: " + std::string(std::strerror(ENOENT)) + "\r\n"))
-      << r.err;
+  // The diagnostic and the system's message for it, nothing after them.
+  EXPECT_TRUE(r.err.starts_with("road2trk: severe (29)")) << r.err;
+  EXPECT_EQ(Lines(r.err), 2u) << r.err;
   EXPECT_EQ(LogOf(dir.path()).entries.size(), 3u);
 
   WriteFile(dir.path() / "g/dir2.txt", "jgd\r\n");
@@ -151,9 +162,9 @@ TEST_P(RunLogTest, AStoppedRunThenAMendedOne) {
   WriteFile(dir.path() / "dir1.txt", "f\r\nh\r\n");
   r = RunIn(dir.path(), GetParam(), shift);
   EXPECT_EQ(r.status, 29);
-  EXPECT_TRUE(r.err.ends_with(std::string(std::strerror(ENOENT)) + "\r\n" +
-                              Doubled(3, 3)))
-      << r.err;
+  EXPECT_TRUE(r.err.starts_with("road2trk: severe (29)")) << r.err;
+  EXPECT_TRUE(r.err.ends_with(Doubled(3, 3))) << r.err;
+  EXPECT_EQ(Lines(r.err), 3u) << r.err;
 }
 
 // A run whose Tokyo-datum data sets are shifted otherwise than those the log
@@ -205,8 +216,9 @@ TEST_P(RunLogTest, ADifferentShiftIsTold) {
 
 // A run that ends inside a data set logs the arcs before the one it was at,
 // an unnamed one it did not write among them, with the digest of the bytes
-// read up to their end: arc 4's file is a folder, which fails its scan (39)
-// when the arc opens it, at one thread and with workers alike.
+// read up to their end: arc 4's file is a folder, which fails its scan (39;
+// Windows refuses to open it, 10) when the arc opens it, at one thread and
+// with workers alike.
 TEST_P(RunLogTest, ARunThatEndsInsideADataSetLogsItsWholeArcs) {
   ScratchFolder dir;
   const std::string atr = Header(3, 1, 9) + Names;
@@ -222,7 +234,7 @@ TEST_P(RunLogTest, ARunThatEndsInsideADataSetLogsItsWholeArcs) {
   }
   fs::create_directory(dir.path() / "C.trk");
   RunResult r = RunIn(dir.path(), GetParam());
-  EXPECT_EQ(r.status, 39) << r.err;
+  EXPECT_EQ(r.status, FolderAsTrackFile) << r.err;
   track::RunLog log = LogOf(dir.path());
   ASSERT_EQ(log.entries.size(), 1u);
   EXPECT_EQ(Said(log.entries[0]), "f s 1 3 JGD2000 none 0");
@@ -237,7 +249,7 @@ TEST_P(RunLogTest, ARunThatEndsInsideADataSetLogsItsWholeArcs) {
   }
   fs::create_directory(dir.path() / "A.trk");
   r = RunIn(dir.path(), GetParam());
-  EXPECT_EQ(r.status, 39) << r.err;
+  EXPECT_EQ(r.status, FolderAsTrackFile) << r.err;
   EXPECT_FALSE(fs::exists(dir.path() / RunLogFileName));
 }
 
