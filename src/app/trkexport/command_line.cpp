@@ -50,7 +50,8 @@ const char UsageText[] =
     "\n"
     "Exit status: 0 done, 1 an input or the output failed, 3 a bad command\n"
     "line, 130 interrupted (Ctrl-C).\n"
-    "The manual: docs/trkexport.md (in the source and in the release package)\n";
+    "The manual: docs/trkexport.md (in the source and in the release "
+    "package)\n";
 
 namespace {
 
@@ -149,7 +150,7 @@ constexpr app::CommandOption<Request> OptionTable[] = {
 };
 
 constexpr app::CommandGrammar<Request> Grammar = {OptionTable, TakePath,
-                                                       Describe};
+                                                  Describe};
 
 // Fills `options`; a usage error is reported and its status returned.
 std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
