@@ -102,11 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
     }
   }
 
-  trkexport::MapSurvey survey;
+  maps::MapSurvey survey;
   survey.BeginTrack("road");
-  trkexport::SurveyReading<trkexport::MapSurvey> reading(survey);
+  trkexport::SurveyReading<maps::MapSurvey> reading(survey);
   (void)Parse(data, reading, lines);
-  trkexport::MapView view = survey.View();
+  maps::MapView view = survey.View();
   Require(std::isfinite(view.xScale) && std::isfinite(view.yScale) &&
               std::isfinite(view.width) && std::isfinite(view.height) &&
               view.width > 0 && view.height > 0,
