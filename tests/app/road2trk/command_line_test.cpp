@@ -1,11 +1,11 @@
-#include "driver/command_line.h"
+#include "app/road2trk/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace driver {
+namespace road2trk {
 namespace {
 
 using Action = CommandLine::Action;
@@ -82,7 +82,8 @@ TEST(CommandLineTest, OptionsAndTheFolder) {
 }
 
 // The help shows every option the command line takes, in lines of a
-// console's width that end in CR LF.
+// console's width that end in CR LF, and ends with where to read on. The
+// last line, a command to copy whole, is the one longer line.
 TEST(CommandLineTest, HelpListsEveryOption) {
   const std::string help = HelpText();
   for (const char* option : {"--threads N", "--datum-shift helmert|none",
@@ -101,9 +102,16 @@ TEST(CommandLineTest, HelpListsEveryOption) {
     std::string line = help.substr(start, end - start);
     SCOPED_TRACE(line);
     ASSERT_TRUE(line.ends_with('\r'));
-    EXPECT_LE(line.size(), 80u);
+    if (end + 1 < help.size()) {
+      EXPECT_LE(line.size(), 80u);
+    }
   }
   EXPECT_EQ(start, help.size());
+  EXPECT_TRUE(help.ends_with(
+      "\r\nThe manual: docs/road2trk.md (in the source and in the release "
+      "package)\r\n"
+      "To see the tracks on a map: trkexport --to html -o roads.html DIR "
+      "(see trkexport --help)\r\n"));
 }
 
 // Each option in both spellings, and the faults of their values, in words
@@ -191,4 +199,4 @@ TEST(CommandLineTest, OptionValues) {
 }
 
 }  // namespace
-}  // namespace driver
+}  // namespace road2trk

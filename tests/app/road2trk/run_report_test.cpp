@@ -1,15 +1,15 @@
-#include "driver/run_report.h"
+#include "app/road2trk/run_report.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace driver {
+namespace road2trk {
 namespace {
 
-RunReport Report(std::uint64_t dataSets, std::uint64_t tokyo,
-                 track::TrackCounts written, double seconds) {
-  RunReport r;
+driver::RunReport Report(std::uint64_t dataSets, std::uint64_t tokyo,
+                         track::TrackCounts written, double seconds) {
+  driver::RunReport r;
   r.dataSets = dataSets;
   r.unshiftedTokyoDataSets = tokyo;
   r.written = written;
@@ -19,7 +19,7 @@ RunReport Report(std::uint64_t dataSets, std::uint64_t tokyo,
 
 TEST(RunReportTest, SummaryCountsInWords) {
   struct Case {
-    RunReport report;
+    driver::RunReport report;
     const char* text;
   };
   const Case cases[] = {
@@ -44,10 +44,10 @@ TEST(RunReportTest, SummaryCountsInWords) {
 }
 
 TEST(RunReportTest, NoticeOnlyForUnshiftedTokyoDataUnlessStated) {
-  RunSettings plain;
-  RunSettings stated;
+  driver::RunSettings plain;
+  driver::RunSettings stated;
   stated.datumShiftStated = true;
-  const RunReport tokyo = Report(6, 2, {}, 0);
+  const driver::RunReport tokyo = Report(6, 2, {}, 0);
   EXPECT_EQ(TokyoDatumNotice(tokyo, plain),
             "Tokyo-datum data sets converted without a datum shift: 2 of 6; "
             "their tracks lie 400 to 500 m from WGS 84 (see --datum-shift)");
@@ -56,4 +56,4 @@ TEST(RunReportTest, NoticeOnlyForUnshiftedTokyoDataUnlessStated) {
 }
 
 }  // namespace
-}  // namespace driver
+}  // namespace road2trk

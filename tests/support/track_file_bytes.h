@@ -3,8 +3,8 @@
 // the writer's (tests/track) and the reader's (tests/trackformat) alike,
 // and the pieces the tests of whole runs (tests/e2e, tests/export) build
 // their expected files from.
-#ifndef ROAD2TRK_TESTS_TRACK_FILE_BYTES_H_
-#define ROAD2TRK_TESTS_TRACK_FILE_BYTES_H_
+#ifndef ROAD2TRK_TESTS_SUPPORT_TRACK_FILE_BYTES_H_
+#define ROAD2TRK_TESTS_SUPPORT_TRACK_FILE_BYTES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -114,4 +114,4 @@ inline const char SampleReading[] =
 
 }  // namespace testsupport
 
-#endif  // ROAD2TRK_TESTS_TRACK_FILE_BYTES_H_
+#endif  // ROAD2TRK_TESTS_SUPPORT_TRACK_FILE_BYTES_H_

@@ -1,6 +1,6 @@
-#include "map/output_stream.h"
+#include "markup/output_stream.h"
 
-namespace trkexport {
+namespace markup {
 
 bool OutputStream::Flush() {
   if (!failed_ && !buffer_.empty()) {
@@ -15,4 +15,4 @@ bool OutputStream::Flush() {
   return !failed_;
 }
 
-}  // namespace trkexport
+}  // namespace markup

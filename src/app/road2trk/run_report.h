@@ -12,30 +12,31 @@
 //   road2trk: 6 data sets, 255 arcs and 2,619 vertices written to 27 track
 //   files (27 new, 0 appended to) in 0.04 s
 // each on one line ending in CR LF.
-#ifndef ROAD2TRK_DRIVER_RUN_REPORT_H_
-#define ROAD2TRK_DRIVER_RUN_REPORT_H_
+#ifndef ROAD2TRK_APP_ROAD2TRK_RUN_REPORT_H_
+#define ROAD2TRK_APP_ROAD2TRK_RUN_REPORT_H_
 
 #include <string>
 
 #include "driver/run_batch.h"
 
-namespace driver {
+namespace road2trk {
 
 // The notice's text (without "road2trk: " and the line end), or empty when
 // the run has nothing to say of datums.
-std::string TokyoDatumNotice(const RunReport& report,
-                             const RunSettings& settings);
+std::string TokyoDatumNotice(const driver::RunReport& report,
+                             const driver::RunSettings& settings);
 
 // The summary's text: counts of the run's sub-folders, of the arcs and
 // vertex lines that reached the track files, of those files (created by the
 // run, or found existing and appended to), and the seconds from the answer
 // to the end, to the hundredth. Counts are grouped in thousands ("2,619").
-std::string ClosingSummary(const RunReport& report);
+std::string ClosingSummary(const driver::RunReport& report);
 
 // Writes the notice when there is one, then the summary when standard error
 // is a terminal.
-void WriteRunEnd(const RunReport& report, const RunSettings& settings);
+void WriteRunEnd(const driver::RunReport& report,
+                 const driver::RunSettings& settings);
 
-}  // namespace driver
+}  // namespace road2trk
 
-#endif  // ROAD2TRK_DRIVER_RUN_REPORT_H_
+#endif  // ROAD2TRK_APP_ROAD2TRK_RUN_REPORT_H_

@@ -1,12 +1,12 @@
 // Pieces of road data and track files for the tests of whole runs, of the
 // converter (tests/e2e) and of the exporter (tests/export); the track
 // files' pieces are track_file_bytes.h's.
-#ifndef ROAD2TRK_TESTS_TREE_SUPPORT_H_
-#define ROAD2TRK_TESTS_TREE_SUPPORT_H_
+#ifndef ROAD2TRK_TESTS_SUPPORT_TREE_SUPPORT_H_
+#define ROAD2TRK_TESTS_SUPPORT_TREE_SUPPORT_H_
 
 #include <string>
 
-#include "track_file_bytes.h"
+#include "support/track_file_bytes.h"
 
 namespace testsupport {
 
@@ -21,4 +21,4 @@ inline std::string Header(int recordCount, int datumCode, int zone,
 
 }  // namespace testsupport
 
-#endif  // ROAD2TRK_TESTS_TREE_SUPPORT_H_
+#endif  // ROAD2TRK_TESTS_SUPPORT_TREE_SUPPORT_H_

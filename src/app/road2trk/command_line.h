@@ -13,8 +13,8 @@
 // A command line that cannot be run is one line on standard error,
 //   road2trk: unknown option '--thread' (see road2trk --help)
 // and the exit status 3, before anything is asked, read or written.
-#ifndef ROAD2TRK_DRIVER_COMMAND_LINE_H_
-#define ROAD2TRK_DRIVER_COMMAND_LINE_H_
+#ifndef ROAD2TRK_APP_ROAD2TRK_COMMAND_LINE_H_
+#define ROAD2TRK_APP_ROAD2TRK_COMMAND_LINE_H_
 
 #include <optional>
 #include <string>
@@ -23,13 +23,13 @@
 
 #include "driver/run_batch.h"
 
-namespace driver {
+namespace road2trk {
 
 // What a command line asks for.
 struct CommandLine {
   enum class Action { Run, ShowHelp, ShowVersion, UsageError };
   Action action = Action::Run;
-  RunSettings settings;
+  driver::RunSettings settings;
   // The folder that holds dir1.txt, as given; none: the working folder.
   std::optional<std::string> folder;
   // The folder the track files go into (--output), as given; none: the
@@ -54,6 +54,6 @@ std::string VersionText();
 // diagnostic (those throw textio::RunEnded to the program's entry).
 [[nodiscard]] int RunCommandLine(const std::vector<std::string>& arguments);
 
-}  // namespace driver
+}  // namespace road2trk
 
-#endif  // ROAD2TRK_DRIVER_COMMAND_LINE_H_
+#endif  // ROAD2TRK_APP_ROAD2TRK_COMMAND_LINE_H_

@@ -1,6 +1,6 @@
 // trkexport's command line, run in this process: errors, statuses, and the
 // output file written whole or not at all.
-#include "export/run_export.h"
+#include "app/trkexport/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "export/export_errors.h"
-#include "export_test_support.h"
+#include "export/export_test_support.h"
 #include "platform/platform.h"
 #include "platform/platform_testing.h"
 
@@ -30,7 +30,7 @@ struct Outcome {
 
 Outcome Export(std::vector<std::string> arguments) {
   testing::internal::CaptureStderr();
-  int status = RunExport(arguments);
+  int status = RunCommandLine(arguments);
   return {status, testing::internal::GetCapturedStderr()};
 }
 
@@ -110,10 +110,13 @@ TEST(RunExportTest, UsageErrorsAreOneLineAndStatusThree) {
 
 TEST(RunExportTest, HelpPrintsTheUsage) {
   testing::internal::CaptureStdout();
-  int status = RunExport({"--help"});
+  int status = RunCommandLine({"--help"});
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(status, ExitSuccess);
   EXPECT_EQ(out, UsageText);
+  EXPECT_TRUE(out.ends_with(
+      "\nThe manual: docs/trkexport.md (in the source and in the release "
+      "package)\n"));
 }
 
 // The version is road2trk's: the one the project declares.

@@ -1,11 +1,11 @@
-#include "map/markup_text.h"
+#include "markup/markup_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 
-namespace trkexport {
+namespace markup {
 namespace {
 
 TEST(MarkupTextTest, ControlCharactersAndSpecials) {
@@ -43,4 +43,4 @@ TEST(MarkupTextTest, JsonInAScriptElementCannotEndItOrItsLine) {
 }
 
 }  // namespace
-}  // namespace trkexport
+}  // namespace markup

@@ -1,12 +1,12 @@
 // Runs code that may end the run, with standard error captured.
-#ifndef ROAD2TRK_TESTS_RUN_ENDED_H_
-#define ROAD2TRK_TESTS_RUN_ENDED_H_
+#ifndef ROAD2TRK_TESTS_SUPPORT_RUN_ENDED_H_
+#define ROAD2TRK_TESTS_SUPPORT_RUN_ENDED_H_
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "test_support.h"
+#include "support/test_support.h"
 #include "textio/diagnostics.h"
 
 namespace testsupport {
@@ -34,4 +34,4 @@ EndedRun CatchRunEnd(F&& body) {
 
 }  // namespace testsupport
 
-#endif  // ROAD2TRK_TESTS_RUN_ENDED_H_
+#endif  // ROAD2TRK_TESTS_SUPPORT_RUN_ENDED_H_

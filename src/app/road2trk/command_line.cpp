@@ -1,11 +1,11 @@
-#include "driver/command_line.h"
+#include "app/road2trk/command_line.h"
 
 #include <algorithm>
 #include <charconv>
 
+#include "app/command_options.h"
+#include "app/road2trk/run_report.h"
 #include "driver/conversion_pipeline.h"
-#include "driver/run_report.h"
-#include "platform/command_options.h"
 #include "platform/platform.h"
 #include "textio/channel.h"
 #include "textio/diagnostics.h"
@@ -14,10 +14,10 @@
 #error "ROAD2TRK_VERSION is the project's version, set by the build"
 #endif
 
-namespace driver {
+namespace road2trk {
 namespace {
 
-using Option = platform::CommandOption<CommandLine>;
+using Option = app::CommandOption<CommandLine>;
 
 std::string Quoted(std::string_view text);
 
@@ -27,9 +27,9 @@ std::optional<std::string> TakeThreads(std::string_view value,
   const char* end = value.data() + value.size();
   auto [ptr, ec] = std::from_chars(value.data(), end, n);
   if (value.empty() || ec != std::errc() || ptr != end || n < 1 ||
-      n > MaxThreads) {
+      n > driver::MaxThreads) {
     return "--threads takes a whole number from 1 to " +
-           std::to_string(MaxThreads) + ", not " + Quoted(value);
+           std::to_string(driver::MaxThreads) + ", not " + Quoted(value);
   }
   line.settings.threads = n;
   return std::nullopt;
@@ -102,14 +102,14 @@ std::optional<std::string> TakeFolder(std::string_view folder,
   return std::nullopt;
 }
 
-std::string Describe(const platform::OptionFault& fault) {
+std::string Describe(const app::OptionFault& fault) {
   const std::string name(fault.name);
   switch (fault.kind) {
-    case platform::OptionFault::Unknown:
+    case app::OptionFault::Unknown:
       return "unknown option " + Quoted(name);
-    case platform::OptionFault::ValueGiven:
+    case app::OptionFault::ValueGiven:
       return "option " + name + " takes no value";
-    case platform::OptionFault::ValueMissing:
+    case app::OptionFault::ValueMissing:
       return "option " + name + " needs a value (" +
              std::string(fault.valueName) + ")";
   }
@@ -157,8 +157,8 @@ constexpr Option Options[] = {
      .endsReading = true},
 };
 
-constexpr platform::CommandGrammar<CommandLine> Grammar = {Options, TakeFolder,
-                                                           Describe};
+constexpr app::CommandGrammar<CommandLine> Grammar = {Options, TakeFolder,
+                                                      Describe};
 
 CommandLine UsageError(std::string what) {
   CommandLine line;
@@ -215,7 +215,7 @@ void Show(std::string_view text) {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
   if (std::optional<std::string> wrong =
-          platform::ReadCommandLine(arguments, Grammar, line)) {
+          app::ReadCommandLine(arguments, Grammar, line)) {
     return UsageError(std::move(*wrong));
   }
   return line;
@@ -264,7 +264,11 @@ std::string HelpText() {
          options +
          "\r\n"
          "Exit status: 0 done, 3 a bad command line, else the diagnostic (see "
-         "README).\r\n";
+         "README).\r\n"
+         "The manual: docs/road2trk.md (in the source and in the release "
+         "package)\r\n"
+         "To see the tracks on a map: trkexport --to html -o roads.html DIR "
+         "(see trkexport --help)\r\n";
 }
 
 std::string VersionText() {
@@ -307,10 +311,10 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
       return textio::ReportUsageError(*wrong);
     }
   }
-  const RunReport report = RunBatch(line.settings);
+  const driver::RunReport report = driver::RunBatch(line.settings);
   const int status = textio::EndRun();
   WriteRunEnd(report, line.settings);
   return status;
 }
 
-}  // namespace driver
+}  // namespace road2trk

@@ -1,7 +1,7 @@
 // Commands of the system's shell run by the tests that check a result with
 // a real client (PROJ, GDAL, GPSBabel, librsvg, a browser). POSIX only.
-#ifndef ROAD2TRK_TESTS_SHELL_COMMAND_H_
-#define ROAD2TRK_TESTS_SHELL_COMMAND_H_
+#ifndef ROAD2TRK_TESTS_SUPPORT_SHELL_COMMAND_H_
+#define ROAD2TRK_TESTS_SUPPORT_SHELL_COMMAND_H_
 
 #include <sys/wait.h>
 
@@ -46,4 +46,4 @@ inline Command RunShell(const std::string& command) {
 
 }  // namespace testsupport
 
-#endif  // ROAD2TRK_TESTS_SHELL_COMMAND_H_
+#endif  // ROAD2TRK_TESTS_SUPPORT_SHELL_COMMAND_H_

@@ -1,11 +1,11 @@
 // road2trk: converts a tree of road-map data sets into GPS track files.
-#include "driver/command_line.h"
+#include "app/road2trk/command_line.h"
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
 
 int main(int argc, char** argv) {
   try {
-    return driver::RunCommandLine(platform::ProgramArguments(argc, argv));
+    return road2trk::RunCommandLine(platform::ProgramArguments(argc, argv));
   } catch (const textio::RunEnded& ended) {
     return ended.status;
   }

@@ -1,7 +1,7 @@
 // Helpers shared by the tests: a scratch folder and whole-file reads and
 // writes.
-#ifndef ROAD2TRK_TESTS_TEST_SUPPORT_H_
-#define ROAD2TRK_TESTS_TEST_SUPPORT_H_
+#ifndef ROAD2TRK_TESTS_SUPPORT_TEST_SUPPORT_H_
+#define ROAD2TRK_TESTS_SUPPORT_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
 
@@ -78,4 +78,4 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 
 }  // namespace testsupport
 
-#endif  // ROAD2TRK_TESTS_TEST_SUPPORT_H_
+#endif  // ROAD2TRK_TESTS_SUPPORT_TEST_SUPPORT_H_

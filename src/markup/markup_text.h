@@ -1,12 +1,12 @@
 // Text inside XML (GPX, SVG) and JSON (GeoJSON). The text handed in is
 // UTF-8.
-#ifndef ROAD2TRK_MAP_MARKUP_TEXT_H_
-#define ROAD2TRK_MAP_MARKUP_TEXT_H_
+#ifndef ROAD2TRK_MARKUP_MARKUP_TEXT_H_
+#define ROAD2TRK_MARKUP_MARKUP_TEXT_H_
 
 #include <string>
 #include <string_view>
 
-namespace trkexport {
+namespace markup {
 
 // Appends `text` escaped for XML element content and attribute values (in
 // double quotes): & < > " as references. A control character other than tab
@@ -23,6 +23,6 @@ void AppendJsonString(std::string& out, std::string_view text);
 // engines take for line ends.
 void AppendScriptJsonString(std::string& out, std::string_view text);
 
-}  // namespace trkexport
+}  // namespace markup
 
-#endif  // ROAD2TRK_MAP_MARKUP_TEXT_H_
+#endif  // ROAD2TRK_MARKUP_MARKUP_TEXT_H_

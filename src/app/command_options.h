@@ -14,8 +14,8 @@
 // An option's value is checked where it is read; the first fault met is the
 // one reported. An option that ends the reading (road2trk's --help and
 // --version) leaves the arguments after it unread.
-#ifndef ROAD2TRK_PLATFORM_COMMAND_OPTIONS_H_
-#define ROAD2TRK_PLATFORM_COMMAND_OPTIONS_H_
+#ifndef ROAD2TRK_APP_COMMAND_OPTIONS_H_
+#define ROAD2TRK_APP_COMMAND_OPTIONS_H_
 
 #include <cstddef>
 #include <optional>
@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace app {
 
 // An argument that does not fit the table. The program words it.
 struct OptionFault {
@@ -159,6 +159,6 @@ std::optional<std::string> ReadCommandLine(
   return std::nullopt;
 }
 
-}  // namespace platform
+}  // namespace app
 
-#endif  // ROAD2TRK_PLATFORM_COMMAND_OPTIONS_H_
+#endif  // ROAD2TRK_APP_COMMAND_OPTIONS_H_

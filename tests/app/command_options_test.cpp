@@ -1,11 +1,11 @@
-#include "platform/command_options.h"
+#include "app/command_options.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace app {
 namespace {
 
 // What the table's options were given, in order.
@@ -118,4 +118,4 @@ TEST(CommandOptionsTest, ReadsTheTableAndWordsEachFault) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace app

@@ -1,6 +1,6 @@
-#include "map/markup_text.h"
+#include "markup/markup_text.h"
 
-namespace trkexport {
+namespace markup {
 
 void AppendXmlText(std::string& out, std::string_view text) {
   for (char c : text) {
@@ -98,4 +98,4 @@ void AppendScriptJsonString(std::string& out, std::string_view text) {
   AppendJson(out, text, true);
 }
 
-}  // namespace trkexport
+}  // namespace markup

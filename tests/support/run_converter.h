@@ -1,7 +1,7 @@
 // Runs the road2trk executable as a child process in a given working folder,
 // feeding its standard input and collecting its output and exit status.
-#ifndef ROAD2TRK_TESTS_RUN_CONVERTER_H_
-#define ROAD2TRK_TESTS_RUN_CONVERTER_H_
+#ifndef ROAD2TRK_TESTS_SUPPORT_RUN_CONVERTER_H_
+#define ROAD2TRK_TESTS_SUPPORT_RUN_CONVERTER_H_
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -312,4 +312,4 @@ inline bool WaitUntilAsleep(int pid, int pipeFd = -1) {
 
 }  // namespace testsupport
 
-#endif  // ROAD2TRK_TESTS_RUN_CONVERTER_H_
+#endif  // ROAD2TRK_TESTS_SUPPORT_RUN_CONVERTER_H_

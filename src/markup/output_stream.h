@@ -1,14 +1,14 @@
 // Buffered output to an open file or standard output. The first refused
 // write is kept; later writes are dropped, and the caller asks at the end.
-#ifndef ROAD2TRK_MAP_OUTPUT_STREAM_H_
-#define ROAD2TRK_MAP_OUTPUT_STREAM_H_
+#ifndef ROAD2TRK_MARKUP_OUTPUT_STREAM_H_
+#define ROAD2TRK_MARKUP_OUTPUT_STREAM_H_
 
 #include <string>
 #include <string_view>
 
 #include "platform/platform.h"
 
-namespace trkexport {
+namespace markup {
 
 class OutputStream {
  public:
@@ -42,6 +42,6 @@ class OutputStream {
   platform::SystemError failure_;
 };
 
-}  // namespace trkexport
+}  // namespace markup
 
-#endif  // ROAD2TRK_MAP_OUTPUT_STREAM_H_
+#endif  // ROAD2TRK_MARKUP_OUTPUT_STREAM_H_

@@ -1,4 +1,4 @@
-#include "driver/run_report.h"
+#include "app/road2trk/run_report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
 
-namespace driver {
+namespace road2trk {
 namespace {
 
 // 1234567 as "1,234,567".
@@ -28,8 +28,8 @@ std::string Counted(std::uint64_t n, const char* one, const char* many) {
 
 }  // namespace
 
-std::string TokyoDatumNotice(const RunReport& report,
-                             const RunSettings& settings) {
+std::string TokyoDatumNotice(const driver::RunReport& report,
+                             const driver::RunSettings& settings) {
   if (report.unshiftedTokyoDataSets == 0 || settings.datumShiftStated) {
     return {};
   }
@@ -39,7 +39,7 @@ std::string TokyoDatumNotice(const RunReport& report,
          "; their tracks lie 400 to 500 m from WGS 84 (see --datum-shift)";
 }
 
-std::string ClosingSummary(const RunReport& report) {
+std::string ClosingSummary(const driver::RunReport& report) {
   const track::TrackCounts& w = report.written;
   const auto hundredths = static_cast<std::uint64_t>(
       std::llround(std::max(report.seconds, 0.0) * 100));
@@ -55,7 +55,8 @@ std::string ClosingSummary(const RunReport& report) {
          static_cast<char>('0' + part % 10) + " s";
 }
 
-void WriteRunEnd(const RunReport& report, const RunSettings& settings) {
+void WriteRunEnd(const driver::RunReport& report,
+                 const driver::RunSettings& settings) {
   if (std::string notice = TokyoDatumNotice(report, settings);
       !notice.empty()) {
     textio::WriteNote(notice);
@@ -71,4 +72,4 @@ void WriteRunEnd(const RunReport& report, const RunSettings& settings) {
   }
 }
 
-}  // namespace driver
+}  // namespace road2trk
