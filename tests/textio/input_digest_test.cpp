@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "support/test_support.h"
 #include "textio/channel.h"
 
 #define XXH_INLINE_ALL

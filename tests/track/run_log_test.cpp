@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "run_ended.h"
-#include "test_support.h"
+#include "support/run_ended.h"
+#include "support/test_support.h"
 #include "textio/diagnostics.h"
 
 #ifndef _WIN32
