@@ -317,7 +317,10 @@ TEST(OutputFolderTest, RunsStartedTogetherNeverMixTheirFiles) {
     EXPECT_LE(refused, 1);
     for (const RunResult* r : {&a, &b}) {
       if (r->status == 4) {
-        EXPECT_TRUE(r->err.starts_with("road2trk: another run (process "))
+        // The holder may have ended between the refusal and the reading of
+        // its process id: the line then names no process.
+        EXPECT_TRUE(r->err.starts_with("road2trk: another run (process ") ||
+                    r->err.starts_with("road2trk: another run is writing "))
             << r->err;
       } else {
         EXPECT_EQ(r->status, 0) << r->err;
