@@ -1,8 +1,12 @@
 #include "export/run_export.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "export/export_errors.h"
 #include "export/geojson_writer.h"
@@ -21,15 +25,36 @@ bool Interrupted() {
   return platform::PendingInterrupt() != platform::Interrupt::None;
 }
 
+// Files with repeats named one line each, at most; past them one line sums
+// them all up (unless --verbose).
+constexpr std::size_t MostRepeatLines = 10;
+
+// 1234567 as "1,234,567", as road2trk's counts.
+std::string Grouped(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 // Reads the inputs for a writer, each as often as the writer needs. The
-// first reading of a file counts the segments that repeat earlier ones and
-// names the file on standard error when there are any; with --drop-repeats
-// they are then left out of every reading, which takes one more reading of
-// the file to know them before the first is handed on.
+// first reading of a file counts the segments that repeat earlier ones;
+// with --drop-repeats they are then left out of every reading, which takes
+// one more reading of the file to know them before the first is handed on.
+// The files with repeats are told on standard error once the first reading
+// of all is done, or before a failure ends it (TellRepeats): each named with
+// its count, or past MostRepeatLines such files one line for all.
 class InputReader {
  public:
-  InputReader(const std::vector<TrackInput>& inputs, bool dropRepeats)
-      : inputs_(inputs), dropRepeats_(dropRepeats), read_(inputs.size()) {}
+  InputReader(const std::vector<TrackInput>& inputs, bool dropRepeats,
+              bool verbose)
+      : inputs_(inputs),
+        dropRepeats_(dropRepeats),
+        verbose_(verbose),
+        read_(inputs.size()) {}
   const std::vector<TrackInput>& Inputs() const { return inputs_; }
   [[nodiscard]] std::optional<ReadFailure> Read(std::size_t index,
                                                 TrackVisitor& visitor) {
@@ -46,8 +71,9 @@ class InputReader {
       }
       reading.counted = true;
       if (counter.Repeats() > 0) {
-        ReportFileError(path, 0,
-                        RepeatWarning(counter.Repeats(), counter.Segments()));
+        repeatLines_.emplace_back(
+            path, RepeatWarning(counter.Repeats(), counter.Segments()));
+        repeatedSegments_ += counter.Repeats();
       }
       if (!dropRepeats_) return std::nullopt;
       reading.repeats = counter.RepeatFlags();
@@ -58,6 +84,21 @@ class InputReader {
     return ReadTrackFile(path, filter);
   }
 
+  // Tells the files with repeats met so far, once.
+  void TellRepeats() {
+    if (told_) return;
+    told_ = true;
+    if (verbose_ || repeatLines_.size() <= MostRepeatLines) {
+      for (const auto& [path, warning] : repeatLines_) {
+        ReportFileError(path, 0, warning);
+      }
+      return;
+    }
+    ReportError(Grouped(repeatedSegments_) + " segments in " +
+                Grouped(repeatLines_.size()) +
+                " files repeat earlier ones (see --drop-repeats)");
+  }
+
  private:
   struct Reading {
     bool counted = false;
@@ -65,7 +106,11 @@ class InputReader {
   };
   const std::vector<TrackInput>& inputs_;
   bool dropRepeats_;
+  bool verbose_;
   std::vector<Reading> read_;
+  std::vector<std::pair<std::string, std::string>> repeatLines_;
+  std::uint64_t repeatedSegments_ = 0;
+  bool told_ = false;
 };
 
 // Reads every input in turn, `readTrack(index, input)` giving a read's
@@ -73,24 +118,27 @@ class InputReader {
 // its status after what `out` holds has gone out; false then. A failed
 // output ends it after the input in hand (the caller reports it).
 template <typename ReadTrack>
-bool WalkInputs(const InputReader& reader, markup::OutputStream& out,
-                int& status, ReadTrack readTrack) {
+bool WalkInputs(InputReader& reader, markup::OutputStream& out, int& status,
+                ReadTrack readTrack) {
   for (std::size_t i = 0; i < reader.Inputs().size(); ++i) {
     const TrackInput& input = reader.Inputs()[i];
     if (Interrupted()) {
       status = ExitInterrupted;
       out.Flush();
+      reader.TellRepeats();
       ReportError("interrupted");
       return false;
     }
     if (std::optional<ReadFailure> failure = readTrack(i, input)) {
       out.Flush();
+      reader.TellRepeats();
       ReportFileError(input.path, failure->line, failure->message);
       status = ExitFailure;
       return false;
     }
     if (out.Failed()) break;
   }
+  reader.TellRepeats();
   return true;
 }
 
@@ -138,7 +186,7 @@ bool SurveyTracks(InputReader& reader, Survey& survey,
 bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
                  markup::OutputStream& out, std::string_view outputName,
                  int& status) {
-  InputReader reader(inputs, options.dropRepeats);
+  InputReader reader(inputs, options.dropRepeats, options.verbose);
   switch (*options.format) {
     case Format::Gpx: {
       GpxWriter writer(out);

@@ -4,7 +4,7 @@
 // (app/trkexport/command_line.h):
 //
 //   trkexport --to gpx|geojson|svg|html [-o FILE] [--drop-repeats]
-//             [--per-segment]
+//             [--per-segment] [--verbose]
 //             [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...
 //
 // A PATH is a track file or a folder (its *.trk files in name order). With
@@ -32,6 +32,7 @@ struct Options {
   std::vector<std::string> paths;
   bool dropRepeats = false;
   bool perSegment = false;  // for GeoJson
+  bool verbose = false;     // every file with repeats named
 };
 
 // Runs the export `options` ask for and returns the exit status

@@ -17,7 +17,7 @@ namespace trkexport {
 
 const char UsageText[] =
     "Usage: trkexport --to gpx|geojson|svg|html [-o FILE] [--drop-repeats]\n"
-    "                 [--per-segment]\n"
+    "                 [--per-segment] [--verbose]\n"
     "                 [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...\n"
     "Writes the road tracks of road2trk's track files as GPX 1.1, as GeoJSON,\n"
     "as an SVG map or as a web map page.\n"
@@ -42,11 +42,13 @@ const char UsageText[] =
     "                    on a failure) instead of standard output\n"
     "  --drop-repeats    export a segment that repeats an earlier one of its\n"
     "                    file (same title and points) only once\n"
+    "  --verbose         name every file with repeats, however many\n"
     "  -h, --help        show this text\n"
     "  --version         show the version\n"
     "\n"
     "A file with such repeats (the same data converted twice) is named on\n"
-    "standard error with their count.\n"
+    "standard error with their count; past 10 such files, one line sums\n"
+    "them up instead (--verbose names each).\n"
     "\n"
     "Exit status: 0 done, 1 an input or the output failed, 3 a bad command\n"
     "line, 130 interrupted (Ctrl-C).\n"
@@ -139,6 +141,7 @@ constexpr app::CommandOption<Request> OptionTable[] = {
      .take = StoreText<&Options::output>},
     {.name = "--drop-repeats", .take = SetFlag<&Options::dropRepeats>},
     {.name = "--per-segment", .take = SetFlag<&Options::perSegment>},
+    {.name = "--verbose", .take = SetFlag<&Options::verbose>},
     {.name = "--tiles",
      .valueName = "URL-TEMPLATE",
      .take = StoreText<&Options::tiles>},

@@ -314,6 +314,43 @@ TEST(RunExportTest, AFileWrittenTwiceIsNamedAndDropRepeatsExportsItOnce) {
   }
 }
 
+// Past ten files with repeats (a folder converted twice), one line sums them
+// up; --verbose names each file, in the order they are read.
+TEST(RunExportTest, ManyFilesWithRepeatsAreSummedUpInOneLine) {
+  std::string once = testsupport::FileHeader;
+  for (int i = 0; i < 100; ++i) {
+    once += testsupport::Segment("R_" + std::to_string(i)) +
+            "T  N35.0000000 E139.000" + std::to_string(100 + i) + "0\r\n";
+  }
+  const std::string twice =
+      once + once.substr(std::string(testsupport::FileHeader).size());
+  for (int files : {10, 11}) {
+    SCOPED_TRACE(files);
+    ScratchFolder folder;
+    std::string each;
+    for (int i = 0; i < files; ++i) {
+      std::string name = "R";
+      name += std::to_string(10 + i);
+      name += ".trk";
+      WriteFile(folder.path() / name, twice);
+      each += "trkexport: " + (folder / name) +
+              ": 100 of 200 segments repeat earlier ones (the same data "
+              "converted twice?)\n";
+    }
+    WriteFile(folder.path() / "A.trk", GoodTrack);
+    const std::string got = folder / "got.gpx";
+    Outcome o = Export({"--to", "gpx", "-o", got, folder.path().string()});
+    EXPECT_EQ(o.status, ExitSuccess);
+    EXPECT_EQ(o.err, files <= 10
+                         ? each
+                         : "trkexport: 1,100 segments in 11 files "
+                           "repeat earlier ones (see --drop-repeats)\n");
+    o = Export({"--to", "svg", "--verbose", "-o", got, folder.path().string()});
+    EXPECT_EQ(o.status, ExitSuccess);
+    EXPECT_EQ(o.err, each);
+  }
+}
+
 TEST(RunExportTest, AnInterruptedExportLeavesNoFile) {
   ScratchFolder folder;
   WriteFile(folder.path() / "A.trk", GoodTrack);
