@@ -51,7 +51,7 @@ double Degrees(std::string_view digits) {
     ++count;
     if (decimals >= 0) ++decimals;
   }
-  if (count > 15 || decimals > 10) return DegreesOf(digits);
+  if (count > 15 || decimals > 10) return maps::DegreesOf(digits);
   const double value =
       static_cast<double>(whole) / PowersOfTen[decimals < 0 ? 0 : decimals];
   return negative ? -value : value;

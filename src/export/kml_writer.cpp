@@ -1,6 +1,6 @@
 #include "export/kml_writer.h"
 
-#include "map/markup_text.h"
+#include "markup/markup_text.h"
 
 namespace trkexport {
 
@@ -19,7 +19,7 @@ void KmlWriter::BeginDocument() {
 void KmlWriter::BeginTrack(std::string_view name) {
   std::string& b = out_.Buffer();
   std::string escaped;
-  AppendXmlText(escaped, name);
+  markup::AppendXmlText(escaped, name);
   b += "<Folder><name>";
   b += escaped;
   b += "</name>\n<Placemark><name>";

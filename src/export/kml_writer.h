@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "export/track_exporter.h"
-#include "map/output_stream.h"
 #include "map/road_colour.h"
+#include "markup/output_stream.h"
 
 namespace trkexport {
 
@@ -22,7 +22,7 @@ std::string KmlColour(std::string_view rgb);
 
 class KmlWriter final : public TrackExporter {
  public:
-  explicit KmlWriter(OutputStream& out) : out_(out) {}
+  explicit KmlWriter(markup::OutputStream& out) : out_(out) {}
   void BeginDocument() override;
   void BeginTrack(std::string_view name) override;
   void BeginSegment(std::string_view title) override;
@@ -32,8 +32,8 @@ class KmlWriter final : public TrackExporter {
   void EndDocument() override;
 
  private:
-  OutputStream& out_;
-  RoadColours colours_;
+  markup::OutputStream& out_;
+  maps::RoadColours colours_;
   long segmentVertices_ = 0;
   std::string firstVertex_;  // "lon,lat" of the open segment
 };

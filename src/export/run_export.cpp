@@ -1,8 +1,12 @@
 #include "export/run_export.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "export/export_errors.h"
 #include "export/geojson_writer.h"
@@ -14,287 +18,47 @@
 #include "export/repeated_segments.h"
 #include "export/track_filter.h"
 #include "export/track_inputs.h"
-#include "map/output_stream.h"
-#include "platform/command_options.h"
+#include "markup/output_stream.h"
 #include "platform/platform.h"
-
-#ifndef ROAD2TRK_VERSION
-#error "ROAD2TRK_VERSION is the project's version, set by the build"
-#endif
 
 namespace trkexport {
 
-const char UsageText[] =
-    "Usage: trkexport [--to gpx|geojson|svg|html|gpkg|kml] [-o FILE]\n"
-    "                 [--drop-repeats] [--road NAME]... [--bbox W,S,E,N]\n"
-    "                 [--per-segment]\n"
-    "                 [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...\n"
-    "Writes the road tracks of road2trk's track files as GPX 1.1, as GeoJSON,\n"
-    "as an SVG map or as a web map page.\n"
-    "\n"
-    "  PATH              a track file, or a folder: its *.trk files in name\n"
-    "                    order\n"
-    "  --to FORMAT       gpx: one track per file, one segment per arc\n"
-    "                    geojson: one MultiLineString feature per file\n"
-    "                    svg: a map of every road over the coastlines,\n"
-    "                    far-off roads marked at its edge\n"
-    "                    html: one self-contained page, the roads over a\n"
-    "                    base map (GSI tiles, the coastlines, or none)\n"
-    "                    gpkg: a GeoPackage, one line feature per segment\n"
-    "                    with its road, number, title and file, and a\n"
-    "                    spatial index; needs -o\n"
-    "                    kml: a folder and a placemark per file, one line\n"
-    "                    per segment, in the road's colour on the maps\n"
-    "  --per-segment     (geojson) one LineString feature per segment, its\n"
-    "                    properties road, title, number (the road number\n"
-    "                    at the title's end, or null) and index (its place\n"
-    "                    in the file, from 0)\n"
-    "  --tiles URL-TEMPLATE  (html) a tile server of your own as a further\n"
-    "                    base map, e.g. https://host/{z}/{x}/{y}.png\n"
-    "  --tiles-attribution TEXT  (html) the text its terms ask to show on\n"
-    "                    the map; needed with --tiles\n"
-    "  -o, --output FILE write FILE whole (nothing is left under its name\n"
-    "                    on a failure) instead of standard output; without\n"
-    "                    --to, FILE's extension names the format: .gpx,\n"
-    "                    .geojson or .json, .svg, .html, .gpkg, .kml\n"
-    "  --road NAME       only the road NAME, the name of its track files\n"
-    "                    without .trk (full-width and half-width letters,\n"
-    "                    digits and kana alike); may be given again for\n"
-    "                    more roads\n"
-    "  --bbox W,S,E,N    only the segments with a vertex in this box, each\n"
-    "                    whole (degrees: west, south, east, north, e.g.\n"
-    "                    139.6,35.5,139.9,35.8)\n"
-    "  --drop-repeats    export a segment that repeats an earlier one of its\n"
-    "                    file (same title and points) only once\n"
-    "  -h, --help        show this text\n"
-    "  --version         show the version\n"
-    "\n"
-    "A file with such repeats (the same data converted twice) is named on\n"
-    "standard error with their count.\n"
-    "\n"
-    "Exit status: 0 done, 1 an input or the output failed, 3 a bad command\n"
-    "line, 130 interrupted (Ctrl-C).\n";
-
 namespace {
-
-enum class Format { Gpx, GeoJson, Svg, Html, GeoPackage, Kml };
-
-struct Options {
-  std::optional<Format> format;
-  std::optional<std::string> output;
-  std::optional<std::string> tiles;
-  std::optional<std::string> tilesAttribution;
-  std::vector<std::string> paths;
-  std::vector<std::string> roads;
-  std::optional<BoundingBox> box;
-  bool help = false;
-  bool version = false;
-  bool dropRepeats = false;
-  bool perSegment = false;
-};
-
-int UsageError(std::string_view message) {
-  std::string text(message);
-  text += " (see trkexport --help)";
-  ReportError(text);
-  return ExitUsage;
-}
-
-bool IsTileTemplate(std::string_view url) {
-  bool web = url.substr(0, 7) == "http://" || url.substr(0, 8) == "https://";
-  return web && url.find("{z}") != std::string_view::npos &&
-         url.find("{x}") != std::string_view::npos &&
-         url.find("{y}") != std::string_view::npos;
-}
-
-#ifdef _WIN32
-constexpr char PathSeparators[] = "/\\";
-#else
-constexpr char PathSeparators[] = "/";
-#endif
-
-constexpr char FormatNames[] = "gpx, geojson, svg, html, gpkg or kml";
-
-std::optional<std::string> TakeFormat(std::string_view value,
-                                      Options& options) {
-  if (value == "gpx") {
-    options.format = Format::Gpx;
-  } else if (value == "geojson") {
-    options.format = Format::GeoJson;
-  } else if (value == "svg") {
-    options.format = Format::Svg;
-  } else if (value == "html") {
-    options.format = Format::Html;
-  } else if (value == "gpkg") {
-    options.format = Format::GeoPackage;
-  } else if (value == "kml") {
-    options.format = Format::Kml;
-  } else {
-    return "unknown format '" + std::string(value) + "': " + FormatNames;
-  }
-  return std::nullopt;
-}
-
-// An option that sets a flag of Options, or stores its value in one.
-template <bool Options::*Flag>
-std::optional<std::string> SetFlag(std::string_view, Options& options) {
-  options.*Flag = true;
-  return std::nullopt;
-}
-template <std::optional<std::string> Options::*Text>
-std::optional<std::string> StoreText(std::string_view value, Options& options) {
-  options.*Text = std::string(value);
-  return std::nullopt;
-}
-
-std::optional<std::string> TakeRoad(std::string_view name, Options& options) {
-  options.roads.emplace_back(name);
-  return std::nullopt;
-}
-std::optional<std::string> TakeBox(std::string_view value, Options& options) {
-  options.box = ParseBoundingBox(value);
-  if (options.box) return std::nullopt;
-  return "--bbox needs WEST,SOUTH,EAST,NORTH in degrees, west to east and "
-         "south to north, e.g. 139.6,35.5,139.9,35.8";
-}
-
-std::optional<std::string> TakePath(std::string_view path, Options& options) {
-  options.paths.emplace_back(path);
-  return std::nullopt;
-}
-
-std::string Describe(const platform::OptionFault& fault) {
-  switch (fault.kind) {
-    case platform::OptionFault::Unknown:
-    case platform::OptionFault::ValueGiven:
-      return "unknown option '" + std::string(fault.argument) + "'";
-    case platform::OptionFault::ValueMissing: {
-      std::string text = "option " + std::string(fault.name) + " needs ";
-      if (fault.valueName == "FORMAT") {
-        text += std::string("a format: ") + FormatNames;
-      } else if (fault.valueName == "FILE") {
-        text += "a file name";
-      } else if (fault.valueName == "NAME") {
-        text += "a road name";
-      } else if (fault.valueName == "W,S,E,N") {
-        text += "WEST,SOUTH,EAST,NORTH in degrees";
-      } else {
-        text += "a value";
-      }
-      return text;
-    }
-  }
-  return {};
-}
-
-// The usage text lists the options; --help and --version do not end the
-// reading, so a fault after them is still reported.
-constexpr platform::CommandOption<Options> OptionTable[] = {
-    {.name = "--to", .valueName = "FORMAT", .take = TakeFormat},
-    {.name = "--output",
-     .shortName = "-o",
-     .valueName = "FILE",
-     .take = StoreText<&Options::output>},
-    {.name = "--road", .valueName = "NAME", .take = TakeRoad},
-    {.name = "--bbox", .valueName = "W,S,E,N", .take = TakeBox},
-    {.name = "--drop-repeats", .take = SetFlag<&Options::dropRepeats>},
-    {.name = "--per-segment", .take = SetFlag<&Options::perSegment>},
-    {.name = "--tiles",
-     .valueName = "URL-TEMPLATE",
-     .take = StoreText<&Options::tiles>},
-    {.name = "--tiles-attribution",
-     .valueName = "TEXT",
-     .take = StoreText<&Options::tilesAttribution>},
-    {.name = "--help", .shortName = "-h", .take = SetFlag<&Options::help>},
-    {.name = "--version", .take = SetFlag<&Options::version>},
-};
-
-constexpr platform::CommandGrammar<Options> Grammar = {OptionTable, TakePath,
-                                                       Describe};
-
-// The format an output file's extension names, in any letter case; nothing
-// for a name without one (a folder's).
-std::optional<Format> FormatOfName(std::string_view name) {
-  const std::size_t part = name.find_last_of(PathSeparators);
-  const std::string_view last =
-      part == std::string_view::npos ? name : name.substr(part + 1);
-  const std::size_t dot = last.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  std::string extension(last.substr(dot + 1));
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  const std::pair<const char*, Format> extensions[] = {
-      {"gpx", Format::Gpx},      {"geojson", Format::GeoJson},
-      {"json", Format::GeoJson}, {"svg", Format::Svg},
-      {"html", Format::Html},    {"gpkg", Format::GeoPackage},
-      {"kml", Format::Kml}};
-  for (const auto& [text, format] : extensions) {
-    if (extension == text) return format;
-  }
-  return std::nullopt;
-}
-
-// Fills `options`; a usage error is reported and its status returned.
-std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
-                                  Options& options) {
-  if (std::optional<std::string> wrong =
-          platform::ReadCommandLine(arguments, Grammar, options)) {
-    return UsageError(*wrong);
-  }
-  if (options.help || options.version) return std::nullopt;
-  if (!options.format && options.output) {
-    options.format = FormatOfName(*options.output);
-    if (!options.format) {
-      return UsageError(
-          "no output format: give --to, or -o with a name ending in .gpx, "
-          ".geojson, .json, .svg, .html, .gpkg or .kml");
-    }
-  }
-  if (!options.format) return UsageError("no output format: give --to");
-  if (options.paths.empty()) return UsageError("no track file or folder given");
-  if (options.output && options.output->empty()) {
-    return UsageError("empty output file name");
-  }
-  if (options.format == Format::GeoPackage && !options.output) {
-    return UsageError(
-        "--to gpkg needs -o FILE: a database cannot be written to standard "
-        "output");
-  }
-  if ((options.tiles || options.tilesAttribution) &&
-      options.format != Format::Html) {
-    return UsageError("--tiles and --tiles-attribution are for --to html");
-  }
-  if (options.perSegment && options.format != Format::GeoJson) {
-    return UsageError("--per-segment is for --to geojson");
-  }
-  if (options.tiles.has_value() != options.tilesAttribution.has_value()) {
-    return UsageError("--tiles and --tiles-attribution go together");
-  }
-  if (options.tiles && !IsTileTemplate(*options.tiles)) {
-    return UsageError(
-        "--tiles needs an http(s) URL template with {z}, {x} "
-        "and {y}");
-  }
-  if (options.tilesAttribution && options.tilesAttribution->empty()) {
-    return UsageError("empty --tiles-attribution");
-  }
-  return std::nullopt;
-}
 
 bool Interrupted() {
   return platform::PendingInterrupt() != platform::Interrupt::None;
 }
 
+// Files with repeats named one line each, at most; past them one line sums
+// them all up (unless --verbose).
+constexpr std::size_t MostRepeatLines = 10;
+
+// 1234567 as "1,234,567", as road2trk's counts.
+std::string Grouped(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 // Reads the inputs for a writer, each as often as the writer needs. The
-// first reading of a file counts the segments that repeat earlier ones and
-// names the file on standard error when there are any; with --drop-repeats
-// they are then left out of every reading, which takes one more reading of
-// the file to know them before the first is handed on.
+// first reading of a file counts the segments that repeat earlier ones;
+// with --drop-repeats they are then left out of every reading, which takes
+// one more reading of the file to know them before the first is handed on.
+// The files with repeats are told on standard error once the first reading
+// of all is done, or before a failure ends it (TellRepeats): each named with
+// its count, or past MostRepeatLines such files one line for all.
 class InputReader {
  public:
-  InputReader(const std::vector<TrackInput>& inputs, bool dropRepeats)
-      : inputs_(inputs), dropRepeats_(dropRepeats), read_(inputs.size()) {}
+  InputReader(const std::vector<TrackInput>& inputs, bool dropRepeats,
+              bool verbose)
+      : inputs_(inputs),
+        dropRepeats_(dropRepeats),
+        verbose_(verbose),
+        read_(inputs.size()) {}
   const std::vector<TrackInput>& Inputs() const { return inputs_; }
   [[nodiscard]] std::optional<ReadFailure> Read(std::size_t index,
                                                 TrackVisitor& writer) {
@@ -319,8 +83,9 @@ class InputReader {
       }
       reading.counted = true;
       if (counter.Repeats() > 0) {
-        ReportFileError(path, 0,
-                        RepeatWarning(counter.Repeats(), counter.Segments()));
+        repeatLines_.emplace_back(
+            path, RepeatWarning(counter.Repeats(), counter.Segments()));
+        repeatedSegments_ += counter.Repeats();
       }
       if (!dropRepeats_) return std::nullopt;
       reading.repeats = counter.RepeatFlags();
@@ -331,6 +96,21 @@ class InputReader {
     return ReadInput(inputs_[index], filter);
   }
 
+  // Tells the files with repeats met so far, once.
+  void TellRepeats() {
+    if (told_) return;
+    told_ = true;
+    if (verbose_ || repeatLines_.size() <= MostRepeatLines) {
+      for (const auto& [path, warning] : repeatLines_) {
+        ReportFileError(path, 0, warning);
+      }
+      return;
+    }
+    ReportError(Grouped(repeatedSegments_) + " segments in " +
+                Grouped(repeatLines_.size()) +
+                " files repeat earlier ones (see --drop-repeats)");
+  }
+
  private:
   struct Reading {
     bool counted = false;
@@ -338,7 +118,11 @@ class InputReader {
   };
   const std::vector<TrackInput>& inputs_;
   bool dropRepeats_;
+  bool verbose_;
   std::vector<Reading> read_;
+  std::vector<std::pair<std::string, std::string>> repeatLines_;
+  std::uint64_t repeatedSegments_ = 0;
+  bool told_ = false;
 };
 
 // Reads every input in turn, `readTrack(index, input)` giving a read's
@@ -347,7 +131,7 @@ class InputReader {
 // itself) holds has gone out; false then. A failed output ends it after the
 // input in hand (the caller reports it).
 template <typename Output, typename ReadTrack>
-bool WalkInputs(const InputReader& reader, Output& out, int& status,
+bool WalkInputs(InputReader& reader, Output& out, int& status,
                 ReadTrack readTrack) {
   ProgressLine* progress = ProgressLine::Current();
   if (progress != nullptr) progress->BeginReading(reader.Inputs().size());
@@ -356,11 +140,13 @@ bool WalkInputs(const InputReader& reader, Output& out, int& status,
     if (Interrupted()) {
       status = ExitInterrupted;
       out.Flush();
+      reader.TellRepeats();
       ReportError("interrupted");
       return false;
     }
     if (std::optional<ReadFailure> failure = readTrack(i, input)) {
       out.Flush();
+      reader.TellRepeats();
       ReportFileError(input.path, failure->line, failure->message);
       status = ExitFailure;
       return false;
@@ -368,11 +154,12 @@ bool WalkInputs(const InputReader& reader, Output& out, int& status,
     if (progress != nullptr) progress->FileDone();
     if (out.Failed()) break;
   }
+  reader.TellRepeats();
   return true;
 }
 
 // Why an output failed, in words.
-std::string OutputFailure(const OutputStream& out) {
+std::string OutputFailure(const markup::OutputStream& out) {
   return "write error: " + SystemWords(out.Failure());
 }
 std::string OutputFailure(const GeoPackageWriter& out) { return out.Failure(); }
@@ -407,8 +194,8 @@ bool ExportTracks(InputReader& reader, TrackExporter& exporter, Output& out,
 // The first reading of a map (MapSurvey, HtmlMapSurvey), before anything is
 // written to `out`.
 template <typename Survey>
-bool SurveyTracks(InputReader& reader, Survey& survey, OutputStream& out,
-                  int& status) {
+bool SurveyTracks(InputReader& reader, Survey& survey,
+                  markup::OutputStream& out, int& status) {
   return WalkInputs(reader, out, status,
                     [&](std::size_t index, const TrackInput& input) {
                       survey.BeginTrack(input.name);
@@ -419,8 +206,9 @@ bool SurveyTracks(InputReader& reader, Survey& survey, OutputStream& out,
 
 // Writes the whole export to `out`; false after a reported failure.
 bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
-                 OutputStream& out, std::string_view outputName, int& status) {
-  InputReader reader(inputs, options.dropRepeats);
+                 markup::OutputStream& out, std::string_view outputName,
+                 int& status) {
+  InputReader reader(inputs, options.dropRepeats, options.verbose);
   switch (*options.format) {
     case Format::Gpx: {
       GpxWriter writer(out);
@@ -436,18 +224,19 @@ bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
     }
     case Format::Svg: {
       // The map's view needs every vertex first: the inputs are read twice.
-      MapSurvey survey;
+      maps::MapSurvey survey;
       if (!SurveyTracks(reader, survey, out, status)) return false;
       SvgMapExporter writer(out, survey.View());
       return ExportTracks(reader, writer, out, outputName, status);
     }
     case Format::Html: {
       // The view and the thinning need every vertex first.
-      HtmlMapSurvey survey;
+      maps::HtmlMapSurvey survey;
       if (!SurveyTracks(reader, survey, out, status)) return false;
-      HtmlMapOptions page;
+      maps::HtmlMapOptions page;
       if (options.tiles) {
-        page.tiles = TileServer{*options.tiles, *options.tilesAttribution};
+        page.tiles =
+            maps::TileServer{*options.tiles, *options.tilesAttribution};
       }
       HtmlMapExporter writer(out, survey.View(),
                              survey.Thinning(page.vertexLimit), page);
@@ -469,7 +258,7 @@ bool WriteGeoPackage(const Options& options,
                      const std::vector<TrackInput>& inputs,
                      platform::FileHandle file, std::string_view outputName,
                      int& status) {
-  InputReader reader(inputs, options.dropRepeats);
+  InputReader reader(inputs, options.dropRepeats, options.verbose);
   GeoPackageWriter writer(file);
   return ExportTracks(reader, writer, writer, outputName, status);
 }
@@ -499,7 +288,7 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
   int status = ExitSuccess;
   bool written;
   {
-    OutputStream out(created.file);
+    markup::OutputStream out(created.file);
     written =
         options.format == Format::GeoPackage
             ? WriteGeoPackage(options, inputs, created.file, target, status)
@@ -588,23 +377,7 @@ std::optional<int> FilterInputs(const Options& options,
 
 }  // namespace
 
-int RunExport(const std::vector<std::string>& arguments) {
-  Options options;
-  if (std::optional<int> status = ParseArguments(arguments, options)) {
-    return *status;
-  }
-  if (options.help || options.version) {
-    OutputStream out(platform::StandardOutput());
-    out.Write(options.help
-                  ? std::string(UsageText)
-                  : std::string("trkexport ") + ROAD2TRK_VERSION + "\n");
-    if (!out.Flush()) {
-      ReportFileError("standard output", 0,
-                      "write error: " + SystemWords(out.Failure()));
-      return ExitFailure;
-    }
-    return ExitSuccess;
-  }
+int RunExport(const Options& options) {
   // The progress line, on a terminal, from here to the end of the export.
   ProgressLine progress(platform::StandardErrorIsTerminal());
   std::vector<TrackInput> inputs;
@@ -618,7 +391,7 @@ int RunExport(const std::vector<std::string>& arguments) {
   }
   if (options.output) return ExportToFile(options, inputs, *options.output);
   int status = ExitSuccess;
-  OutputStream out(platform::StandardOutput());
+  markup::OutputStream out(platform::StandardOutput());
   WriteExport(options, inputs, out, "standard output", status);
   return status;
 }

@@ -35,7 +35,7 @@ std::optional<BoundingBox> ParseBoundingBox(std::string_view text) {
     if ((comma == std::string_view::npos) != (i == 3)) return std::nullopt;
     std::string_view number = text.substr(0, comma);
     if (!IsDecimal(number)) return std::nullopt;
-    values[i] = DegreesOf(number);
+    values[i] = maps::DegreesOf(number);
     if (i < 3) text.remove_prefix(comma + 1);
   }
   BoundingBox box{values[0], values[1], values[2], values[3]};
@@ -69,8 +69,8 @@ std::optional<std::string> SelectRoads(const std::vector<std::string>& names,
 
 void BoxSurvey::AddVertex(const VertexText& vertex) {
   if (!leftOut_.back()) return;
-  const double lat = DegreesOf(vertex.latitude);
-  const double lon = DegreesOf(vertex.longitude);
+  const double lat = maps::DegreesOf(vertex.latitude);
+  const double lon = maps::DegreesOf(vertex.longitude);
   if (lat >= box_.south && lat <= box_.north && lon >= box_.west &&
       lon <= box_.east) {
     leftOut_.back() = false;

@@ -21,8 +21,8 @@
 #include "map/road_colour.h"
 #include "platform/cp932.h"
 #include "rgb_image.h"
-#include "shell_command.h"
-#include "test_support.h"
+#include "support/shell_command.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -354,7 +354,7 @@ TEST_F(ClientsTest, OgrinfoReadsTheKmlInTheRoadsColours) {
   std::vector<std::string> lines = Values(c.out, "  MULTILINESTRING ((");
   EXPECT_EQ(lines, Values(geojson.out, "  MULTILINESTRING (("));
   std::vector<std::string> names, styles;
-  trkexport::RoadColours colours;
+  maps::RoadColours colours;
   for (const Track& t : *tracks_) {
     names.push_back(t.name);
     // "#rrggbb" as GDAL's "#RRGGBBFF".
@@ -575,7 +575,7 @@ TEST_F(ClientsTest, RsvgDrawsEveryRoadWhereItsVerticesProject) {
 // wide blends with the white beside it.
 bool CoastColoured(const std::string& colour) {
   if (colour.size() != 7) return false;
-  const std::string coast = trkexport::CoastlineColour;
+  const std::string coast = maps::CoastlineColour;
   for (std::size_t i = 1; i < 7; i += 2) {
     if (std::abs(std::stoi(colour.substr(i, 2), nullptr, 16) -
                  std::stoi(coast.substr(i, 2), nullptr, 16)) > 40) {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "app/trkexport/command_line.h"
 #include "export/export_errors.h"
-#include "export/run_export.h"
 #include "export/sqlite_files.h"
 #include "export_test_support.h"
 #include "platform/platform.h"
@@ -127,7 +127,7 @@ Geometry Decode(const std::string& blob) {
 
 int ExportGeoPackage(const std::vector<std::string>& arguments) {
   testing::internal::CaptureStderr();
-  int status = RunExport(arguments);
+  int status = RunCommandLine(arguments);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "");
   return status;

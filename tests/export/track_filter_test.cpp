@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/trkexport/command_line.h"
 #include "export/export_errors.h"
-#include "export/run_export.h"
 #include "export/sqlite_files.h"
 #include "export_test_support.h"
 #include "platform/platform.h"
@@ -31,7 +31,7 @@ struct Outcome {
 
 Outcome Export(const std::vector<std::string>& arguments) {
   testing::internal::CaptureStderr();
-  int status = RunExport(arguments);
+  int status = RunCommandLine(arguments);
   return {status, testing::internal::GetCapturedStderr()};
 }
 

@@ -32,7 +32,7 @@ void Drive(TrackExporter& e) {
 }
 
 TEST(GpxWriterTest, TracksSegmentsAndTitlesWithTheFilesDigits) {
-  std::string gpx = Written([](OutputStream& out) {
+  std::string gpx = Written([](markup::OutputStream& out) {
     GpxWriter w(out);
     Drive(w);
   });
@@ -63,7 +63,7 @@ TEST(GpxWriterTest, TracksSegmentsAndTitlesWithTheFilesDigits) {
 }
 
 TEST(GeoJsonWriterTest, OneMultiLineStringFeaturePerFile) {
-  std::string json = Written([](OutputStream& out) {
+  std::string json = Written([](markup::OutputStream& out) {
     GeoJsonWriter w(out);
     Drive(w);
   });
@@ -85,7 +85,7 @@ TEST(GeoJsonWriterTest, OneMultiLineStringFeaturePerFile) {
 }
 
 TEST(GeoJsonSegmentWriterTest, OneLineStringFeaturePerSegment) {
-  std::string json = Written([](OutputStream& out) {
+  std::string json = Written([](markup::OutputStream& out) {
     GeoJsonSegmentWriter w(out);
     Drive(w);
   });
@@ -107,7 +107,7 @@ TEST(GeoJsonSegmentWriterTest, OneLineStringFeaturePerSegment) {
       "00000003\",\"number\":3,\"index\":2}}\n"
       "]}\n");
   // No features at all still make a collection.
-  EXPECT_EQ(Written([](OutputStream& out) {
+  EXPECT_EQ(Written([](markup::OutputStream& out) {
               GeoJsonSegmentWriter w(out);
               w.BeginDocument();
               w.EndDocument();
@@ -116,12 +116,12 @@ TEST(GeoJsonSegmentWriterTest, OneLineStringFeaturePerSegment) {
 }
 
 TEST(KmlWriterTest, AFolderAndAPlacemarkPerFileALinePerSegment) {
-  std::string kml = Written([](OutputStream& out) {
+  std::string kml = Written([](markup::OutputStream& out) {
     KmlWriter w(out);
     Drive(w);
   });
   // The roads take the maps' colours, in the maps' order.
-  RoadColours colours;
+  maps::RoadColours colours;
   const std::string first = KmlColour(colours.Next("国道１号"));
   const std::string second = KmlColour(colours.Next("A&B <\"C\">"));
   // The one-vertex segment repeats its vertex; the empty one has no line.
@@ -157,10 +157,11 @@ TEST(KmlWriterTest, ColoursAreOpaqueAndBlueFirst) {
 }
 
 TEST(MapExportsTest, ThePageShowsTitlesInUtf8) {
-  std::string html = Written([](OutputStream& out) {
-    HtmlMapSurvey survey;
-    HtmlMapExporter e(out, survey.View(), survey.Thinning(PageVertexLimit),
-                      HtmlMapOptions{});
+  std::string html = Written([](markup::OutputStream& out) {
+    maps::HtmlMapSurvey survey;
+    HtmlMapExporter e(out, survey.View(),
+                      survey.Thinning(maps::PageVertexLimit),
+                      maps::HtmlMapOptions{});
     Drive(e);
   });
   // Each title, then its vertices' count.
