@@ -2,6 +2,7 @@
 // arguments and its messages. The system gets every name as UTF-16.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -190,6 +191,108 @@ SystemError RemoveByUtf8Name(std::string_view name) {
   if (!WidenUtf8(name, wide)) return SystemError::BadName;
   return DeleteFileW(wide.c_str()) ? SystemError::None
                                    : FromLastError(GetLastError());
+}
+
+SystemError CreateTemporaryFolderFor(std::string_view target,
+                                     std::string& temporaryName) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporaryName = std::string(target) + ".tmp" +
+                    std::to_string(GetCurrentProcessId()) + "-" +
+                    std::to_string(counter++);
+    std::wstring wide;
+    if (!WidenUtf8(temporaryName, wide)) break;
+    if (CreateDirectoryW(wide.c_str(), nullptr)) return SystemError::None;
+    SystemError refused = FromLastError(GetLastError());
+    if (refused != SystemError::AlreadyExists) {
+      temporaryName.clear();
+      return refused;
+    }
+  }
+  temporaryName.clear();
+  return SystemError::BadName;
+}
+
+SystemError CreateFolderByUtf8Name(std::string_view name) {
+  std::wstring wide;
+  if (!WidenUtf8(name, wide) || wide.empty()) return SystemError::BadName;
+  return CreateDirectoryW(wide.c_str(), nullptr)
+             ? SystemError::None
+             : FromLastError(GetLastError());
+}
+
+OpenResult CreateFileByUtf8Name(std::string_view name) {
+  OpenResult r;
+  r.mode = AccessMode::WriteOnly;
+  std::wstring wide;
+  if (!WidenUtf8(name, wide) || wide.empty()) {
+    r.error = SystemError::BadName;
+    return r;
+  }
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    r.error = FromLastError(GetLastError());
+  } else {
+    r.file = Handle(h);
+  }
+  return r;
+}
+
+SystemError RenameFolder(std::string_view from, std::string_view to) {
+  std::wstring wideFrom;
+  std::wstring wideTo;
+  if (!WidenUtf8(from, wideFrom) || !WidenUtf8(to, wideTo)) {
+    return SystemError::BadName;
+  }
+  // Without MOVEFILE_REPLACE_EXISTING: nothing of that name is replaced.
+  return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), 0)
+             ? SystemError::None
+             : FromLastError(GetLastError());
+}
+
+SystemError RemoveFolderTree(std::string_view name) {
+  std::wstring wide;
+  if (!WidenUtf8(name, wide) || wide.empty()) return SystemError::BadName;
+  if (wide.back() != L'\\' && wide.back() != L'/') wide += L'\\';
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileExW((wide + L'*').c_str(), FindExInfoBasic, &found,
+                              FindExSearchNameMatch, nullptr, 0);
+  SystemError first = SystemError::None;
+  if (h != INVALID_HANDLE_VALUE) {
+    std::vector<std::pair<std::wstring, DWORD>> entries;
+    do {
+      std::wstring entry = found.cFileName;
+      if (entry != L"." && entry != L"..") {
+        entries.emplace_back(entry, found.dwFileAttributes);
+      }
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    for (const auto& [entry, attributes] : entries) {
+      std::wstring child = wide + entry;
+      BOOL removed;
+      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+          !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        SystemError refused =
+            RemoveFolderTree(NarrowUtf8(child.data(), child.size()));
+        if (first == SystemError::None) first = refused;
+        continue;
+      }
+      if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        removed = RemoveDirectoryW(child.c_str());
+      } else {
+        removed = DeleteFileW(child.c_str());
+      }
+      if (!removed && first == SystemError::None) {
+        first = FromLastError(GetLastError());
+      }
+    }
+  }
+  wide.pop_back();
+  if (!RemoveDirectoryW(wide.c_str()) && first == SystemError::None) {
+    first = FromLastError(GetLastError());
+  }
+  return first;
 }
 
 SystemError WriteErrorText(std::string_view text) {

@@ -7,6 +7,7 @@
 
 #include "app/command_options.h"
 #include "export/export_errors.h"
+#include "export/map_folder.h"
 #include "export/run_export.h"
 #include "export/track_filter.h"
 #include "markup/output_stream.h"
@@ -87,12 +88,6 @@ int UsageError(std::string_view message) {
   ReportError(text);
   return ExitUsage;
 }
-
-#ifdef _WIN32
-constexpr char PathSeparators[] = "/\\";
-#else
-constexpr char PathSeparators[] = "/";
-#endif
 
 constexpr char FormatNames[] = "gpx, geojson, svg, html, gpkg or kml";
 
@@ -201,29 +196,6 @@ constexpr app::CommandOption<Request> OptionTable[] = {
 constexpr app::CommandGrammar<Request> Grammar = {OptionTable, TakePath,
                                                   Describe};
 
-// The format an output file's extension names, in any letter case; nothing
-// for a name without one (a folder's).
-std::optional<Format> FormatOfName(std::string_view name) {
-  const std::size_t part = name.find_last_of(PathSeparators);
-  const std::string_view last =
-      part == std::string_view::npos ? name : name.substr(part + 1);
-  const std::size_t dot = last.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  std::string extension(last.substr(dot + 1));
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  const std::pair<const char*, Format> extensions[] = {
-      {"gpx", Format::Gpx},      {"geojson", Format::GeoJson},
-      {"json", Format::GeoJson}, {"svg", Format::Svg},
-      {"html", Format::Html},    {"gpkg", Format::GeoPackage},
-      {"kml", Format::Kml}};
-  for (const auto& [text, format] : extensions) {
-    if (extension == text) return format;
-  }
-  return std::nullopt;
-}
-
 // Fills `options`; a usage error is reported and its status returned.
 std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
                                   Request& options) {
@@ -232,8 +204,16 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
     return UsageError(*wrong);
   }
   if (options.help || options.version) return std::nullopt;
-  if (!options.format && options.output) {
-    options.format = FormatOfName(*options.output);
+  if (options.output && !options.output->empty()) {
+    platform::SystemError lookError;
+    const platform::PathKind kind =
+        platform::KindOfPath(*options.output, lookError);
+    OutputChoice choice = ChooseOutput(
+        *options.output, options.format, kind,
+        kind == platform::PathKind::Folder && IsMapFolder(*options.output));
+    if (choice.refusal) return UsageError(*choice.refusal);
+    options.format = choice.format;
+    options.mapFolder = choice.folder;
     if (!options.format) {
       return UsageError(
           "no output format: give --to, or -o with a name ending in .gpx, "
