@@ -235,6 +235,7 @@ bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
       maps::HtmlMapSurvey survey;
       if (!SurveyTracks(reader, survey, out, status)) return false;
       maps::HtmlMapOptions page;
+      page.vertexLimit = options.pageVertexLimit;
       if (options.tiles) {
         page.tiles =
             maps::TileServer{*options.tiles, *options.tilesAttribution};
