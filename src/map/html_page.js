@@ -14,8 +14,8 @@
 // filter: "\uFF2E\uFF4F\uFF12" (full width) is "no2".
 //
 // A map folder's page holds the roads thinned, as an overview; each segment
-// is also in a data part (a script file of parts/, read by a <script>
-// element, which works from file:) that the page loads when the area in
+// is also in a data part (a script file of parts/, read by a script element,
+// which works from file:) that the page loads when the area in
 // view needs more than the overview shows (a pixel smaller than the
 // thinning's tolerance) and lets go when it leaves the view. <body>'s
 // data-parts-loading and data-parts-ready count them.
