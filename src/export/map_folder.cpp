@@ -111,9 +111,10 @@ bool MapFolderFiles::Write(std::string_view name, std::string_view text) {
   }
   platform::TransferResult wrote =
       platform::WriteAll(created.file, text.data(), text.size());
-  platform::SystemError synced = wrote.error == platform::SystemError::None
-                                     ? platform::SyncFile(created.file)
-                                     : wrote.error;
+  // Not synced one by one: a file's sync waits for the disk, and a part
+  // costs more waiting than writing; the folder is renamed into place only
+  // once every file is written and closed.
+  platform::SystemError synced = wrote.error;
   platform::SystemError closed = platform::CloseFile(created.file);
   if (synced != platform::SystemError::None) return fail(synced, path);
   if (closed != platform::SystemError::None) return fail(closed, path);

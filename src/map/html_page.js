@@ -614,6 +614,7 @@
   // Whether the view needs the data parts: a CSS pixel at the view's
   // highest latitude is smaller than the overview's tolerance.
   var detailShown = false;
+  var MOST_PARTS = 24;
   function needsDetail() {
     if (dataParts === null || config.tolerance === null) return false;
     var bounds = map.getBounds();
@@ -646,11 +647,18 @@
       east: (topLeft.x + size.x + 2 * pad.x) / scale,
       south: (topLeft.y + size.y + 2 * pad.y) / scale
     };
+    var wanted = dataParts.map(function (p) {
+      return detailShown && p.box !== null &&
+             !outside(frame, p.box[0], p.box[1], p.box[2], p.box[3]);
+    });
+    // A view that needs more parts than MOST_PARTS shows the overview: the
+    // parts are for a closer look, and that many would fill the memory.
+    var count = wanted.filter(Boolean).length;
+    if (count > MOST_PARTS) detailShown = false;
     dataParts.forEach(function (p, i) {
-      var wanted = detailShown && p.box !== null &&
-                   !outside(frame, p.box[0], p.box[1], p.box[2], p.box[3]);
-      if (wanted && p.state === 'none') loadPart(i);
-      if (!wanted && p.state !== 'none') dropPart(i);
+      var keep = detailShown && wanted[i];
+      if (keep && p.state === 'none') loadPart(i);
+      if (!keep && p.state !== 'none') dropPart(i);
     });
     markParts();
   }
