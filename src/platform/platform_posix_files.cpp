@@ -316,6 +316,20 @@ bool SizeOf(FileHandle file, FileSize& size) {
   return true;
 }
 
+void OpenClosedStandardStreams() {
+  // open gives the lowest descriptor free: taken in order, each closed one
+  // gets its own number back.
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened != -1 && opened != fd) {
+      // A lower descriptor was closed meanwhile: this one is moved.
+      (void)::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
 FileHandle StandardInput() { return Handle(STDIN_FILENO); }
 FileHandle StandardOutput() { return Handle(STDOUT_FILENO); }
 FileHandle StandardError() { return Handle(STDERR_FILENO); }

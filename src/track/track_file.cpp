@@ -188,6 +188,7 @@ void TrackFiles::Emit(Held& held, bool failing) {
   const bool sized = LookBeforeWrite(held);
   const std::uint64_t length = held.left.size;
   textio::FileChannel& channel = held.channel;
+  BeforeChangingFiles();
   platform::SystemError refused = channel.WriteWhole(
       sized && length == 0 ? bytes.WithHeader(trackformat::FileHeader)
                            : bytes.bytes());
@@ -258,6 +259,7 @@ void TrackFiles::BeginPieces(Held& held) {
 void TrackFiles::WritePiece(Held& held, std::string_view piece) {
   textio::FileChannel& channel = held.channel;
   platform::SystemError refused;
+  BeforeChangingFiles();
   if (!held.piecesReached && held.piecesSized && held.piecesStart == 0) {
     // An existing file found empty: the header first, as a new one has.
     std::string first(trackformat::FileHeader);

@@ -142,7 +142,7 @@ TEST(OutputFolderTest, AFolderAnotherProcessHoldsIsRefused) {
                        "; wait for it to end\r\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(FolderFiles(dir), before);
-  ASSERT_EQ(platform::ReleaseFolderLock(lockName, lock.file),
+  ASSERT_EQ(platform::ReleaseFolderLock(lockName, lock),
             platform::SystemError::None);
   r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -390,13 +390,17 @@ TEST(OutputFolderTest, AKilledRunIsTakenBackByTheNext) {
       WriteFile(dir / "f/s1/road/roadntwk.arc", arcFile);
       RunResult complete = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
       EXPECT_EQ(complete.status, 0);
-      // Appending, only the files the killed run's writes reached changed.
+      // Appending, only the files the killed run's writes reached changed;
+      // a journal that took nothing back is removed without a word.
       const int changed = append ? m.reached : m.created;
       EXPECT_EQ(complete.err,
-                "road2trk: an earlier run in this folder ended without "
-                "finishing; its arcs were taken back out of " +
-                    std::to_string(changed) + " track files (" +
-                    std::to_string(append ? 0 : m.created) + " removed)\r\n");
+                changed == 0
+                    ? std::string()
+                    : "road2trk: an earlier run in this folder ended without "
+                      "finishing; its arcs were taken back out of " +
+                          std::to_string(changed) + " track files (" +
+                          std::to_string(append ? 0 : m.created) +
+                          " removed)\r\n");
       EXPECT_EQ(FolderFiles(dir), append ? twice : once);
       fs::remove_all(dir);
     }
