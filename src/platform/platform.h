@@ -268,7 +268,7 @@ struct FolderLock {
   // that process is not running.
   std::uint64_t holder = 0;
   StandingKind standing = StandingKind::Folder;  // NotAFile: what stands
-  SystemError error;  // Refused, Unprotected: why
+  SystemError error;                             // Refused, Unprotected: why
 };
 // Takes the lock file `name` (named as a track file is): its name looked at
 // first (anything but a regular file there is NotAFile), then created when

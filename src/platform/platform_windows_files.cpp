@@ -256,8 +256,11 @@ SystemError TruncateFile(FileHandle file, std::uint64_t length) {
 SystemError RemoveByCp932Name(std::string_view name) {
   std::optional<std::wstring> wide = WideName(name);
   if (!wide) return SystemError::BadName;
-  return DeleteFileW(wide->c_str()) ? SystemError::None
-                                    : FromLastError(GetLastError());
+  // The extended-length form, as the opens take it: a name past MAX_PATH
+  // characters goes too.
+  return DeleteFileW(windows::OpenPath(*wide).c_str())
+             ? SystemError::None
+             : FromLastError(GetLastError());
 }
 
 bool EnvironmentValue(std::string_view name, std::string& value) {
@@ -308,6 +311,18 @@ bool SizeOf(FileHandle file, FileSize& size) {
   // A file deleted while held open is only marked for deletion.
   size.links = standard.DeletePending ? 0 : standard.NumberOfLinks;
   return true;
+}
+
+void OpenClosedStandardStreams() {
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    HANDLE h = GetStdHandle(which);
+    if (h != nullptr && h != INVALID_HANDLE_VALUE) continue;
+    const bool input = which == STD_INPUT_HANDLE;
+    h = CreateFileW(L"NUL", input ? GENERIC_READ : GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) SetStdHandle(which, h);
+  }
 }
 
 FileHandle StandardInput() { return Handle(GetStdHandle(STD_INPUT_HANDLE)); }

@@ -399,12 +399,11 @@ void TakeOutputFolder(std::string_view folder) {
   platform::FolderLock lock = platform::TakeFolderLock(lockName);
   switch (lock.outcome) {
     case platform::LockOutcome::NotAFile:
-      textio::RefuseRun("cannot lock " + FolderShown(folder) + ": " +
-                            std::string(Standing(lock.standing)) +
-                            " stands at " +
-                            std::string(platform::FolderLockName) +
-                            "; remove it to go on",
-                        FolderRefusedStatus);
+      textio::RefuseRun(
+          "cannot lock " + FolderShown(folder) + ": " +
+              std::string(Standing(lock.standing)) + " stands at " +
+              std::string(platform::FolderLockName) + "; remove it to go on",
+          FolderRefusedStatus);
     case platform::LockOutcome::Held: {
       std::string line = "another run ";
       if (lock.holder != 0) {
@@ -426,12 +425,12 @@ void TakeOutputFolder(std::string_view folder) {
       // A run that cannot lock the folder never goes on over a journal it
       // could not undo: its undoing would later cut this run's arcs too.
       if (JournalPresent(journalName)) {
-        textio::RefuseRun(
-            "cannot undo the earlier run recorded in " +
-                platform::FullPathName(journalName) + ": " +
-                FolderShown(folder) + " cannot be locked (" +
-                Why(lock.error) + "); make the folder writable, then run again",
-            FolderRefusedStatus);
+        textio::RefuseRun("cannot undo the earlier run recorded in " +
+                              platform::FullPathName(journalName) + ": " +
+                              FolderShown(folder) + " cannot be locked (" +
+                              Why(lock.error) +
+                              "); make the folder writable, then run again",
+                          FolderRefusedStatus);
       }
       // A folder that takes no new file says why at its track files.
       if (lock.outcome == platform::LockOutcome::Unprotected) {

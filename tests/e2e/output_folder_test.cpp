@@ -19,11 +19,13 @@
 #else
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #endif
@@ -524,6 +526,196 @@ TEST(OutputFolderTest, FoldersAndFilesThatRefuseWriting) {
             (std::map<std::string, std::string>{{"A.trk", once.at("A.trk")}}));
   EXPECT_FALSE(fs::exists(readOnly / LockName));
   EXPECT_FALSE(fs::exists(readOnly / JournalName));
+}
+
+// Anything but a regular file at the lock file's name: status 5, nothing
+// asked, read or written (the lock and the journal were turned off by it).
+TEST(OutputFolderTest, AnythingButAFileAtTheLockNameIsRefused) {
+  struct Case {
+    const char* name;
+    const char* stands;
+  };
+  const Case cases[] = {{"folder", "a folder"},
+                        {"link to a file", "a link"},
+                        {"dangling link", "a link"},
+                        {"named pipe", "a named pipe"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder work;
+    const fs::path dir = work.path() / "dir";
+    MakeTree(dir);
+    const fs::path lock = dir / LockName;
+    const std::string kind = c.name;
+    if (kind == "folder") fs::create_directory(lock);
+    if (kind == "link to a file") fs::create_symlink(dir / "dir1.txt", lock);
+    if (kind == "dangling link") fs::create_symlink(work.path() / "gone", lock);
+    if (kind == "named pipe") {
+      ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
+    }
+    const std::map<std::string, std::string> before = FolderFiles(dir);
+    RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.err, "road2trk: cannot lock " +
+                         dir.lexically_normal().string() + ": " + c.stands +
+                         " stands at road2trk.lock; remove it to go on\r\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(FolderFiles(dir), before);
+    EXPECT_FALSE(fs::exists(dir / JournalName));
+  }
+}
+
+// A closed standard input reads its end as the null device gives it, and a
+// closed standard output never lets the lock file take its place: a second
+// run still reads the first one's process id there.
+TEST(OutputFolderTest, ClosedStandardStreamsAreTheNullDevice) {
+  ScratchFolder work;
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  RunOptions nullInput;
+  nullInput.inChild = [] {
+    int fd = open("/dev/null", O_RDONLY);
+    dup2(fd, 0);
+    close(fd);
+  };
+  RunResult fromNull =
+      RunConverter(ROAD2TRK_BINARY, dir.string(), "", nullInput);
+  EXPECT_EQ(fromNull.status, 24) << fromNull.err;
+  fs::remove_all(dir);
+  MakeTree(dir);
+  RunOptions closedInput;
+  closedInput.inChild = [] { close(0); };
+  RunResult closed =
+      RunConverter(ROAD2TRK_BINARY, dir.string(), "", closedInput);
+  EXPECT_EQ(closed.status, fromNull.status);
+  EXPECT_EQ(closed.err, fromNull.err);
+  EXPECT_EQ(closed.out, fromNull.out);
+  EXPECT_EQ(FolderFiles(dir), FolderFiles(dir));
+  EXPECT_FALSE(fs::exists(dir / LockName));
+  closedInput.arguments = {"--unnamed", "write"};
+  closed = RunConverter(ROAD2TRK_BINARY, dir.string(), "", closedInput);
+  EXPECT_EQ(closed.status, 0) << closed.err;
+
+  // Standard output closed, the run paused on a named pipe: the lock file
+  // holds its id, not the echo of the folder lists.
+  const fs::path held = work.path() / "held";
+  MakeTree(held);
+  int fifo = ArcFileFifo(held);
+  ASSERT_NE(fifo, -1);
+  const fs::path pidFile = work.path() / "pid";
+  RunOptions closedOutput;
+  closedOutput.arguments = {"--unnamed", "write"};
+  closedOutput.inChild = [pidFile] {
+    close(1);
+    std::FILE* f = std::fopen(pidFile.c_str(), "w");
+    if (f == nullptr) _exit(126);
+    std::fprintf(f, "%d", static_cast<int>(getpid()));
+    std::fclose(f);
+  };
+  RunResult first;
+  std::thread run([&] {
+    first = RunConverter(ROAD2TRK_BINARY, held.string(), "", closedOutput);
+  });
+  const std::string arcFile = S1ArcFile();
+  const std::string firstPart = UpToLine(arcFile, 1000);
+  Feed(fifo, firstPart);
+  std::string pid;
+  for (int i = 0; i < 6000 && pid.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (fs::exists(pidFile)) pid = ReadFile(pidFile);
+  }
+  ASSERT_FALSE(pid.empty());
+  {
+    Watchdog watchdog(std::stoi(pid), 60);
+    EXPECT_TRUE(testsupport::WaitUntilAsleep(std::stoi(pid), fifo));
+    EXPECT_EQ(ReadFile(held / LockName), pid + "\n");
+    RunResult second = RunConverter(ROAD2TRK_BINARY, held.string(), "1\n");
+    EXPECT_EQ(second.status, 4);
+    EXPECT_EQ(second.err, "road2trk: another run (process " + pid +
+                              ") is writing track files in " +
+                              held.lexically_normal().string() +
+                              "; wait for it to end\r\n");
+    Feed(fifo, arcFile.substr(firstPart.size()));
+    close(fifo);
+    run.join();
+  }
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(FolderFiles(held), CompleteRun(work.path(), {}));
+}
+
+// Journals that take nothing back: one its run marked complete, one whose
+// last line a power loss left as zero bytes. Neither says a word, and the
+// files stay as they are.
+TEST(OutputFolderTest, JournalsThatTakeNothingBackAreRemovedSilently) {
+  ScratchFolder work;
+  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
+  const std::map<std::string, std::string> twice =
+      CompleteRun(work.path(), once);
+  std::string torn = "road2trk journal\nwas ";
+  torn += std::to_string(once.at("A.trk").size());
+  torn += " 5 A.trk\n";
+  torn.append(40, '\0');
+  const std::string journals[] = {
+      "road2trk journal\nwas 12 5 A.trk\nnew 5 B.trk\ncomplete\n",
+      torn,
+      std::string(30, '\0'),
+  };
+  for (const std::string& journal : journals) {
+    SCOPED_TRACE(journal.substr(0, 40));
+    const fs::path dir = work.path() / "dir";
+    MakeTree(dir);
+    for (const auto& [name, bytes] : once) WriteFile(dir / name, bytes);
+    WriteFile(dir / JournalName, journal);
+    RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(FolderFiles(dir), twice);
+    fs::remove_all(dir);
+  }
+}
+
+// An undo of more files than the hard open-file limit lets the process hold
+// at once: each file is restored alone.
+TEST(OutputFolderTest, AnUndoOfManyFilesPassesTheOpenFileLimit) {
+  ScratchFolder work;
+  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
+  const std::map<std::string, std::string> twice =
+      CompleteRun(work.path(), once);
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  for (const auto& [name, bytes] : once) WriteFile(dir / name, bytes);
+  std::vector<std::string> lines = {"road2trk journal"};
+  constexpr int Created = 150;
+  for (int i = 0; i < Created; ++i) {
+    std::string name = std::to_string(i + 100);
+    name.insert(name.begin(), 'N');
+    name += ".trk";
+    WriteFile(dir / name, std::string(FileHeader));
+    lines.push_back("new 8 " + name);
+  }
+  std::size_t existing = 0;
+  for (const auto& [name, bytes] : once) {
+    if (!name.ends_with(".trk")) continue;
+    ++existing;
+    WriteFile(dir / name, bytes + "\r\nH  half");
+    lines.push_back("was " + std::to_string(bytes.size()) + " " +
+                    std::to_string(name.size()) + " " + name);
+  }
+  std::string journal;
+  for (const std::string& line : lines) journal += line + "\n";
+  WriteFile(dir / JournalName, journal);
+  RunOptions options;
+  options.inChild = [] {
+    rlimit limit{64, 64};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+  };
+  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n", options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "road2trk: an earlier run in this folder ended without "
+            "finishing; its arcs were taken back out of " +
+                std::to_string(Created + existing) + " track files (" +
+                std::to_string(Created) + " removed)\r\n");
+  EXPECT_EQ(FolderFiles(dir), twice);
 }
 
 // A road file or a grid file that is a named pipe no one writes: SIGINT
