@@ -23,10 +23,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <thread>
 #endif
 
@@ -505,6 +509,23 @@ TEST(OutputFolderTest, FoldersAndFilesThatRefuseWriting) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(FolderFiles(locked), twice);
+  // With a journal there the run may not go on: its undoing would later cut
+  // this run's arcs out too.
+  fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
+  WriteFile(locked / JournalName, "road2trk journal\nnew 5 A.trk\n");
+  if (geteuid() != 0) {
+    fs::permissions(locked, fs::perms::owner_write, fs::perm_options::remove);
+  }
+  const std::map<std::string, std::string> withJournal = FolderFiles(locked);
+  r = RunConverter(binary.string(), locked.string(), "1\n", AsAUser());
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.err, "road2trk: cannot undo the earlier run recorded in " +
+                       (locked / JournalName).lexically_normal().string() +
+                       ": " + locked.lexically_normal().string() +
+                       " cannot be locked (Permission denied); make the "
+                       "folder writable, then run again\r\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(FolderFiles(locked), withJournal);
   fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
 
   // A read-only track file in a folder the run may write.
@@ -716,6 +737,173 @@ TEST(OutputFolderTest, AnUndoOfManyFilesPassesTheOpenFileLimit) {
                 std::to_string(Created + existing) + " track files (" +
                 std::to_string(Created) + " removed)\r\n");
   EXPECT_EQ(FolderFiles(dir), twice);
+}
+
+// Another user's lock file left in a shared folder (sticky, as /tmp is):
+// one this user may read is locked and left as found, never a 28; one it
+// may not open leaves the run unprotected, and it says so. A run refused
+// names no process that has ended.
+TEST(OutputFolderTest, AnotherUsersLockFileInASharedFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make another's file";
+  ScratchFolder work;
+  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
+  fs::permissions(work.path(), fs::perms::all);
+  const fs::path binary = work.path() / "road2trk";
+  fs::copy_file(ROAD2TRK_BINARY, binary);
+  struct Case {
+    fs::perms mode;
+    std::string err;
+  };
+  const fs::path dir = work.path() / "shared";
+  const std::string shown = dir.lexically_normal().string();
+  const Case cases[] = {
+      {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+           fs::perms::others_read,
+       ""},
+      {fs::perms::owner_read | fs::perms::owner_write,
+       "road2trk: cannot lock " + shown +
+           " (Permission denied); going on without protection against a "
+           "second run or a crash\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err.empty() ? "readable" : "unreadable");
+    MakeTree(dir);
+    fs::permissions(dir, fs::perms::all | fs::perms::sticky_bit);
+    WriteFile(dir / LockName, "999999999\n");
+    fs::permissions(dir / LockName, c.mode);
+    RunResult r = RunConverter(binary.string(), dir.string(), "1\n", AsAUser());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.err);
+    std::map<std::string, std::string> files = FolderFiles(dir);
+    EXPECT_EQ(files[LockName], "999999999\n");
+    files.erase(LockName);
+    EXPECT_EQ(files, once);
+    fs::remove_all(dir);
+  }
+
+  MakeTree(dir);
+  const std::string lockName = (dir / LockName).string();
+  platform::FolderLock lock = platform::TakeFolderLock(lockName);
+  ASSERT_EQ(lock.outcome, platform::LockOutcome::Taken);
+  WriteFile(dir / LockName, "999999999\n");
+  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "road2trk: another run is writing track files in " + shown +
+                       "; wait for it to end\r\n");
+  EXPECT_EQ(platform::ReleaseFolderLock(lockName, lock),
+            platform::SystemError::None);
+}
+
+// trkexport looks at the lock of a folder it reads (it holds it a moment):
+// a run starting meanwhile waits that out instead of being refused.
+TEST(OutputFolderTest, ALookAtTheLockNeverMakesARunRefuse) {
+  ScratchFolder work;
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  WriteFile(dir / "f/s1/road/roadntwk.arc",
+            Header(2, 1, 9) + Arc(1, 10, 300) + Arc(4, 20, 7));
+  std::atomic<bool> stop = false;
+  std::thread look([&] {
+    const std::string lockName = (dir / LockName).string();
+    while (!stop) (void)platform::FolderLockHeld(lockName);
+  });
+  int refused = 0;
+  for (int trial = 0; trial < 40; ++trial) {
+    RunOptions options;
+    options.arguments = {"--unnamed", "write"};
+    RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "", options);
+    refused += r.status == 4;
+    EXPECT_TRUE(r.status == 0 || r.status == 4) << r.err;
+  }
+  stop = true;
+  look.join();
+  EXPECT_EQ(refused, 0);
+}
+
+// The order in which a run has its writes reach the disk, as the system
+// calls show it: each journal line synced before its file is created or
+// first written; every track file (the whole file system) before the
+// journal's complete mark, and the mark before the journal goes.
+TEST(OutputFolderTest, TheJournalReachesTheDiskBeforeTheFiles) {
+  const fs::path strace = "/usr/bin/strace";
+  if (!fs::exists(strace)) GTEST_SKIP() << "no strace to watch the calls";
+  ScratchFolder work;
+  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  // A.trk exists (its first change comes later), the others are created.
+  WriteFile(dir / "A.trk", once.at("A.trk"));
+  const fs::path trace = work.path() / "trace";
+  RunOptions options;
+  options.threads = "1";
+  options.arguments = {"-f",
+                       "-qq",
+                       "-o",
+                       trace.string(),
+                       "-e",
+                       "trace=openat,write,pwrite64,fdatasync,fsync,syncfs,"
+                       "unlink,unlinkat",
+                       "-s",
+                       "16",
+                       ROAD2TRK_BINARY};
+  RunResult r = RunConverter(strace.string(), dir.string(), "1\n", options);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(ReadFile(trace));
+  std::string journalFd;
+  std::set<std::string> trackFds;
+  bool pending = false;  // a journal line not synced yet
+  bool filesSynced = false;
+  bool marked = false;
+  bool markSynced = false;
+  int created = 0;
+  int firstWrites = 0;
+  for (std::string line; std::getline(lines, line);) {
+    SCOPED_TRACE(line);
+    const std::size_t eq = line.rfind("= ");
+    const std::string result =
+        eq == std::string::npos ? "" : line.substr(eq + 2);
+    auto fdOf = [&](const char* call) {
+      const std::size_t at = line.find(call);
+      if (at == std::string::npos) return std::string();
+      const std::size_t open = at + std::strlen(call);
+      return line.substr(open, line.find_first_of(",)", open) - open);
+    };
+    if (line.find("openat(") != std::string::npos) {
+      if (line.find("road2trk.journal") != std::string::npos &&
+          line.find("O_CREAT") != std::string::npos) {
+        journalFd = result;
+      } else if (line.find(".trk\"") != std::string::npos &&
+                 result.find('-') == std::string::npos) {
+        if (line.find("O_CREAT") != std::string::npos) {
+          EXPECT_FALSE(pending) << "created before its line was synced";
+          ++created;
+        }
+        trackFds.insert(result);
+      }
+    } else if (!journalFd.empty() && fdOf("write(") == journalFd) {
+      if (line.find("complete") != std::string::npos) {
+        EXPECT_TRUE(filesSynced);
+        marked = true;
+      } else {
+        pending = true;
+      }
+    } else if (trackFds.count(fdOf("write(")) > 0) {
+      EXPECT_FALSE(pending) << "written before its line was synced";
+      EXPECT_FALSE(marked);
+      ++firstWrites;
+    } else if (!journalFd.empty() && fdOf("fdatasync(") == journalFd) {
+      pending = false;
+      if (marked) markSynced = true;
+    } else if (line.find("syncfs(") != std::string::npos) {
+      filesSynced = true;
+    } else if (line.find("road2trk.journal") != std::string::npos &&
+               line.find("unlink") != std::string::npos) {
+      EXPECT_TRUE(markSynced);
+    }
+  }
+  EXPECT_FALSE(journalFd.empty());
+  EXPECT_GT(created, 0);
+  EXPECT_GT(firstWrites, 0);
+  EXPECT_TRUE(markSynced);
 }
 
 // A road file or a grid file that is a named pipe no one writes: SIGINT
