@@ -266,6 +266,7 @@ void CommitSubFolder(RunState& run, const PreparedSubFolder& prepared) {
   if (prepared.setsSelector) run.attributes.selector = prepared.selector;
   const std::string_view segments = prepared.segments;
   std::size_t segmentStart = 0;
+  track::RecordNewFilesAhead(run.files, prepared.trackFileNames);
   for (const PreparedSubFolder::Arc& arc : prepared.arcs) {
     textio::CheckInterrupt();
     // The name was read from the attribute file the worker opened.

@@ -38,6 +38,8 @@ struct HeldFolder {
   platform::FolderLock lock;
   bool journalOpen = false;  // the journal is this run's, created and open
   platform::FileHandle journal;
+  // The names recorded ahead as files the run creates.
+  std::unordered_set<std::string> recordedAhead;
   // Lines written that have not reached the disk yet.
   bool unsynced = false;
   // The journal's folder entry has reached the disk.
@@ -451,6 +453,7 @@ void TakeOutputFolder(std::string_view folder) {
   held.journalOpen = false;
   held.unsynced = false;
   held.entrySynced = false;
+  held.recordedAhead.clear();
   // Room made once: recording a file takes no memory of its own, which
   // would change how the conversion's memory is reused.
   held.line.reserve(256);
@@ -458,10 +461,20 @@ void TakeOutputFolder(std::string_view folder) {
   UndoEarlierRun(held);
 }
 
+bool OutputFolderJournalled() { return Held().held; }
+
+bool RecordedInJournal(std::string_view name) {
+  const HeldFolder& held = Held();
+  return held.recordedAhead.count(std::string(name)) > 0;
+}
+
 void RecordBeforeFirstChange(std::string_view name,
-                             std::optional<std::uint64_t> lengthBefore) {
+                             std::optional<std::uint64_t> lengthBefore,
+                             bool syncNow) {
   HeldFolder& held = Held();
   if (!held.held) return;
+  if (!held.recordedAhead.empty() && RecordedInJournal(name)) return;
+  if (!syncNow) held.recordedAhead.emplace(name);
   std::string& line = held.line;
   line.clear();
   if (!held.journalOpen) {
@@ -495,7 +508,7 @@ void RecordBeforeFirstChange(std::string_view name,
   // A file about to be created is created at once; the first change of an
   // existing one comes with a later write, and the lines of the files met
   // until then reach the disk together.
-  if (!lengthBefore) BeforeChangingFiles();
+  if (!lengthBefore && syncNow) BeforeChangingFiles();
 }
 
 void BeforeChangingFiles() {

@@ -90,13 +90,21 @@ void TakeOutputFolder(std::string_view folder);
 // output folder, as it is opened): records its length before the change,
 // or nothing when the run is about to create it. Called once per file per
 // run, when the run first meets it (a file named twice keeps its first
-// line); nothing when the folder is not protected. A file about to be
-// created has its line reach the disk at once; an existing one's waits for
+// line, and a name recorded ahead is not recorded again); nothing when the
+// folder is not protected. A file about to be created has its line reach
+// the disk at once (unless !syncNow); an existing one's waits for
 // BeforeChangingFiles. A journal the system
 // refuses to create or to write ends the run with the diagnostic of its
 // refusal (30, 38) on unit 30.
 void RecordBeforeFirstChange(std::string_view name,
-                             std::optional<std::uint64_t> lengthBefore);
+                             std::optional<std::uint64_t> lengthBefore,
+                             bool syncNow = true);
+
+// True when the folder is held and its journal records the files changed.
+bool OutputFolderJournalled();
+// True when the journal already records the file `name`: recorded ahead as
+// one the run creates (RecordNewFilesAhead), it is not recorded again.
+bool RecordedInJournal(std::string_view name);
 
 // Before any write to a track file that exists: the journal lines written
 // since the last call reach the disk (nothing to do when none were). A sync

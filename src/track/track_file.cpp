@@ -1,6 +1,7 @@
 #include "track/track_file.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "textio/diagnostics.h"
 #include "textio/free_form.h"
@@ -418,6 +419,31 @@ void EndSegment(TrackFiles& files, std::string_view last) {
   held.segmentsReached = true;
   files.Restamp(held);
   files.CountArc(held, held.pieceBytes + last.size());
+}
+
+void RecordNewFilesAhead(TrackFiles& files,
+                         const std::vector<std::string>& names) {
+  if (!OutputFolderJournalled()) return;
+  bool recorded = false;
+  for (const std::string& name : names) {
+    if (name.empty() || files.byName_.count(name) > 0) continue;
+    std::optional<std::string> native = platform::NativeTrackFileName(name);
+    if (!native || !platform::IsPlainFileName(*native) ||
+        RecordedInJournal(*native)) {
+      continue;
+    }
+    platform::PlainFileOpen look =
+        platform::OpenPlainFile(files.folder_ + *native, false);
+    if (look.result.error == platform::SystemError::None) {
+      (void)platform::CloseFile(look.result.file);
+    }
+    if (look.result.error != platform::SystemError::NotFound || look.link) {
+      continue;  // there already: recorded with its length when met
+    }
+    RecordBeforeFirstChange(*native, std::nullopt, /*syncNow=*/false);
+    recorded = true;
+  }
+  if (recorded) BeforeChangingFiles();
 }
 
 }  // namespace track
