@@ -46,7 +46,7 @@ struct RunSettings {
 };
 
 // What a run that ended normally did, for the lines it ends with
-// (run_report.h).
+// (app/road2trk/run_report.h).
 struct RunReport {
   // Sub-folders converted (one listed twice counts twice), and those of
   // them on the Tokyo datum (Bessel 1841) whose vertices were not shifted.

@@ -10,192 +10,12 @@
 #include "export/map_exports.h"
 #include "export/repeated_segments.h"
 #include "export/track_inputs.h"
-#include "map/output_stream.h"
-#include "platform/command_options.h"
+#include "markup/output_stream.h"
 #include "platform/platform.h"
-
-#ifndef ROAD2TRK_VERSION
-#error "ROAD2TRK_VERSION is the project's version, set by the build"
-#endif
 
 namespace trkexport {
 
-const char UsageText[] =
-    "Usage: trkexport --to gpx|geojson|svg|html [-o FILE] [--drop-repeats]\n"
-    "                 [--per-segment]\n"
-    "                 [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...\n"
-    "Writes the road tracks of road2trk's track files as GPX 1.1, as GeoJSON,\n"
-    "as an SVG map or as a web map page.\n"
-    "\n"
-    "  PATH              a track file, or a folder: its *.trk files in name\n"
-    "                    order\n"
-    "  --to FORMAT       gpx: one track per file, one segment per arc\n"
-    "                    geojson: one MultiLineString feature per file\n"
-    "                    svg: a map of every road over the coastlines,\n"
-    "                    far-off roads marked at its edge\n"
-    "                    html: one self-contained page, the roads over a\n"
-    "                    base map (GSI tiles, the coastlines, or none)\n"
-    "  --per-segment     (geojson) one LineString feature per segment, its\n"
-    "                    properties road, title, number (the road number\n"
-    "                    at the title's end, or null) and index (its place\n"
-    "                    in the file, from 0)\n"
-    "  --tiles URL-TEMPLATE  (html) a tile server of your own as a further\n"
-    "                    base map, e.g. https://host/{z}/{x}/{y}.png\n"
-    "  --tiles-attribution TEXT  (html) the text its terms ask to show on\n"
-    "                    the map; needed with --tiles\n"
-    "  -o, --output FILE write FILE whole (nothing is left under its name\n"
-    "                    on a failure) instead of standard output\n"
-    "  --drop-repeats    export a segment that repeats an earlier one of its\n"
-    "                    file (same title and points) only once\n"
-    "  -h, --help        show this text\n"
-    "  --version         show the version\n"
-    "\n"
-    "A file with such repeats (the same data converted twice) is named on\n"
-    "standard error with their count.\n"
-    "\n"
-    "Exit status: 0 done, 1 an input or the output failed, 3 a bad command\n"
-    "line, 130 interrupted (Ctrl-C).\n";
-
 namespace {
-
-enum class Format { Gpx, GeoJson, Svg, Html };
-
-struct Options {
-  std::optional<Format> format;
-  std::optional<std::string> output;
-  std::optional<std::string> tiles;
-  std::optional<std::string> tilesAttribution;
-  std::vector<std::string> paths;
-  bool help = false;
-  bool version = false;
-  bool dropRepeats = false;
-  bool perSegment = false;
-};
-
-int UsageError(std::string_view message) {
-  std::string text(message);
-  text += " (see trkexport --help)";
-  ReportError(text);
-  return ExitUsage;
-}
-
-bool IsTileTemplate(std::string_view url) {
-  bool web = url.substr(0, 7) == "http://" || url.substr(0, 8) == "https://";
-  return web && url.find("{z}") != std::string_view::npos &&
-         url.find("{x}") != std::string_view::npos &&
-         url.find("{y}") != std::string_view::npos;
-}
-
-std::optional<std::string> TakeFormat(std::string_view value,
-                                      Options& options) {
-  if (value == "gpx") {
-    options.format = Format::Gpx;
-  } else if (value == "geojson") {
-    options.format = Format::GeoJson;
-  } else if (value == "svg") {
-    options.format = Format::Svg;
-  } else if (value == "html") {
-    options.format = Format::Html;
-  } else {
-    return "unknown format '" + std::string(value) +
-           "': gpx, geojson, svg or html";
-  }
-  return std::nullopt;
-}
-
-// An option that sets a flag of Options, or stores its value in one.
-template <bool Options::*Flag>
-std::optional<std::string> SetFlag(std::string_view, Options& options) {
-  options.*Flag = true;
-  return std::nullopt;
-}
-template <std::optional<std::string> Options::*Text>
-std::optional<std::string> StoreText(std::string_view value, Options& options) {
-  options.*Text = std::string(value);
-  return std::nullopt;
-}
-
-std::optional<std::string> TakePath(std::string_view path, Options& options) {
-  options.paths.emplace_back(path);
-  return std::nullopt;
-}
-
-std::string Describe(const platform::OptionFault& fault) {
-  switch (fault.kind) {
-    case platform::OptionFault::Unknown:
-    case platform::OptionFault::ValueGiven:
-      return "unknown option '" + std::string(fault.argument) + "'";
-    case platform::OptionFault::ValueMissing: {
-      std::string text = "option " + std::string(fault.name) + " needs ";
-      if (fault.valueName == "FORMAT") {
-        text += "a format: gpx, geojson, svg or html";
-      } else if (fault.valueName == "FILE") {
-        text += "a file name";
-      } else {
-        text += "a value";
-      }
-      return text;
-    }
-  }
-  return {};
-}
-
-// The usage text lists the options; --help and --version do not end the
-// reading, so a fault after them is still reported.
-constexpr platform::CommandOption<Options> OptionTable[] = {
-    {.name = "--to", .valueName = "FORMAT", .take = TakeFormat},
-    {.name = "--output",
-     .shortName = "-o",
-     .valueName = "FILE",
-     .take = StoreText<&Options::output>},
-    {.name = "--drop-repeats", .take = SetFlag<&Options::dropRepeats>},
-    {.name = "--per-segment", .take = SetFlag<&Options::perSegment>},
-    {.name = "--tiles",
-     .valueName = "URL-TEMPLATE",
-     .take = StoreText<&Options::tiles>},
-    {.name = "--tiles-attribution",
-     .valueName = "TEXT",
-     .take = StoreText<&Options::tilesAttribution>},
-    {.name = "--help", .shortName = "-h", .take = SetFlag<&Options::help>},
-    {.name = "--version", .take = SetFlag<&Options::version>},
-};
-
-constexpr platform::CommandGrammar<Options> Grammar = {OptionTable, TakePath,
-                                                       Describe};
-
-// Fills `options`; a usage error is reported and its status returned.
-std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
-                                  Options& options) {
-  if (std::optional<std::string> wrong =
-          platform::ReadCommandLine(arguments, Grammar, options)) {
-    return UsageError(*wrong);
-  }
-  if (options.help || options.version) return std::nullopt;
-  if (!options.format) return UsageError("no output format: give --to");
-  if (options.paths.empty()) return UsageError("no track file or folder given");
-  if (options.output && options.output->empty()) {
-    return UsageError("empty output file name");
-  }
-  if ((options.tiles || options.tilesAttribution) &&
-      options.format != Format::Html) {
-    return UsageError("--tiles and --tiles-attribution are for --to html");
-  }
-  if (options.perSegment && options.format != Format::GeoJson) {
-    return UsageError("--per-segment is for --to geojson");
-  }
-  if (options.tiles.has_value() != options.tilesAttribution.has_value()) {
-    return UsageError("--tiles and --tiles-attribution go together");
-  }
-  if (options.tiles && !IsTileTemplate(*options.tiles)) {
-    return UsageError(
-        "--tiles needs an http(s) URL template with {z}, {x} "
-        "and {y}");
-  }
-  if (options.tilesAttribution && options.tilesAttribution->empty()) {
-    return UsageError("empty --tiles-attribution");
-  }
-  return std::nullopt;
-}
 
 bool Interrupted() {
   return platform::PendingInterrupt() != platform::Interrupt::None;
@@ -253,8 +73,8 @@ class InputReader {
 // its status after what `out` holds has gone out; false then. A failed
 // output ends it after the input in hand (the caller reports it).
 template <typename ReadTrack>
-bool WalkInputs(const InputReader& reader, OutputStream& out, int& status,
-                ReadTrack readTrack) {
+bool WalkInputs(const InputReader& reader, markup::OutputStream& out,
+                int& status, ReadTrack readTrack) {
   for (std::size_t i = 0; i < reader.Inputs().size(); ++i) {
     const TrackInput& input = reader.Inputs()[i];
     if (Interrupted()) {
@@ -276,7 +96,8 @@ bool WalkInputs(const InputReader& reader, OutputStream& out, int& status,
 
 // Runs every input through `exporter`; false after a reported failure.
 bool ExportTracks(InputReader& reader, TrackExporter& exporter,
-                  OutputStream& out, std::string_view outputName, int& status) {
+                  markup::OutputStream& out, std::string_view outputName,
+                  int& status) {
   exporter.BeginDocument();
   const bool read = WalkInputs(
       reader, out, status,
@@ -303,8 +124,8 @@ bool ExportTracks(InputReader& reader, TrackExporter& exporter,
 // The first reading of a map (MapSurvey, HtmlMapSurvey), before anything is
 // written to `out`.
 template <typename Survey>
-bool SurveyTracks(InputReader& reader, Survey& survey, OutputStream& out,
-                  int& status) {
+bool SurveyTracks(InputReader& reader, Survey& survey,
+                  markup::OutputStream& out, int& status) {
   return WalkInputs(reader, out, status,
                     [&](std::size_t index, const TrackInput& input) {
                       survey.BeginTrack(input.name);
@@ -315,7 +136,8 @@ bool SurveyTracks(InputReader& reader, Survey& survey, OutputStream& out,
 
 // Writes the whole export to `out`; false after a reported failure.
 bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
-                 OutputStream& out, std::string_view outputName, int& status) {
+                 markup::OutputStream& out, std::string_view outputName,
+                 int& status) {
   InputReader reader(inputs, options.dropRepeats);
   switch (*options.format) {
     case Format::Gpx: {
@@ -332,18 +154,19 @@ bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
     }
     case Format::Svg: {
       // The map's view needs every vertex first: the inputs are read twice.
-      MapSurvey survey;
+      maps::MapSurvey survey;
       if (!SurveyTracks(reader, survey, out, status)) return false;
       SvgMapExporter writer(out, survey.View());
       return ExportTracks(reader, writer, out, outputName, status);
     }
     case Format::Html: {
       // The view and the thinning need every vertex first.
-      HtmlMapSurvey survey;
+      maps::HtmlMapSurvey survey;
       if (!SurveyTracks(reader, survey, out, status)) return false;
-      HtmlMapOptions page;
+      maps::HtmlMapOptions page;
       if (options.tiles) {
-        page.tiles = TileServer{*options.tiles, *options.tilesAttribution};
+        page.tiles =
+            maps::TileServer{*options.tiles, *options.tilesAttribution};
       }
       HtmlMapExporter writer(out, survey.View(),
                              survey.Thinning(page.vertexLimit), page);
@@ -378,7 +201,7 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
   int status = ExitSuccess;
   bool written;
   {
-    OutputStream out(created.file);
+    markup::OutputStream out(created.file);
     written = WriteExport(options, inputs, out, target, status);
   }
   if (written) {
@@ -422,23 +245,7 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
 
 }  // namespace
 
-int RunExport(const std::vector<std::string>& arguments) {
-  Options options;
-  if (std::optional<int> status = ParseArguments(arguments, options)) {
-    return *status;
-  }
-  if (options.help || options.version) {
-    OutputStream out(platform::StandardOutput());
-    out.Write(options.help
-                  ? std::string(UsageText)
-                  : std::string("trkexport ") + ROAD2TRK_VERSION + "\n");
-    if (!out.Flush()) {
-      ReportFileError("standard output", 0,
-                      "write error: " + SystemWords(out.Failure()));
-      return ExitFailure;
-    }
-    return ExitSuccess;
-  }
+int RunExport(const Options& options) {
   std::vector<TrackInput> inputs;
   if (std::optional<InputFailure> failure =
           CollectTrackInputs(options.paths, inputs)) {
@@ -447,7 +254,7 @@ int RunExport(const std::vector<std::string>& arguments) {
   }
   if (options.output) return ExportToFile(options, inputs, *options.output);
   int status = ExitSuccess;
-  OutputStream out(platform::StandardOutput());
+  markup::OutputStream out(platform::StandardOutput());
   WriteExport(options, inputs, out, "standard output", status);
   return status;
 }

@@ -1,5 +1,7 @@
-// trkexport: reads track files and writes them as GPX, GeoJSON, an SVG map
-// or a web map page, to standard output or to a file written whole.
+// trkexport's export: reads track files and writes them as GPX, GeoJSON, an
+// SVG map or a web map page, to standard output or to a file written whole.
+// The command line that asks for it is trkexport's
+// (app/trkexport/command_line.h):
 //
 //   trkexport --to gpx|geojson|svg|html [-o FILE] [--drop-repeats]
 //             [--per-segment]
@@ -11,17 +13,30 @@
 #ifndef ROAD2TRK_EXPORT_RUN_EXPORT_H_
 #define ROAD2TRK_EXPORT_RUN_EXPORT_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace trkexport {
 
-// The usage text of --help.
-extern const char UsageText[];
+enum class Format { Gpx, GeoJson, Svg, Html };
 
-// Runs the command line `arguments` (without the program's name) and
-// returns the exit status (ExitStatus).
-int RunExport(const std::vector<std::string>& arguments);
+// What an export is asked for, as the command line checked it: a format,
+// at least one path, an output file name that is not empty, and the tile
+// server and per-segment features only with the format that has them.
+struct Options {
+  std::optional<Format> format;
+  std::optional<std::string> output;  // -o; none: standard output
+  std::optional<std::string> tiles;   // with tilesAttribution, for Html
+  std::optional<std::string> tilesAttribution;
+  std::vector<std::string> paths;
+  bool dropRepeats = false;
+  bool perSegment = false;  // for GeoJson
+};
+
+// Runs the export `options` ask for and returns the exit status
+// (ExitStatus); failures are reported on standard error.
+int RunExport(const Options& options);
 
 }  // namespace trkexport
 

@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-namespace trkexport {
+namespace maps {
 
 std::string_view LeafletScript();
 std::string_view LeafletStyle();
@@ -19,6 +19,6 @@ std::string_view PageStyle();
 // text line (integers, LF after each line).
 std::string_view CoastlineText();
 
-}  // namespace trkexport
+}  // namespace maps
 
 #endif  // ROAD2TRK_MAP_PAGE_ASSETS_H_

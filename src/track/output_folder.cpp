@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
-#include "track/track_file.h"
+#include "track/track_unit.h"
 
 namespace track {
 namespace {

@@ -59,10 +59,10 @@
 #include "textio/channel.h"
 #include "track/gather_buffer.h"
 #include "track/native_names.h"
+#include "track/track_unit.h"
 
 namespace track {
 
-inline constexpr int TrackUnit = 30;
 // Files the process keeps for other uses than track files: the lists, the
 // road files and the console.
 inline constexpr std::size_t ReservedFiles = 32;

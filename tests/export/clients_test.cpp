@@ -19,8 +19,8 @@
 #include "map/coastline.h"
 #include "platform/cp932.h"
 #include "rgb_image.h"
-#include "shell_command.h"
-#include "test_support.h"
+#include "support/shell_command.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -461,7 +461,7 @@ TEST_F(ClientsTest, RsvgDrawsEveryRoadWhereItsVerticesProject) {
 // wide blends with the white beside it.
 bool CoastColoured(const std::string& colour) {
   if (colour.size() != 7) return false;
-  const std::string coast = trkexport::CoastlineColour;
+  const std::string coast = maps::CoastlineColour;
   for (std::size_t i = 1; i < 7; i += 2) {
     if (std::abs(std::stoi(colour.substr(i, 2), nullptr, 16) -
                  std::stoi(coast.substr(i, 2), nullptr, 16)) > 40) {

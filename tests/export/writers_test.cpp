@@ -31,7 +31,7 @@ void Drive(TrackExporter& e) {
 }
 
 TEST(GpxWriterTest, TracksSegmentsAndTitlesWithTheFilesDigits) {
-  std::string gpx = Written([](OutputStream& out) {
+  std::string gpx = Written([](markup::OutputStream& out) {
     GpxWriter w(out);
     Drive(w);
   });
@@ -62,7 +62,7 @@ TEST(GpxWriterTest, TracksSegmentsAndTitlesWithTheFilesDigits) {
 }
 
 TEST(GeoJsonWriterTest, OneMultiLineStringFeaturePerFile) {
-  std::string json = Written([](OutputStream& out) {
+  std::string json = Written([](markup::OutputStream& out) {
     GeoJsonWriter w(out);
     Drive(w);
   });
@@ -84,7 +84,7 @@ TEST(GeoJsonWriterTest, OneMultiLineStringFeaturePerFile) {
 }
 
 TEST(GeoJsonSegmentWriterTest, OneLineStringFeaturePerSegment) {
-  std::string json = Written([](OutputStream& out) {
+  std::string json = Written([](markup::OutputStream& out) {
     GeoJsonSegmentWriter w(out);
     Drive(w);
   });
@@ -106,7 +106,7 @@ TEST(GeoJsonSegmentWriterTest, OneLineStringFeaturePerSegment) {
       "00000003\",\"number\":3,\"index\":2}}\n"
       "]}\n");
   // No features at all still make a collection.
-  EXPECT_EQ(Written([](OutputStream& out) {
+  EXPECT_EQ(Written([](markup::OutputStream& out) {
               GeoJsonSegmentWriter w(out);
               w.BeginDocument();
               w.EndDocument();
@@ -115,10 +115,11 @@ TEST(GeoJsonSegmentWriterTest, OneLineStringFeaturePerSegment) {
 }
 
 TEST(MapExportsTest, ThePageShowsTitlesInUtf8) {
-  std::string html = Written([](OutputStream& out) {
-    HtmlMapSurvey survey;
-    HtmlMapExporter e(out, survey.View(), survey.Thinning(PageVertexLimit),
-                      HtmlMapOptions{});
+  std::string html = Written([](markup::OutputStream& out) {
+    maps::HtmlMapSurvey survey;
+    HtmlMapExporter e(out, survey.View(),
+                      survey.Thinning(maps::PageVertexLimit),
+                      maps::HtmlMapOptions{});
     Drive(e);
   });
   // Each title, then its vertices' count.
