@@ -151,7 +151,9 @@ struct FileStamp {
            size == other.size && modifiedNs == other.modifiedNs;
   }
 };
-[[nodiscard]] bool StampOf(FileHandle file, FileStamp& stamp);
+// False when the system refuses to tell (`why`, when given, says why).
+[[nodiscard]] bool StampOf(FileHandle file, FileStamp& stamp,
+                           SystemError* why = nullptr);
 
 // The size and the names of an open file, without its times: the look taken
 // before every append to a file held open. Cheaper than StampOf, and on

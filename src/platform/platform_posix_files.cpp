@@ -283,9 +283,12 @@ std::size_t RaiseOpenFileLimit() {
   return OpenFileLimit();
 }
 
-bool StampOf(FileHandle file, FileStamp& stamp) {
+bool StampOf(FileHandle file, FileStamp& stamp, SystemError* why) {
   struct stat st;
-  if (::fstat(Fd(file), &st) != 0) return false;
+  if (::fstat(Fd(file), &st) != 0) {
+    if (why != nullptr) *why = FromErrno(errno);
+    return false;
+  }
   stamp.device = static_cast<std::uint64_t>(st.st_dev);
   stamp.inode = static_cast<std::uint64_t>(st.st_ino);
   stamp.size = static_cast<std::uint64_t>(st.st_size);

@@ -281,9 +281,12 @@ std::size_t RaiseOpenFileLimit() {
   return 1 << 20;
 }
 
-bool StampOf(FileHandle file, FileStamp& stamp) {
+bool StampOf(FileHandle file, FileStamp& stamp, SystemError* why) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(H(file), &info)) return false;
+  if (!GetFileInformationByHandle(H(file), &info)) {
+    if (why != nullptr) *why = FromLastError(GetLastError());
+    return false;
+  }
   // A file deleted while held open is only marked for deletion.
   FILE_STANDARD_INFO standard{};
   bool deleted = GetFileInformationByHandleEx(H(file), FileStandardInfo,

@@ -375,8 +375,9 @@ void FileChannel::KeepInputBuffer() {
   capacity_ = 0;
 }
 
-bool FileChannel::Stamp(platform::FileStamp& stamp) const {
-  return platform::StampOf(file_, stamp);
+bool FileChannel::Stamp(platform::FileStamp& stamp,
+                        platform::SystemError* why) const {
+  return platform::StampOf(file_, stamp, why);
 }
 
 bool FileChannel::Size(platform::FileSize& size) const {

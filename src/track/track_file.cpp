@@ -94,22 +94,25 @@ void TrackFiles::OpenFile(Held& held, textio::NameSource nameSource) {
     return;
   }
   platform::FileStamp now;
-  bool stamped = channel.Stamp(now);
-  auto known = stamped ? known_.find({now.device, now.inode}) : known_.end();
-  // Met for the first time in this run (a file whose length cannot be told
-  // is not journalled).
-  if (stamped && known == known_.end())
-    RecordBeforeFirstChange(plain, now.size);
+  platform::SystemError why;
+  // A file whose length cannot be told can be neither journalled nor cut
+  // back after a refused write: it is never written.
+  if (!channel.Stamp(now, &why)) {
+    textio::FailRun(textio::ReadError, channel.Place(why));
+  }
+  auto known = known_.find({now.device, now.inode});
+  // Met for the first time in this run.
+  if (known == known_.end()) RecordBeforeFirstChange(plain, now.size);
   bool unchanged = known != known_.end() && known->second.SameContentAs(now);
   if (!unchanged) {
     Rescan(channel);
-    if (stamped) known_[{now.device, now.inode}] = now;
+    known_[{now.device, now.inode}] = now;
   }
   // Still the file this run created (and let go): a refused write may
   // remove it while nothing has reached it.
   held.created = unchanged && created_.count({now.device, now.inode}) > 0;
-  held.segmentsReached = true;  // or not known: never removed
-  held.stamped = stamped;
+  held.segmentsReached = true;
+  held.stamped = true;
   held.left = now;
 }
 

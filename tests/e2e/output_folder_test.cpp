@@ -549,6 +549,37 @@ TEST(OutputFolderTest, FoldersAndFilesThatRefuseWriting) {
   EXPECT_FALSE(fs::exists(readOnly / JournalName));
 }
 
+#ifdef ROAD2TRK_REFUSE_STAT
+// A track file whose size the system will not tell (fstat refused) can be
+// neither recorded in the journal nor cut back after a refused write: the
+// run ends with 39 before anything reaches it, and leaves no journal.
+TEST(OutputFolderTest, ATrackFileWhoseSizeCannotBeToldIsNeverWritten) {
+  ScratchFolder work;
+  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  for (const auto& [name, bytes] : once) WriteFile(dir / name, bytes);
+  RunOptions options;
+  options.inChild = [] {
+    setenv("LD_PRELOAD", ROAD2TRK_REFUSE_STAT, 1);
+    setenv("REFUSE_STAT_OF", "/B.trk", 1);
+    // A sanitized program takes its runtime after the preloaded library.
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+  };
+  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n", options);
+  EXPECT_EQ(r.status, 39);
+  EXPECT_EQ(r.err, "road2trk: severe (39): error during read, unit 30, file " +
+                       (dir / "B.trk").lexically_normal().string() +
+                       "\r\nroad2trk: Input/output error\r\n");
+  EXPECT_EQ(ReadFile(dir / "B.trk"), once.at("B.trk"));
+  for (const auto& [name, bytes] : TrackFilesOf(dir)) {
+    EXPECT_TRUE(HoldsWholeSegments(bytes, once.at(name))) << name;
+  }
+  EXPECT_FALSE(fs::exists(dir / JournalName));
+  EXPECT_FALSE(fs::exists(dir / LockName));
+}
+#endif
+
 // Anything but a regular file at the lock file's name: status 5, nothing
 // asked, read or written (the lock and the journal were turned off by it).
 TEST(OutputFolderTest, AnythingButAFileAtTheLockNameIsRefused) {
