@@ -321,6 +321,10 @@ bool HeldByAnotherProgram(SystemError error);
 // handle is closed). The file stays open.
 [[nodiscard]] SystemError RemoveOpenFile(std::string_view name,
                                          FileHandle file);
+// Removes the journal `name` that an earlier run left: as RemoveOpenFile
+// would, with the name free at once for a new journal even while another
+// program holds the file open (Windows).
+[[nodiscard]] SystemError RemoveJournalFile(std::string_view name);
 // Has the system put the data of the open file on its disk (POSIX
 // fdatasync; Windows FlushFileBuffers).
 [[nodiscard]] SystemError SyncFileData(FileHandle file);

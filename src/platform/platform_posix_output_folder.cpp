@@ -271,6 +271,10 @@ SystemError RemoveOpenFile(std::string_view name, FileHandle file) {
   return ::unlink(path.c_str()) == 0 ? SystemError::None : FromErrno(errno);
 }
 
+SystemError RemoveJournalFile(std::string_view name) {
+  return RemoveByCp932Name(name);
+}
+
 SystemError SyncFileData(FileHandle file) {
   int rc;
   do {

@@ -49,6 +49,21 @@ SystemError FromLastError(DWORD e) {
   return SystemError(KindOfError(e), static_cast<std::uint32_t>(e));
 }
 
+bool RemoveThroughHandle(HANDLE h) {
+  // FileDispositionInfoEx and its flags (Windows 10 1607 and later), which
+  // the headers show only to programs that need that version.
+  constexpr auto DispositionEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+  constexpr DWORD DeleteFlag = 0x1;
+  constexpr DWORD PosixSemanticsFlag = 0x2;
+  DWORD posix = DeleteFlag | PosixSemanticsFlag;
+  if (SetFileInformationByHandle(h, DispositionEx, &posix, sizeof posix)) {
+    return true;
+  }
+  FILE_DISPOSITION_INFO gone{TRUE};
+  return SetFileInformationByHandle(h, FileDispositionInfo, &gone,
+                                    sizeof gone) != 0;
+}
+
 }  // namespace windows
 
 namespace {
@@ -257,10 +272,17 @@ SystemError RemoveByCp932Name(std::string_view name) {
   std::optional<std::wstring> wide = WideName(name);
   if (!wide) return SystemError::BadName;
   // The extended-length form, as the opens take it: a name past MAX_PATH
-  // characters goes too.
-  return DeleteFileW(windows::OpenPath(*wide).c_str())
-             ? SystemError::None
-             : FromLastError(GetLastError());
+  // characters goes too. A link goes itself, never what it names.
+  HANDLE h = CreateFileW(windows::OpenPath(*wide).c_str(), DELETE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FromLastError(GetLastError());
+  const SystemError result = windows::RemoveThroughHandle(h)
+                                 ? SystemError::None
+                                 : FromLastError(GetLastError());
+  CloseHandle(h);
+  return result;
 }
 
 bool EnvironmentValue(std::string_view name, std::string& value) {

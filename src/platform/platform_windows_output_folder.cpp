@@ -96,6 +96,34 @@ bool DeletePending(HANDLE h) {
          standard.DeletePending;
 }
 
+// Removes the journal open on `h` (with DELETE access). Where its name
+// cannot go at once (another program holds the file open, sharing it, on a
+// system or file system without POSIX removal), the file is first given a
+// name of its own that no track file can take, so that the journal's name
+// is free for the next run's at once; the file goes with its last handle.
+bool RemoveJournalThroughHandle(HANDLE h) {
+  constexpr auto DispositionEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+  DWORD posix = 0x1 | 0x2;  // delete, POSIX semantics
+  if (SetFileInformationByHandle(h, DispositionEx, &posix, sizeof posix)) {
+    return true;
+  }
+  const std::wstring aside = L"road2trk." +
+                             std::to_wstring(GetCurrentProcessId()) + L"." +
+                             std::to_wstring(GetTickCount64()) + L".gone";
+  std::wstring room(
+      sizeof(FILE_RENAME_INFO) / sizeof(wchar_t) + aside.size() + 1, L'\0');
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(room.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(aside.size() * sizeof(wchar_t));
+  aside.copy(rename->FileName, aside.size());
+  (void)SetFileInformationByHandle(
+      h, FileRenameInfo, rename,
+      static_cast<DWORD>(sizeof(FILE_RENAME_INFO) +
+                         aside.size() * sizeof(wchar_t)));
+  return windows::RemoveThroughHandle(h);
+}
+
 }  // namespace
 
 FolderLock TakeFolderLock(std::string_view name) {
@@ -171,10 +199,7 @@ FolderLock TakeFolderLock(std::string_view name) {
       }
       lock.outcome = LockOutcome::Unprotected;
       lock.error = FromLastError(e);
-      if (created) {
-        FILE_DISPOSITION_INFO gone{TRUE};
-        SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
-      }
+      if (created) (void)windows::RemoveThroughHandle(h);
       CloseHandle(h);
       return lock;
     }
@@ -208,9 +233,7 @@ SystemError ReleaseFolderLock(std::string_view, const FolderLock& lock) {
   // Marked for deletion while still locked; it goes with its last handle.
   SystemError result = SystemError::None;
   if (lock.writable) {
-    FILE_DISPOSITION_INFO gone{TRUE};
-    if (!SetFileInformationByHandle(H(lock.file), FileDispositionInfo, &gone,
-                                    sizeof gone)) {
+    if (!windows::RemoveThroughHandle(H(lock.file))) {
       result = FromLastError(GetLastError());
     }
   }
@@ -336,11 +359,22 @@ OpenResult CreateJournalFile(std::string_view name) {
 }
 
 SystemError RemoveOpenFile(std::string_view, FileHandle file) {
-  FILE_DISPOSITION_INFO gone{TRUE};
-  return SetFileInformationByHandle(H(file), FileDispositionInfo, &gone,
-                                    sizeof gone)
-             ? SystemError::None
-             : FromLastError(GetLastError());
+  return RemoveJournalThroughHandle(H(file)) ? SystemError::None
+                                             : FromLastError(GetLastError());
+}
+
+SystemError RemoveJournalFile(std::string_view name) {
+  std::optional<std::wstring> wide = WideName(name);
+  if (!wide) return SystemError::BadName;
+  HANDLE h =
+      CreateFileW(windows::OpenPath(*wide).c_str(), DELETE, ShareAll, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FromLastError(GetLastError());
+  const SystemError result = RemoveJournalThroughHandle(h)
+                                 ? SystemError::None
+                                 : FromLastError(GetLastError());
+  CloseHandle(h);
+  return result;
 }
 
 SystemError SyncFileData(FileHandle file) {

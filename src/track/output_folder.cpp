@@ -319,7 +319,7 @@ void UndoEarlierRun(HeldFolder& held) {
     }
   }
   if (platform::SystemError refused =
-          platform::RemoveByCp932Name(held.journalName);
+          platform::RemoveJournalFile(held.journalName);
       refused != platform::SystemError::None) {
     RefuseJournal(held, "it cannot be removed: " + Why(refused));
   }

@@ -21,6 +21,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -770,6 +771,69 @@ TEST(OutputFolderTest, AnUndoOfManyFilesPassesTheOpenFileLimit) {
   EXPECT_EQ(FolderFiles(dir), twice);
 }
 
+// An undo killed part-way keeps its journal, and what it restored stays
+// restored; the next run makes the rest (cutting back and removing again
+// change nothing) and the folder ends as one whole undo leaves it.
+TEST(OutputFolderTest, AnUndoKilledPartWayIsMadeWholeByTheNext) {
+  ScratchFolder work;
+  const fs::path dir = work.path() / "dir";
+  constexpr int Pairs = 1500;
+  // N files the crashed run created, W files it appended to.
+  auto name = [](char kind, int i) {
+    return std::string(1, kind) + std::to_string(10000 + i) + ".trk";
+  };
+  std::map<std::string, std::string> before;
+  auto setUp = [&] {
+    fs::remove_all(dir);
+    MakeTree(dir);
+    std::string journal = "road2trk journal\n";
+    for (int i = 0; i < Pairs; ++i) {
+      WriteFile(dir / name('N', i), std::string(FileHeader));
+      journal += "new 10 " + name('N', i) + "\n";
+      const std::string was = std::string(FileHeader) + Segment(name('W', i));
+      before[name('W', i)] = was;
+      WriteFile(dir / name('W', i), was + Segment("later"));
+      journal +=
+          "was " + std::to_string(was.size()) + " 10 " + name('W', i) + "\n";
+    }
+    WriteFile(dir / JournalName, journal);
+  };
+  // Killed once the undo has begun (its first file gone), until a kill
+  // lands before its end.
+  bool landed = false;
+  for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
+    setUp();
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+      int null = open("/dev/null", O_RDWR);
+      for (int fd : {0, 1, 2}) dup2(null, fd);
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      execl(ROAD2TRK_BINARY, "road2trk", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fs::exists(dir / name('N', 0)) &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    landed =
+        fs::exists(dir / JournalName) && fs::exists(dir / name('N', Pairs - 1));
+  }
+  ASSERT_TRUE(landed) << "no kill landed inside the undo";
+  EXPECT_FALSE(fs::exists(dir / name('N', 0)));
+  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.err.starts_with(
+      "road2trk: an earlier run in this folder ended without finishing; its "
+      "arcs were taken back out of "))
+      << r.err;
+  EXPECT_EQ(FolderFiles(dir), CompleteRun(work.path(), before));
+}
+
 // Another user's lock file left in a shared folder (sticky, as /tmp is):
 // one this user may read is locked and left as found, never a 28; one it
 // may not open leaves the run unprotected, and it says so. A run refused
@@ -984,6 +1048,114 @@ INSTANTIATE_TEST_SUITE_P(Threads, NamedPipeTest, ::testing::Values("1", "4"),
                          [](const ::testing::TestParamInfo<const char*>& p) {
                            return std::string(p.param) + "Threads";
                          });
+#endif
+
+#ifdef _WIN32
+// `path` opened by this process as another program (a virus scanner, a
+// backup tool) would: sharing only what `share` lets others do.
+class HeldOpen {
+ public:
+  HeldOpen(const fs::path& path, DWORD share)
+      : h_(CreateFileW(path.wstring().c_str(), GENERIC_READ, share, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~HeldOpen() { Close(); }
+  bool IsOpen() const { return h_ != INVALID_HANDLE_VALUE; }
+  void Close() {
+    if (IsOpen()) CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+// A lock file another program holds open without sharing it: the run
+// waits some two seconds, then ends with 4, asking for the program to be
+// closed; nothing else is touched. Once it lets go, a run goes as usual.
+TEST(OutputFolderTest, ALockFileAnotherProgramHoldsIsWaitedForThenRefused) {
+  ScratchFolder work;
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  WriteFile(dir / LockName, "999999999\n");
+  const std::map<std::string, std::string> before = FolderFiles(dir);
+  HeldOpen held(dir / LockName, 0);
+  ASSERT_TRUE(held.IsOpen());
+  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "road2trk: another program holds " +
+                       (dir / LockName).lexically_normal().string() +
+                       " open; close it and run again\r\n");
+  EXPECT_EQ(r.out, "");
+  held.Close();
+  EXPECT_EQ(FolderFiles(dir), before);
+  r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FolderFiles(dir), CompleteRun(work.path(), {}));
+}
+
+// The undo meets a track file another program holds without sharing it:
+// nothing is changed, the journal stays, and the line says to close the
+// program (never to move the journal away). Once it lets go, the next run
+// takes the crashed run's arcs back out.
+TEST(OutputFolderTest, AnUndoWaitsForATrackFileAnotherProgramHolds) {
+  ScratchFolder work;
+  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  for (const auto& [name, bytes] : once) WriteFile(dir / name, bytes);
+  WriteFile(dir / "A.trk", once.at("A.trk") + Segment("crashed"));
+  WriteFile(dir / "E.trk", std::string(FileHeader) + Segment("crashed"));
+  WriteFile(dir / JournalName, "road2trk journal\nwas " +
+                                   std::to_string(once.at("A.trk").size()) +
+                                   " 5 A.trk\nnew 5 E.trk\n");
+  const std::map<std::string, std::string> crashed = FolderFiles(dir);
+  HeldOpen held(dir / "A.trk", FILE_SHARE_READ);
+  ASSERT_TRUE(held.IsOpen());
+  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 5);
+  const std::string prefix =
+      "road2trk: cannot undo the earlier run recorded in " +
+      (dir / JournalName).lexically_normal().string() + ": " +
+      (dir / "A.trk").lexically_normal().string() + ": ";
+  EXPECT_TRUE(r.err.starts_with(prefix)) << r.err;
+  EXPECT_TRUE(
+      r.err.ends_with("; close the program that holds it and run "
+                      "again\r\n"))
+      << r.err;
+  EXPECT_EQ(r.out, "");
+  held.Close();
+  EXPECT_EQ(FolderFiles(dir), crashed);
+  r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "road2trk: an earlier run in this folder ended without "
+            "finishing; its arcs were taken back out of 2 track files (1 "
+            "removed)\r\n");
+  EXPECT_EQ(FolderFiles(dir), CompleteRun(work.path(), once));
+}
+
+// A journal another program holds open (sharing it, as scanners do) is
+// still removed, through the run's own handle: a complete journal left
+// that way is passed over silently and the run ends with 0, not 28.
+TEST(OutputFolderTest, AJournalAnotherProgramHoldsIsRemovedAllTheSame) {
+  ScratchFolder work;
+  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  for (const auto& [name, bytes] : once) WriteFile(dir / name, bytes);
+  WriteFile(dir / JournalName, "road2trk journal\nnew 5 E.trk\ncomplete\n");
+  {
+    HeldOpen held(dir / JournalName,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_TRUE(held.IsOpen());
+    RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_FALSE(fs::exists(dir / JournalName));
+  EXPECT_FALSE(fs::exists(dir / LockName));
+  EXPECT_EQ(FolderFiles(dir), CompleteRun(work.path(), once));
+}
 #endif
 
 }  // namespace
