@@ -275,6 +275,14 @@ SystemError RemoveJournalFile(std::string_view name) {
   return RemoveByCp932Name(name);
 }
 
+void StartWriteback(FileHandle file) {
+#ifdef __linux__
+  (void)::sync_file_range(Fd(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file;
+#endif
+}
+
 SystemError SyncFileData(FileHandle file) {
   int rc;
   do {

@@ -377,6 +377,8 @@ SystemError RemoveJournalFile(std::string_view name) {
   return result;
 }
 
+void StartWriteback(FileHandle) {}
+
 SystemError SyncFileData(FileHandle file) {
   return FlushFileBuffers(H(file)) ? SystemError::None
                                    : FromLastError(GetLastError());

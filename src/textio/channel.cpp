@@ -375,6 +375,8 @@ void FileChannel::KeepInputBuffer() {
   capacity_ = 0;
 }
 
+void FileChannel::StartWriteback() const { platform::StartWriteback(file_); }
+
 bool FileChannel::Stamp(platform::FileStamp& stamp,
                         platform::SystemError* why) const {
   return platform::StampOf(file_, stamp, why);

@@ -208,6 +208,9 @@ void TrackFiles::Emit(Held& held, bool failing) {
     Refused(channel, refused);
   }
   held.segmentsReached = true;
+  // A journalled run syncs every file it changed at its end: what each
+  // write left goes to the disk meanwhile, and the end waits for the rest.
+  if (OutputFolderJournalled()) channel.StartWriteback();
   Restamp(held);
 }
 
