@@ -61,6 +61,7 @@ textio::DiagnosticPlace KeepForLater::BeginArc(std::size_t entry,
     prepared_.nameLines[entry] = nameSource.lineNumber;
   }
   entry_ = entry;
+  before_ = {read_.MarkLabel(), read_.AtMark()};
   arcStart_ = prepared_.segments.size();
   // A diagnostic on a worker is captured and gives the sub-folder up.
   return textio::DiagnosticPlace{track::TrackUnit, names[entry]};
@@ -77,7 +78,7 @@ bool KeepForLater::Piece(std::string& out, std::size_t) {
 }
 
 void KeepForLater::EndArc(std::string& out, std::size_t) {
-  prepared_.arcs.push_back({entry_, out.size()});
+  prepared_.arcs.push_back({entry_, out.size(), before_.first, before_.second});
 }
 
 std::size_t KeepForLater::Limit(std::size_t) const {
@@ -101,7 +102,9 @@ bool ConvertArcs(textio::FileChannel& roadFile,
   const RoadNameTable& table = attributes.table;
   std::array<geodesy::PlaneRectPoint, VertexBatch> points;
   std::array<geodesy::GeoPoint, VertexBatch> converted;
-  for (std::int32_t k = 0; k < arcHeader.recordCount; ++k) {
+  std::int32_t k = 0;
+  for (; k < arcHeader.recordCount; ++k) {
+    roadFile.MarkDigest(k);  // arcs 1 to k are done
     if (!sink.Continues()) return false;
     std::optional<RoadArc> arc = ReadNextArc(arcs);
     if (!arc) break;
@@ -147,6 +150,7 @@ bool ConvertArcs(textio::FileChannel& roadFile,
     }
     sink.EndArc(out, start);
   }
+  roadFile.MarkDigest(k);
   // Only vertices of written arcs are converted.
   verticesOutsideGrid += conversion.OutsideGridCount();
   return true;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "driver/batch_context.h"
 #include "driver/prepared_sub_folder.h"
@@ -20,6 +21,7 @@
 #include "geodesy/vertex_conversion.h"
 #include "textio/channel.h"
 #include "textio/diagnostics.h"
+#include "textio/input_digest.h"
 #include "track/track_file.h"
 
 namespace driver {
@@ -90,8 +92,8 @@ class WriteNow final : public ArcSink {
 class KeepForLater final : public ArcSink {
  public:
   KeepForLater(PreparedSubFolder& prepared, SegmentRoom& room,
-               const std::atomic<bool>& stop)
-      : prepared_(prepared), room_(room), stop_(stop) {}
+               const std::atomic<bool>& stop, const textio::InputDigest& read)
+      : prepared_(prepared), room_(room), stop_(stop), read_(read) {}
   textio::DiagnosticPlace BeginArc(std::size_t entry, std::string_view roadName,
                                    textio::NameSource nameSource) override;
   bool Piece(std::string& out, std::size_t start) override;
@@ -103,6 +105,8 @@ class KeepForLater final : public ArcSink {
   PreparedSubFolder& prepared_;
   SegmentRoom& room_;
   const std::atomic<bool>& stop_;
+  const textio::InputDigest& read_;
+  std::pair<std::int64_t, std::uint64_t> before_;
   std::size_t entry_ = 0;
   std::size_t arcStart_ = 0;
 };

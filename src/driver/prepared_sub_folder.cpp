@@ -1,5 +1,6 @@
 #include "driver/prepared_sub_folder.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "driver/convert_arcs.h"
@@ -9,31 +10,42 @@
 #include "platform/platform.h"
 #include "textio/channel.h"
 #include "textio/diagnostics.h"
+#include "textio/input_digest.h"
 
 namespace driver {
 namespace {
+
+std::uint64_t FileSize(const textio::FileChannel& file) {
+  platform::FileSize size;
+  return file.Size(size) ? size.size : 0;
+}
 
 // The body of PrepareSubFolder; false when the sub-folder is to be done in
 // the order. Diagnostics are captured by the caller.
 bool Prepare(const SubFolderWork& work, SegmentRoom& room,
              const std::atomic<bool>& stop, PreparedSubFolder& prepared) {
+  textio::InputDigest read;
   textio::FileChannel roadFile(RoadFileUnit);
+  roadFile.DigestInto(&read);
   prepared.attributeFile = platform::NativeInputPath(work.attributePath);
   prepared.arcFile = platform::NativeInputPath(work.arcPath);
   if (!roadFile.OpenInputIfExists(prepared.attributeFile)) return false;
+  prepared.files.attributeSize = FileSize(roadFile);
   RoadAttributes attributes;
   attributes.selectorKnown = false;
   if (!ReadRoadAttributes(roadFile, attributes)) return false;
   roadFile.Close();
 
   if (!roadFile.OpenInputIfExists(prepared.arcFile)) return false;
-  KeepForLater sink(prepared, room, stop);
+  prepared.files.arcSize = FileSize(roadFile);
+  KeepForLater sink(prepared, room, stop, read);
   if (!ConvertArcs(roadFile, attributes, work.folderName, work.subFolderName,
                    work.writesUnnamedRoads, work.datumShift, sink,
                    prepared.segments, prepared.verticesOutsideGrid)) {
     return false;
   }
   roadFile.Close();
+  prepared.files.xxh3 = read.AtMark();
   prepared.setsSelector = attributes.selectorKnown;
   prepared.selector = attributes.selector;
   prepared.onBessel = geodesy::SelectsBessel(attributes.datumText.view());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geodesy/vertex_conversion.h"
+#include "track/run_log.h"
 
 namespace driver {
 
@@ -50,9 +51,13 @@ struct PreparedSubFolder {
   struct Arc {
     std::size_t entry;
     std::size_t segmentEnd;
+    std::int64_t arcsBefore;
+    std::uint64_t digestBefore;
   };
   std::vector<Arc> arcs;
   std::string segments;
+  // The digest of everything read from the road files, and their sizes.
+  track::RoadFilesDigest files;
   // ConvertArcs's count of vertices outside the grid.
   std::uint64_t verticesOutsideGrid = 0;
 };

@@ -19,25 +19,33 @@ void CountDataSet(RunState& run, bool onBessel) {
 void ProcessSubFolder(RunState& run, std::string_view attributePath,
                       std::string_view arcPath) {
   textio::FileChannel roadFile(RoadFileUnit);
+  roadFile.DigestInto(&run.log.StartReading());
   roadFile.OpenInput(platform::NativeInputPath(attributePath));
+  run.log.NoteRoadFile(roadFile);
   // The selector is the run's own here: always known.
   (void)ReadRoadAttributes(roadFile, run.attributes);
   roadFile.Close();
+  const bool onBessel = geodesy::SelectsBessel(run.attributes.datumText.view());
+  run.log.NoteDatum(onBessel);
 
   roadFile.OpenInput(platform::NativeInputPath(arcPath));
+  run.log.NoteRoadFile(roadFile);
   WriteArcs(roadFile, run.attributes, run.context, run.files,
             run.verticesOutsideGrid);
   roadFile.Close();
-  CountDataSet(run, geodesy::SelectsBessel(run.attributes.datumText.view()));
+  CountDataSet(run, onBessel);
+  run.log.Complete();
 }
 
 void CommitSubFolder(RunState& run, const PreparedSubFolder& prepared) {
   // The attribute file was read before the arcs: its selector goes on.
   if (prepared.setsSelector) run.attributes.selector = prepared.selector;
+  run.log.StartCommitting(prepared.onBessel, prepared.files);
   const std::string_view segments = prepared.segments;
   std::size_t segmentStart = 0;
   track::RecordNewFilesAhead(run.files, prepared.trackFileNames);
   for (const PreparedSubFolder::Arc& arc : prepared.arcs) {
+    run.log.Reached(arc.arcsBefore, arc.digestBefore);
     textio::CheckInterrupt();
     // The name was read from the attribute file the worker opened.
     track::OpenTrackFile(run.files, prepared.trackFileNames[arc.entry],
@@ -50,6 +58,7 @@ void CommitSubFolder(RunState& run, const PreparedSubFolder& prepared) {
   }
   run.verticesOutsideGrid += prepared.verticesOutsideGrid;
   CountDataSet(run, prepared.onBessel);
+  run.log.Complete(prepared.files.xxh3);
 }
 
 }  // namespace driver

@@ -15,6 +15,7 @@
 #include "driver/batch_context.h"
 #include "driver/prepared_sub_folder.h"
 #include "driver/road_attributes.h"
+#include "driver/run_log_book.h"
 #include "track/track_file.h"
 
 namespace driver {
@@ -34,6 +35,8 @@ struct RunState {
   // of them whose datum selects Bessel 1841 (the Tokyo datum).
   std::uint64_t dataSets = 0;
   std::uint64_t besselDataSets = 0;
+  // What the run log is to say of the data sets.
+  RunLogBook log;
 };
 
 // One data set in the run's order: reads the attribute file, then every arc

@@ -388,8 +388,9 @@ enum class PathKind { Missing, File, Folder, Other };
 // from the road data).
 [[nodiscard]] OpenResult OpenInputByUtf8Name(std::string_view name);
 
-// Creates a new, empty file for writing beside `target` (same folder, a
-// name of its own that no other file has) and gives its name.
+// Creates a new, empty file for reading and writing beside `target` (same
+// folder, a name of its own that no other file has) and gives its name. A
+// database written into it reads its own pages back.
 [[nodiscard]] OpenResult CreateTemporaryFileFor(std::string_view target,
                                                 std::string& temporaryName);
 // Has the system put the file's data on its disk.

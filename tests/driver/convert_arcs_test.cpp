@@ -11,6 +11,7 @@
 #include "driver/road_attributes.h"
 #include "support/test_support.h"
 #include "textio/channel.h"
+#include "textio/input_digest.h"
 #include "track/track_file.h"
 #include "trackformat/track_format.h"
 
@@ -104,8 +105,10 @@ TEST(ConvertArcsTest, BothSinksLayOutTheSameBytes) {
   prepared.segments.reserve(room.Bytes() + SegmentSlack);
   const std::atomic<bool> stop{false};
   {
-    KeepForLater sink(prepared, room, stop);
+    textio::InputDigest read;
     textio::FileChannel channel(RoadFileUnit);
+    channel.DigestInto(&read);
+    KeepForLater sink(prepared, room, stop, read);
     channel.OpenInput(input / "roadntwk.arc");
     EXPECT_TRUE(ConvertArcs(channel, attributes, "FOLDER", "SUB",
                             /*writesUnnamedRoads=*/true, noShift, sink,

@@ -56,6 +56,7 @@ RunSnapshot RunInFolder(const TreeFiles& files, bool relative,
   s.out = r.out;
   s.err = ReplaceAll(r.err, data.string(), "<dir>");
   for (const auto& e : fs::recursive_directory_iterator(data)) {
+    if (testsupport::IsRunLog(e.path())) continue;
     std::string name = fs::relative(e.path(), data).generic_string();
     s.files[name] = e.is_directory() ? "<folder>" : ReadFile(e.path());
   }

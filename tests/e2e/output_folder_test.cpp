@@ -43,10 +43,12 @@ using testsupport::HoldsWholeSegments;
 const char LockName[] = "road2trk.lock";
 const char JournalName[] = "road2trk.journal";
 
-// Every regular file of a folder (not its sub-folders) and its bytes.
+// Every regular file of a folder (not its sub-folders) and its bytes, the
+// run log aside.
 std::map<std::string, std::string> FolderFiles(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::directory_iterator(dir)) {
+    if (testsupport::IsRunLog(e.path())) continue;
     if (e.is_regular_file() || e.is_symlink()) {
       files[e.path().filename().string()] =
           e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string()
@@ -322,7 +324,10 @@ TEST(OutputFolderTest, RunsStartedTogetherNeverMixTheirFiles) {
     EXPECT_LE(refused, 1);
     for (const RunResult* r : {&a, &b}) {
       if (r->status == 4) {
-        EXPECT_TRUE(r->err.starts_with("road2trk: another run (process "))
+        // The holder may have ended between the refusal and the reading of
+        // its process id: the line then names no process.
+        EXPECT_TRUE(r->err.starts_with("road2trk: another run (process ") ||
+                    r->err.starts_with("road2trk: another run is writing "))
             << r->err;
       } else {
         EXPECT_EQ(r->status, 0) << r->err;
@@ -479,9 +484,10 @@ RunOptions AsAUser() {
   return options;
 }
 
-// A folder that refuses the lock file is written as before, unprotected;
-// a track file that can only be read ends the run with 47 and the system's
-// reason.
+// A folder that refuses the lock file is written as before, unprotected,
+// but for the run log: a new file it cannot take either, so the run ends
+// with 38 once every arc is in its file. A track file that can only be read
+// ends the run with 47 and the system's reason.
 TEST(OutputFolderTest, FoldersAndFilesThatRefuseWriting) {
   ScratchFolder work;
   const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
@@ -507,8 +513,11 @@ TEST(OutputFolderTest, FoldersAndFilesThatRefuseWriting) {
   }
   RunResult r =
       RunConverter(binary.string(), locked.string(), "1\n", AsAUser());
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  // Every arc reached its file; the run log, a new file, cannot be made.
+  EXPECT_EQ(r.status, 38) << r.err;
+  EXPECT_EQ(r.err, "road2trk: severe (38): error during write, unit 40, file " +
+                       (locked / testsupport::RunLogFileName).string() +
+                       "\r\nroad2trk: Permission denied\r\n");
   EXPECT_EQ(FolderFiles(locked), twice);
   // With a journal there the run may not go on: its undoing would later cut
   // this run's arcs out too.

@@ -64,6 +64,13 @@ inline std::string CapturedStderr() {
 #endif
 }
 
+// The run log a run leaves in its output folder: its lines carry the time of
+// each run, so checks that compare whole folders pass it over.
+inline constexpr std::string_view RunLogFileName = "road2trk-runs.txt";
+inline bool IsRunLog(const std::filesystem::path& path) {
+  return path.filename() == RunLogFileName;
+}
+
 inline void WriteFile(const std::filesystem::path& path,
                       std::string_view bytes) {
   std::filesystem::create_directories(path.parent_path());

@@ -67,6 +67,7 @@ void WriteRunEnd(const driver::RunReport& report,
                       " vertices lie outside the grid and got the "
                       "three-parameter shift");
   }
+  for (const std::string& note : report.runLogNotes) textio::WriteNote(note);
   if (platform::StandardErrorIsTerminal()) {
     textio::WriteNote(ClosingSummary(report));
   }

@@ -47,18 +47,41 @@ std::vector<std::string> Entries(const std::filesystem::path& folder) {
 const std::string GoodTrack =
     TrackText({{"R_00000001", {"T  N35.0000000 E139.0000000"}}});
 
+const char NoFormat[] =
+    "trkexport: no output format: give --to, or -o with a name ending in "
+    ".gpx, .geojson, .json, .svg, .html, .gpkg or .kml (see trkexport "
+    "--help)\n";
+
 TEST(RunExportTest, UsageErrorsAreOneLineAndStatusThree) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{}, "trkexport: no output format: give --to (see trkexport --help)\n"},
       {{"x.trk"},
        "trkexport: no output format: give --to (see trkexport --help)\n"},
-      {{"--to", "kml", "x.trk"},
-       "trkexport: unknown format 'kml': gpx, geojson, svg or html (see "
-       "trkexport --help)\n"},
+      {{"--to", "shp", "x.trk"},
+       "trkexport: unknown format 'shp': gpx, geojson, svg, html, gpkg or "
+       "kml (see trkexport --help)\n"},
       {{"--to"},
-       "trkexport: option --to needs a format: gpx, geojson, svg or html "
-       "(see trkexport --help)\n"},
+       "trkexport: option --to needs a format: gpx, geojson, svg, html, "
+       "gpkg or kml (see trkexport --help)\n"},
+      {{"--to", "gpx", "--bbox", "139.5,35.5,139.75", "a.trk"},
+       "trkexport: --bbox needs WEST,SOUTH,EAST,NORTH in degrees, west to "
+       "east and south to north, e.g. 139.6,35.5,139.9,35.8 (see trkexport "
+       "--help)\n"},
+      {{"--to", "gpx", "a.trk", "--road"},
+       "trkexport: option --road needs a road name (see trkexport --help)\n"},
+      {{"--to", "gpkg", "a.trk"},
+       "trkexport: --to gpkg needs -o FILE: a database cannot be written to "
+       "standard output (see trkexport --help)\n"},
       {{"--to", "gpx"},
+       "trkexport: no track file or folder given (see trkexport --help)\n"},
+      // Without --to, -o names the format by its extension; a name without
+      // one, or one no format has, names none.
+      {{"-o", "roads/", "a.trk"}, NoFormat},
+      {{"-o", "roads", "a.trk"}, NoFormat},
+      {{"-o", "roads.txt", "a.trk"}, NoFormat},
+      {{"-o", "gpx.d/roads", "a.trk"}, NoFormat},
+      {{"-o", ".gpx", "a.trk"}, NoFormat},
+      {{"-o", "roads.gpkg"},
        "trkexport: no track file or folder given (see trkexport --help)\n"},
       {{"--to=gpx", "-x", "a.trk"},
        "trkexport: unknown option '-x' (see trkexport --help)\n"},
@@ -106,6 +129,37 @@ TEST(RunExportTest, UsageErrorsAreOneLineAndStatusThree) {
     EXPECT_EQ(o.status, ExitUsage);
     EXPECT_EQ(o.err, message);
   }
+}
+
+// With no --to, the format is that of -o's extension, in any letter case:
+// the file holds what --to would have written.
+TEST(RunExportTest, TheOutputsExtensionNamesTheFormat) {
+  ScratchFolder folder;
+  WriteFile(folder.path() / "A.trk", GoodTrack);
+  const std::pair<const char*, const char*> cases[] = {
+      {"gpx", "r.gpx"},  {"geojson", "r.geojson"}, {"geojson", "r.json"},
+      {"svg", "r.SVG"},  {"html", "r.Html"},       {"kml", "r.kml"},
+      {"gpkg", "r.gpkg"}};
+  for (const auto& [format, name] : cases) {
+    SCOPED_TRACE(name);
+    const std::string byName = folder / name;
+    const std::string byOption = folder / (std::string("option.") + format);
+    ASSERT_EQ(Export({"-o", byName, folder / "A.trk"}).status, ExitSuccess);
+    ASSERT_EQ(Export({"--to", format, "-o", byOption, folder / "A.trk"}).status,
+              ExitSuccess);
+    if (std::string(format) == "gpkg") {
+      // A database, whose bytes hold the time it was written.
+      EXPECT_EQ(ReadFile(byName).substr(0, 16),
+                "SQLite format 3" + std::string(1, '\0'));
+    } else {
+      EXPECT_EQ(ReadFile(byName), ReadFile(byOption));
+    }
+  }
+  // --to wins over the extension.
+  const std::string named = folder / "named.gpx";
+  ASSERT_EQ(Export({"--to", "kml", "-o", named, folder / "A.trk"}).status,
+            ExitSuccess);
+  EXPECT_EQ(ReadFile(named), ReadFile(folder / "option.kml"));
 }
 
 TEST(RunExportTest, HelpPrintsTheUsage) {
@@ -311,6 +365,43 @@ TEST(RunExportTest, AFileWrittenTwiceIsNamedAndDropRepeatsExportsItOnce) {
     EXPECT_EQ(o.status, ExitSuccess);
     EXPECT_EQ(o.err, warning);
     EXPECT_EQ(ReadFile(got), ReadFile(expected));
+  }
+}
+
+// Past ten files with repeats (a folder converted twice), one line sums them
+// up; --verbose names each file, in the order they are read.
+TEST(RunExportTest, ManyFilesWithRepeatsAreSummedUpInOneLine) {
+  std::string once = testsupport::FileHeader;
+  for (int i = 0; i < 100; ++i) {
+    once += testsupport::Segment("R_" + std::to_string(i)) +
+            "T  N35.0000000 E139.000" + std::to_string(100 + i) + "0\r\n";
+  }
+  const std::string twice =
+      once + once.substr(std::string(testsupport::FileHeader).size());
+  for (int files : {10, 11}) {
+    SCOPED_TRACE(files);
+    ScratchFolder folder;
+    std::string each;
+    for (int i = 0; i < files; ++i) {
+      std::string name = "R";
+      name += std::to_string(10 + i);
+      name += ".trk";
+      WriteFile(folder.path() / name, twice);
+      each += "trkexport: " + (folder / name) +
+              ": 100 of 200 segments repeat earlier ones (the same data "
+              "converted twice?)\n";
+    }
+    WriteFile(folder.path() / "A.trk", GoodTrack);
+    const std::string got = folder / "got.gpx";
+    Outcome o = Export({"--to", "gpx", "-o", got, folder.path().string()});
+    EXPECT_EQ(o.status, ExitSuccess);
+    EXPECT_EQ(o.err, files <= 10
+                         ? each
+                         : "trkexport: 1,100 segments in 11 files "
+                           "repeat earlier ones (see --drop-repeats)\n");
+    o = Export({"--to", "svg", "--verbose", "-o", got, folder.path().string()});
+    EXPECT_EQ(o.status, ExitSuccess);
+    EXPECT_EQ(o.err, each);
   }
 }
 
