@@ -4,6 +4,7 @@
 #include "textio/diagnostics.h"
 
 int main(int argc, char** argv) {
+  platform::OpenClosedStandardStreams();
   try {
     return road2trk::RunCommandLine(platform::ProgramArguments(argc, argv));
   } catch (const textio::RunEnded& ended) {

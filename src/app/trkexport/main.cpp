@@ -4,5 +4,6 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
+  platform::OpenClosedStandardStreams();
   return trkexport::RunCommandLine(platform::ProgramArguments(argc, argv));
 }

@@ -317,7 +317,7 @@ TEST(RunExportTest, AFolderARunIsWritingIsReadWithAWarning) {
                        "written\n");
   const std::string held = ReadFile(out);
   EXPECT_NE(held.find("<trkpt"), std::string::npos);
-  EXPECT_EQ(platform::ReleaseFolderLock(lockName, lock.file),
+  EXPECT_EQ(platform::ReleaseFolderLock(lockName, lock),
             platform::SystemError::None);
   EXPECT_FALSE(std::filesystem::exists(lockName));
 
