@@ -470,11 +470,11 @@ bool RecordedInJournal(std::string_view name) {
 
 void RecordBeforeFirstChange(std::string_view name,
                              std::optional<std::uint64_t> lengthBefore,
-                             bool syncNow) {
+                             bool ahead) {
   HeldFolder& held = Held();
   if (!held.held) return;
   if (!held.recordedAhead.empty() && RecordedInJournal(name)) return;
-  if (!syncNow) held.recordedAhead.emplace(name);
+  if (ahead) held.recordedAhead.emplace(name);
   std::string& line = held.line;
   line.clear();
   if (!held.journalOpen) {
@@ -505,10 +505,11 @@ void RecordBeforeFirstChange(std::string_view name,
     FailJournal(textio::WriteError, held, wrote.error);
   }
   held.unsynced = true;
-  // A file about to be created is created at once; the first change of an
-  // existing one comes with a later write, and the lines of the files met
-  // until then reach the disk together.
-  if (!lengthBefore && syncNow) BeforeChangingFiles();
+  // The lines of the files met since the last sync reach the disk together,
+  // before any segment is written (BeforeChangingFiles). A file created
+  // meanwhile holds its header alone: after a power loss that leaves it
+  // unrecorded, the next run appends to it as to any track file, and it
+  // then holds what a new file would.
 }
 
 void BeforeChangingFiles() {

@@ -92,13 +92,15 @@ void TakeOutputFolder(std::string_view folder);
 // run, when the run first meets it (a file named twice keeps its first
 // line, and a name recorded ahead is not recorded again); nothing when the
 // folder is not protected. A file about to be created has its line reach
-// the disk at once (unless !syncNow); an existing one's waits for
-// BeforeChangingFiles. A journal the system
+// the disk with the next BeforeChangingFiles, before the run writes any
+// segment into a track file (a file created meanwhile holds its header
+// alone); `ahead` records a file before the run meets it
+// (RecordNewFilesAhead). A journal the system
 // refuses to create or to write ends the run with the diagnostic of its
 // refusal (30, 38) on unit 30.
 void RecordBeforeFirstChange(std::string_view name,
                              std::optional<std::uint64_t> lengthBefore,
-                             bool syncNow = true);
+                             bool ahead = false);
 
 // True when the folder is held and its journal records the files changed.
 bool OutputFolderJournalled();

@@ -446,7 +446,7 @@ void RecordNewFilesAhead(TrackFiles& files,
     if (look.result.error != platform::SystemError::NotFound || look.link) {
       continue;  // there already: recorded with its length when met
     }
-    RecordBeforeFirstChange(*native, std::nullopt, /*syncNow=*/false);
+    RecordBeforeFirstChange(*native, std::nullopt, /*ahead=*/true);
     recorded = true;
   }
   if (recorded) BeforeChangingFiles();

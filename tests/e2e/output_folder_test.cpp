@@ -924,9 +924,11 @@ TEST(OutputFolderTest, ALookAtTheLockNeverMakesARunRefuse) {
 }
 
 // The order in which a run has its writes reach the disk, as the system
-// calls show it: each journal line synced before its file is created or
-// first written; every track file (the whole file system) before the
-// journal's complete mark, and the mark before the journal goes.
+// calls show it: each journal line synced before a segment is written into
+// its file (a file the run creates gets its header at once, before: left
+// unrecorded by a power loss, it holds what a new file holds); every track
+// file (the whole file system) before the journal's complete mark, and the
+// mark before the journal goes.
 TEST(OutputFolderTest, TheJournalReachesTheDiskBeforeTheFiles) {
   const fs::path strace = "/usr/bin/strace";
   if (!fs::exists(strace)) GTEST_SKIP() << "no strace to watch the calls";
@@ -954,7 +956,8 @@ TEST(OutputFolderTest, TheJournalReachesTheDiskBeforeTheFiles) {
   std::istringstream lines(ReadFile(trace));
   std::string journalFd;
   std::set<std::string> trackFds;
-  bool pending = false;  // a journal line not synced yet
+  std::set<std::string> headerDue;  // created, its header not yet written
+  bool pending = false;             // a journal line not synced yet
   bool filesSynced = false;
   bool marked = false;
   bool markSynced = false;
@@ -978,7 +981,7 @@ TEST(OutputFolderTest, TheJournalReachesTheDiskBeforeTheFiles) {
       } else if (line.find(".trk\"") != std::string::npos &&
                  result.find('-') == std::string::npos) {
         if (line.find("O_CREAT") != std::string::npos) {
-          EXPECT_FALSE(pending) << "created before its line was synced";
+          headerDue.insert(result);
           ++created;
         }
         trackFds.insert(result);
@@ -990,6 +993,9 @@ TEST(OutputFolderTest, TheJournalReachesTheDiskBeforeTheFiles) {
       } else {
         pending = true;
       }
+    } else if (headerDue.erase(fdOf("write(")) > 0) {
+      EXPECT_NE(line.find("\"H  COORDINATE"), std::string::npos)
+          << "a created file's first write is its header";
     } else if (trackFds.count(fdOf("write(")) > 0) {
       EXPECT_FALSE(pending) << "written before its line was synced";
       EXPECT_FALSE(marked);
