@@ -4,5 +4,9 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
-  return trkexport::RunExport(platform::ProgramArguments(argc, argv));
+  const int status =
+      trkexport::RunExport(platform::ProgramArguments(argc, argv));
+  // Every file is closed: a window of its own stays until it is read.
+  platform::PauseInOwnConsoleWindow();
+  return status;
 }

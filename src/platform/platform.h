@@ -227,6 +227,16 @@ void LeaveInterruptsToOtherThreads();
 // The first interrupt delivered and not yet taken, or None.
 Interrupt PendingInterrupt();
 
+// The program's last act, once every file is closed and the lock and journal
+// are removed (so that a second start is not refused meanwhile): when it runs
+// in a visible console window of its own, every standard stream on that
+// console (started by a double-click or a folder dropped on it), and no
+// window-CLOSE, logoff or shutdown event came, writes PauseLine() there and
+// waits for Enter (console_pause.h decides; ROAD2TRK_NO_PAUSE=1 turns it
+// off). An interrupt ends the wait. Nothing on POSIX, whose terminals stay
+// open.
+void PauseInOwnConsoleWindow();
+
 // ---------------------------------------------------------------------------
 // Output folders: one run at a time writes track files into a folder, and
 // what a run that did not finish wrote there is taken back by the next.
