@@ -428,13 +428,14 @@ int RunExport(const std::vector<std::string>& arguments) {
     return *status;
   }
   if (options.help || options.version) {
-    OutputStream out(platform::StandardOutput());
-    out.Write(options.help
-                  ? std::string(UsageText)
-                  : std::string("trkexport ") + ROAD2TRK_VERSION + "\n");
-    if (!out.Flush()) {
+    // Messages, in the encoding of the program's other messages.
+    if (platform::SystemError refused = platform::WriteMessageText(
+            platform::StandardOutput(),
+            options.help ? std::string(UsageText)
+                         : std::string("trkexport ") + ROAD2TRK_VERSION + "\n");
+        refused != platform::SystemError::None) {
       ReportFileError("standard output", 0,
-                      "write error: " + SystemWords(out.Failure()));
+                      "write error: " + SystemWords(refused));
       return ExitFailure;
     }
     return ExitSuccess;

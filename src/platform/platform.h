@@ -337,9 +337,17 @@ enum class PathKind { Missing, File, Folder, Other };
 // name from the road data).
 [[nodiscard]] SystemError RemoveByUtf8Name(std::string_view name);
 
-// Writes UTF-8 text to standard error; a Windows console gets it as UTF-16,
-// so it shows every character whatever its code page.
+// Writes UTF-8 text to standard error: the programs' messages. POSIX: the
+// bytes as they are. Windows: a console gets it as UTF-16, so it shows every
+// character whatever its code page; a file or a pipe gets code page 932
+// (a character it lacks becomes the system's default character), the
+// encoding of road2trk's console text, so that both programs' messages read
+// alike there. Text that is not UTF-8 goes as its bytes.
 [[nodiscard]] SystemError WriteErrorText(std::string_view text);
+// The same for a message to `stream` (trkexport's help and version on
+// standard output); documents are written as the bytes they are.
+[[nodiscard]] SystemError WriteMessageText(FileHandle stream,
+                                           std::string_view text);
 
 }  // namespace platform
 

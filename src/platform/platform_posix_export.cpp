@@ -145,7 +145,11 @@ SystemError RemoveByUtf8Name(std::string_view name) {
 }
 
 SystemError WriteErrorText(std::string_view text) {
-  return WriteAll(StandardError(), text.data(), text.size()).error;
+  return WriteMessageText(StandardError(), text);
+}
+
+SystemError WriteMessageText(FileHandle stream, std::string_view text) {
+  return WriteAll(stream, text.data(), text.size()).error;
 }
 
 }  // namespace platform
