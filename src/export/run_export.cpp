@@ -115,7 +115,13 @@ std::optional<std::string> StoreText(std::string_view value, Options& options) {
   return std::nullopt;
 }
 
+// A track file or folder; "/?" asks for the help where the system has that
+// form (Windows).
 std::optional<std::string> TakePath(std::string_view path, Options& options) {
+  if (platform::IsSystemHelpRequest(path)) {
+    options.help = true;
+    return std::nullopt;
+  }
   options.paths.emplace_back(path);
   return std::nullopt;
 }

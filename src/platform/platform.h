@@ -299,6 +299,10 @@ struct PlainFileOpen {
 // the command line read anew from the system in UTF-16, in UTF-8.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
+// True when `argument` is the system's own way to ask a program for its
+// help: "/?" on Windows; never on POSIX, where "/?" is a path.
+bool IsSystemHelpRequest(std::string_view argument);
+
 // Makes `name` the working folder.
 [[nodiscard]] SystemError EnterFolder(std::string_view name);
 

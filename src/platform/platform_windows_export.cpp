@@ -47,6 +47,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return arguments;
 }
 
+bool IsSystemHelpRequest(std::string_view argument) { return argument == "/?"; }
+
 SystemError EnterFolder(std::string_view name) {
   std::wstring wide;
   if (!WidenUtf8(name, wide) || wide.empty()) return SystemError::BadName;

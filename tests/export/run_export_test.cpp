@@ -109,11 +109,24 @@ TEST(RunExportTest, UsageErrorsAreOneLineAndStatusThree) {
 }
 
 TEST(RunExportTest, HelpPrintsTheUsage) {
-  testing::internal::CaptureStdout();
-  int status = RunExport({"--help"});
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, ExitSuccess);
-  EXPECT_EQ(out, UsageText);
+  const std::vector<std::vector<std::string>> forms = {
+      {"--help"},
+      {"-h"},
+      {"--to", "gpx", "a.trk", "-h"},
+#ifdef _WIN32
+      // Windows' own form of asking for help.
+      {"/?"},
+      {"a.trk", "/?"},
+#endif
+  };
+  for (const std::vector<std::string>& arguments : forms) {
+    SCOPED_TRACE(arguments.back());
+    testing::internal::CaptureStdout();
+    int status = RunExport(arguments);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, ExitSuccess);
+    EXPECT_EQ(out, UsageText);
+  }
 }
 
 // The version is road2trk's: the one the project declares.
