@@ -190,14 +190,14 @@ std::optional<std::string> CheckFolder(const std::string& folder) {
     case platform::PathKind::Folder:
       return std::nullopt;
     case platform::PathKind::Missing:
+      // Windows' quoting keeps a quote that follows a backslash: "..\out\"
+      // arrives as ..\out", a name Windows refuses.
+      if (folder.ends_with('"')) {
+        return "no folder " + Quoted(folder) +
+               " (a backslash before the closing quote keeps the quote: "
+               "drop the last backslash)";
+      }
       if (error == platform::SystemError::NotFound) {
-        // Windows' quoting keeps a quote that follows a backslash: "..\out\"
-        // arrives as ..\out".
-        if (folder.ends_with('"')) {
-          return "no folder " + Quoted(folder) +
-                 " (a backslash before the closing quote keeps the quote: "
-                 "drop the last backslash)";
-        }
         return "folder " + Quoted(folder) + " does not exist";
       }
       if (std::string reason =
