@@ -229,7 +229,11 @@ TEST(ConsolePauseTest, WindowOfItsOwnWaitsForEnterWithTheFolderFree) {
   EXPECT_EQ(screen.substr(screen.rfind(L'\n') + 1), PauseLine);
   EXPECT_EQ(first.CursorRow(), first.RowOf(PauseLine) + 1);
   // The window as a person sees it, for the test's log.
-  std::printf("The first run's window at its pause:\n%ls", screen.c_str());
+  std::string shown(screen.size() * 3, '\0');
+  shown.resize(static_cast<std::size_t>(WideCharToMultiByte(
+      CP_UTF8, 0, screen.data(), static_cast<int>(screen.size()), shown.data(),
+      static_cast<int>(shown.size()), nullptr, nullptr)));
+  std::printf("The first run's window at its pause:\n%s\n", shown.c_str());
   EXPECT_FALSE(fs::exists(data.path / "road2trk.lock"));
 
   OwnConsoleRun second(data.path, L"--unnamed write", /*redirected=*/true);
