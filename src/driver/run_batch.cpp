@@ -17,6 +17,7 @@
 #include "textio/text_field.h"
 #include "textio/text_record.h"
 #include "track/output_folder.h"
+#include "track/run_log.h"
 
 namespace driver {
 namespace {
@@ -95,6 +96,7 @@ void WalkSubFolders(RunState& run, textio::FileChannel& console,
   BatchContext& context = run.context;
   ForEachListLine(list, context.subFolderRecord, MaxSubFolders, [&] {
     EchoSubFolder(console, context);
+    run.log.Meet(context.folderName(), context.subFolderName());
     ProcessSubFolder(
         run,
         ComposeAttributePath(context.folderName(), context.subFolderName()),
@@ -142,6 +144,7 @@ void WalkSubFoldersAhead(RunState& run, textio::FileChannel& console,
   while (!ahead.empty()) {
     context.subFolderRecord = ahead.front().record;
     EchoSubFolder(console, context);
+    run.log.Meet(context.folderName(), context.subFolderName());
     const PreparedSubFolder& prepared = pipeline.Await(*ahead.front().job);
     const ConversionPipeline::Job& job = *ahead.front().job;
     // Names resolved now as the worker resolved them: no entry the run
@@ -185,6 +188,11 @@ RunReport RunBatch(const RunSettings& settings) {
   // earlier run left unfinished there is taken back, before anything is
   // asked.
   track::TakeOutputFolder(settings.outputFolder);
+  // What the folder's run log held before this run.
+  std::string logPath = track::RunLogPath(settings.outputFolder);
+  track::RunLog logged = track::ReadRunLog(logPath);
+  const std::string startedAt =
+      track::FormatStartTime(std::chrono::system_clock::now());
   const int threads =
       settings.threads > 0 ? settings.threads : ConfiguredThreads();
   // The run state holds the name table and its storage for the whole run.
@@ -194,8 +202,13 @@ RunReport RunBatch(const RunSettings& settings) {
   if (!settings.outputFolder.empty()) {
     run->files.SetFolder(settings.outputFolder);
   }
+  run->log.Open(std::move(logPath), std::move(logged), startedAt,
+                settings.datumShift, settings.datumGridFile);
+  // A run that ends early still logs what it converted.
+  RecordAtRunEnd recording(run->log);
   run->context.answer =
       settings.answer ? *settings.answer : AskForAnswer(console);
+  run->log.SetAnswer(run->context.answer);
   const auto started = std::chrono::steady_clock::now();
   // The grid is read once, after the answer and before the lists; it lives
   // until every worker has stopped.
@@ -228,9 +241,12 @@ RunReport RunBatch(const RunSettings& settings) {
     subFolders.Close();
   });
   run->files.CloseAll();
+  // Every arc is in its file: the log may say so.
+  (void)run->log.Append(/*failing=*/false);
   folders.Close();
   console.Close();
   RunReport report;
+  report.runLogNotes = run->log.ClosingNotes();
   report.dataSets = run->dataSets;
   if (settings.datumShift == geodesy::DatumShiftMethod::None) {
     report.unshiftedTokyoDataSets = run->besselDataSets;

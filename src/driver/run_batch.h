@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/sub_folder.h"
 #include "geodesy/vertex_conversion.h"
@@ -46,7 +47,7 @@ struct RunSettings {
 };
 
 // What a run that ended normally did, for the lines it ends with
-// (run_report.h).
+// (app/road2trk/run_report.h).
 struct RunReport {
   // Sub-folders converted (one listed twice counts twice), and those of
   // them on the Tokyo datum (Bessel 1841) whose vertices were not shifted.
@@ -56,6 +57,9 @@ struct RunReport {
   // held, which got the three-parameter shift instead.
   std::uint64_t verticesOutsideGrid = 0;
   track::TrackCounts written;
+  // What the run log says of data sets converted before and of datum
+  // shifts mixed (RunLogBook::ClosingNotes).
+  std::vector<std::string> runLogNotes;
   // From the answer to the last track file closed.
   double seconds = 0;
 };

@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-namespace trkexport {
+namespace maps {
 
 std::string_view LeafletScript();
 std::string_view LeafletStyle();
@@ -39,6 +39,6 @@ inline constexpr std::string_view PageAttribution =
     "     Licence texts: THIRD-PARTY-NOTICES.txt in the road2trk package. "
     "-->\n";
 
-}  // namespace trkexport
+}  // namespace maps
 
 #endif  // ROAD2TRK_MAP_PAGE_ASSETS_H_

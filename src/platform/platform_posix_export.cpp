@@ -102,14 +102,14 @@ OpenResult OpenInputByUtf8Name(std::string_view name) {
 OpenResult CreateTemporaryFileFor(std::string_view target,
                                   std::string& temporaryName) {
   OpenResult r;
-  r.mode = AccessMode::WriteOnly;
+  r.mode = AccessMode::ReadWrite;
   // The process number and a counter make the name; one taken by another
   // file is passed over.
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporaryName = std::string(target) + ".tmp" + std::to_string(::getpid()) +
                     "-" + std::to_string(counter++);
-    int fd = OpenNamed(temporaryName, O_WRONLY | O_CREAT | O_EXCL, r.error);
+    int fd = OpenNamed(temporaryName, O_RDWR | O_CREAT | O_EXCL, r.error);
     if (fd != -1) {
       r.file = Handle(fd);
       return r;

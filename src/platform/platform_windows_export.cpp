@@ -144,7 +144,7 @@ OpenResult OpenInputByUtf8Name(std::string_view name) {
 OpenResult CreateTemporaryFileFor(std::string_view target,
                                   std::string& temporaryName) {
   OpenResult r;
-  r.mode = AccessMode::WriteOnly;
+  r.mode = AccessMode::ReadWrite;
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporaryName = std::string(target) + ".tmp" +
@@ -155,8 +155,8 @@ OpenResult CreateTemporaryFileFor(std::string_view target,
       r.error = SystemError::BadName;
       break;
     }
-    HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       r.file = Handle(h);
       r.error = SystemError::None;

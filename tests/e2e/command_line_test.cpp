@@ -56,6 +56,7 @@ RunSnapshot RunInFolder(const TreeFiles& files, bool relative,
   s.out = r.out;
   s.err = ReplaceAll(r.err, data.string(), "<dir>");
   for (const auto& e : fs::recursive_directory_iterator(data)) {
+    if (testsupport::IsRunLog(e.path())) continue;
     std::string name = fs::relative(e.path(), data).generic_string();
     s.files[name] = e.is_directory() ? "<folder>" : ReadFile(e.path());
   }
@@ -111,6 +112,13 @@ TEST(CommandLineTest, HelpAndVersionAnswerWithoutAsking) {
       EXPECT_NE(r.out.find("  --version"), std::string::npos);
       EXPECT_NE(r.out.find("Exit status: 0 done, 3 a bad command line"),
                 std::string::npos);
+      // It ends with where to read on.
+      EXPECT_TRUE(r.out.ends_with(
+          "\r\nThe manual: docs/road2trk.md (in the source and in the "
+          "release package)\r\n"
+          "To see the tracks on a map: trkexport --to html -o roads.html DIR "
+          "(see trkexport --help)\r\n"))
+          << r.out;
       // Every line ends in CR LF.
       EXPECT_EQ(ReplaceAll(r.out, "\r\n", "").find_first_of("\r\n"),
                 std::string::npos);

@@ -20,7 +20,7 @@
 #include "map_test_support.h"
 #include "platform/cp932.h"
 
-namespace trkexport {
+namespace maps {
 namespace {
 
 // A JSON value, as far as the page's data goes.
@@ -405,7 +405,7 @@ std::string WritePage(const std::vector<InputRoad>& roads,
   feed(survey);
   MapView view = survey.View();
   ThinningPlan::Result thinning = survey.Thinning(options.vertexLimit);
-  return testsupport::Written([&](OutputStream& out) {
+  return testsupport::Written([&](markup::OutputStream& out) {
     HtmlMapWriter writer(out, view, thinning, options);
     writer.BeginDocument();
     feed(writer);
@@ -634,4 +634,4 @@ TEST(HtmlMapWriterTest, TileServersWithTheirAttribution) {
 }
 
 }  // namespace
-}  // namespace trkexport
+}  // namespace maps

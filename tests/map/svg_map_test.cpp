@@ -13,7 +13,7 @@
 #include "map/text_measure.h"
 #include "map_test_support.h"
 
-namespace trkexport {
+namespace maps {
 namespace {
 
 std::string Digits(double v) {
@@ -41,7 +41,7 @@ TEST(SvgMapTest, RoadsHaveTitlesAndColoursAndOutliersAreNamed) {
     survey.BeginTrack(n);
     feed(survey, std::string(n) == "FAR");
   }
-  std::string svg = testsupport::Written([&](OutputStream& out) {
+  std::string svg = testsupport::Written([&](markup::OutputStream& out) {
     SvgMapWriter w(out, survey.View());
     w.BeginDocument();
     for (const char* n : names) {
@@ -106,7 +106,7 @@ std::string Map(const std::vector<Road>& roads, MapView& view) {
     Feed(survey, r);
   }
   view = survey.View();
-  return testsupport::Written([&](OutputStream& out) {
+  return testsupport::Written([&](markup::OutputStream& out) {
     SvgMapWriter w(out, view);
     w.BeginDocument();
     for (const Road& r : roads) {
@@ -369,4 +369,4 @@ TEST(SvgMapTest, ColourComesFromTheNameAndDiffersFromTheRoadBefore) {
 }
 
 }  // namespace
-}  // namespace trkexport
+}  // namespace maps

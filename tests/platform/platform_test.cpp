@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace platform {
 namespace {
