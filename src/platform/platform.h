@@ -229,6 +229,16 @@ void LeaveInterruptsToOtherThreads();
 // The first interrupt delivered and not yet taken, or None.
 Interrupt PendingInterrupt();
 
+// The program's last act, once every file is closed and the lock and journal
+// are removed (so that a second start is not refused meanwhile): when it runs
+// in a visible console window of its own, every standard stream on that
+// console (started by a double-click or a folder dropped on it), and no
+// window-CLOSE, logoff or shutdown event came, writes PauseLine() there and
+// waits for Enter (console_pause.h decides; ROAD2TRK_NO_PAUSE=1 turns it
+// off). An interrupt ends the wait. Nothing on POSIX, whose terminals stay
+// open.
+void PauseInOwnConsoleWindow();
+
 // ---------------------------------------------------------------------------
 // Output folders: one run at a time writes track files into a folder, and
 // what a run that did not finish wrote there is taken back by the next.
@@ -363,6 +373,10 @@ void OpenClosedStandardStreams();
 // the command line read anew from the system in UTF-16, in UTF-8.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
+// True when `argument` is the system's own way to ask a program for its
+// help: "/?" on Windows; never on POSIX, where "/?" is a path.
+bool IsSystemHelpRequest(std::string_view argument);
+
 // Makes `name` the working folder.
 [[nodiscard]] SystemError EnterFolder(std::string_view name);
 
@@ -402,9 +416,17 @@ enum class PathKind { Missing, File, Folder, Other };
 // name from the road data).
 [[nodiscard]] SystemError RemoveByUtf8Name(std::string_view name);
 
-// Writes UTF-8 text to standard error; a Windows console gets it as UTF-16,
-// so it shows every character whatever its code page.
+// Writes UTF-8 text to standard error: the programs' messages. POSIX: the
+// bytes as they are. Windows: a console gets it as UTF-16, so it shows every
+// character whatever its code page; a file or a pipe gets code page 932
+// (a character it lacks becomes the system's default character), the
+// encoding of road2trk's console text, so that both programs' messages read
+// alike there. Text that is not UTF-8 goes as its bytes.
 [[nodiscard]] SystemError WriteErrorText(std::string_view text);
+// The same for a message to `stream` (trkexport's help and version on
+// standard output); documents are written as the bytes they are.
+[[nodiscard]] SystemError WriteMessageText(FileHandle stream,
+                                           std::string_view text);
 
 }  // namespace platform
 

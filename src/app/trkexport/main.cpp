@@ -5,5 +5,9 @@
 
 int main(int argc, char** argv) {
   platform::OpenClosedStandardStreams();
-  return trkexport::RunCommandLine(platform::ProgramArguments(argc, argv));
+  const int status =
+      trkexport::RunCommandLine(platform::ProgramArguments(argc, argv));
+  // Every file is closed: a window of its own stays until it is read.
+  platform::PauseInOwnConsoleWindow();
+  return status;
 }
