@@ -49,7 +49,7 @@ class ConversionPipeline::JobRoom final : public SegmentRoom {
   std::size_t Bytes() const override { return bytes_; }
   bool Grow() override {
     if (!pipeline_.Borrow(job_)) return false;
-    bytes_ += pipeline_.share_;
+    bytes_ += pipeline_.share_ / 2;
     return true;
   }
 
@@ -59,9 +59,11 @@ class ConversionPipeline::JobRoom final : public SegmentRoom {
   std::size_t bytes_;
 };
 
-ConversionPipeline::ConversionPipeline(int threads, int window)
+ConversionPipeline::ConversionPipeline(int threads, int window,
+                                       std::size_t budget)
     : window_(std::max(window, 1)),
-      share_(std::max(SegmentBudget / static_cast<std::size_t>(window_),
+      budget_(budget),
+      share_(std::max(budget / static_cast<std::size_t>(window_),
                       MinSegmentBytes)) {
   const int workers = std::min(threads, window_);
   workers_.reserve(static_cast<std::size_t>(workers));
@@ -75,6 +77,16 @@ ConversionPipeline::~ConversionPipeline() {
   }
   workToDo_.notify_all();
   for (std::thread& t : workers_) t.join();
+}
+
+void ConversionPipeline::BeginList() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  listEnded_ = false;
+}
+
+void ConversionPipeline::EndList() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  listEnded_ = true;
 }
 
 std::shared_ptr<ConversionPipeline::Job> ConversionPipeline::Submit(
@@ -116,13 +128,22 @@ void ConversionPipeline::Recycle(Job& job) {
   spareBuffers_.push_back(std::move(buffer));
 }
 
+std::uint64_t ConversionPipeline::GivenUp() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return givenUp_;
+}
+
 bool ConversionPipeline::Borrow(Job& job) {
   std::lock_guard<std::mutex> lock(mutex_);
-  // The shares of the jobs not yet taken stay free for them.
-  const std::size_t kept = static_cast<std::size_t>(window_ - taken_) * share_;
-  if (granted_ + share_ + kept > SegmentBudget) return false;
-  granted_ += share_;
-  job.granted += share_;
+  // The shares of the jobs not yet taken stay free for them. Half a share
+  // at a time: a sub-folder a little larger than its share then leaves
+  // room for the others of its size.
+  const std::size_t waiting =
+      listEnded_ ? pending_.size() : static_cast<std::size_t>(window_ - taken_);
+  const std::size_t step = share_ / 2;
+  if (granted_ + step + waiting * share_ > budget_) return false;
+  granted_ += step;
+  job.granted += step;
   return true;
 }
 
@@ -157,6 +178,7 @@ void ConversionPipeline::Work() {
         granted_ -= job->granted - held;
         job->granted = held;
       }
+      if (!prepared.ready) ++givenUp_;
       job->prepared = std::move(prepared);
       job->done = true;
     }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -32,10 +33,12 @@ int ConfiguredThreads();
 // Laid-out segments held for sub-folders converted ahead, all together.
 // Each sub-folder in flight is given its share, SegmentBudget / window bytes
 // (at least MinSegmentBytes), when a worker takes it; one that lays out more
-// borrows, a share at a time, what the others leave unused (the shares of
-// sub-folders not yet taken are kept for them, a finished one holds only
-// what it laid out). Only when nothing is left is a sub-folder given up and
-// done in the order instead.
+// borrows, half a share at a time, what the others leave unused (a finished
+// one holds only what it laid out). The shares of sub-folders not yet taken
+// are kept for them: while the list goes on, one for every slot of the
+// window not taken; once it has ended, one for each sub-folder submitted and
+// not yet taken. Only when nothing is left is a sub-folder given up and done
+// in the order instead.
 inline constexpr std::size_t SegmentBudget = std::size_t{64} << 20;
 inline constexpr std::size_t MinSegmentBytes = std::size_t{1} << 20;
 
@@ -52,8 +55,10 @@ class ConversionPipeline {
   // A sub-folder submitted and its outcome.
   struct Job;
 
-  // Starts `threads` workers, no more than the window can keep busy.
-  ConversionPipeline(int threads, int window);
+  // Starts `threads` workers, no more than the window can keep busy, which
+  // lay out `budget` bytes at most, all together.
+  ConversionPipeline(int threads, int window,
+                     std::size_t budget = SegmentBudget);
   // Stops the workers (a conversion in progress is given up at its next
   // arc) and waits for them.
   ~ConversionPipeline();
@@ -62,6 +67,13 @@ class ConversionPipeline {
 
   int window() const { return window_; }
 
+  // A sub-folder list begins: the window's free slots are kept for the jobs
+  // it may submit.
+  void BeginList();
+  // The list has ended: only the jobs submitted and not yet taken are kept
+  // room for (those submitted after the call included: the lines read
+  // before the end was found).
+  void EndList();
   std::shared_ptr<Job> Submit(SubFolderWork work);
   // The job's outcome once a worker has it; acts on interrupts meanwhile.
   const PreparedSubFolder& Await(Job& job);
@@ -70,6 +82,9 @@ class ConversionPipeline {
   // lasts (but for one grown past a share by borrowing), so that the memory
   // of a run is the budget's and not its threads'.
   void Recycle(Job& job);
+  // Jobs a worker gave up (not ready), which the run then does in its
+  // order, converting them again.
+  std::uint64_t GivenUp();
 
  private:
   class JobRoom;
@@ -77,12 +92,15 @@ class ConversionPipeline {
   bool Borrow(Job& job);
 
   int window_;
+  std::size_t budget_;
   std::size_t share_;
   std::mutex mutex_;
   // Under the mutex: bytes granted to the jobs taken by a worker and not
   // yet recycled, and how many those are.
   std::size_t granted_ = 0;
   int taken_ = 0;
+  bool listEnded_ = false;
+  std::uint64_t givenUp_ = 0;
   std::condition_variable workToDo_;
   std::condition_variable jobDone_;
   std::deque<std::shared_ptr<Job>> pending_;

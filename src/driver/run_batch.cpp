@@ -120,24 +120,34 @@ void WalkSubFoldersAhead(RunState& run, textio::FileChannel& console,
   bool listEnded = false;
   // A line that could not be read is reported when its turn comes.
   std::optional<textio::CapturedDiagnostic> listFailure;
+  // The lines that fit the window are read before any is submitted, so
+  // that a list that ends among them is known to have ended before a worker
+  // takes its first sub-folder: the room kept for later sub-folders is then
+  // the room of those submitted alone.
   auto readAhead = [&] {
+    std::size_t first = ahead.size();
     while (!listEnded && !listFailure && taken < MaxSubFolders &&
            ahead.size() < static_cast<std::size_t>(pipeline.window())) {
       AheadLine line;
       listFailure = textio::CaptureDiagnostic([&] {
         listEnded = !textio::TryReadTextRecord(source, line.record.span());
       });
-      if (listEnded || listFailure) return;
+      if (listEnded || listFailure) break;
       ++taken;
+      ahead.push_back(std::move(line));
+    }
+    if (listEnded || listFailure || taken == MaxSubFolders) pipeline.EndList();
+    for (; first < ahead.size(); ++first) {
+      AheadLine& line = ahead[first];
       std::string_view sub = line.record.UpToFirstBlank();
       line.job =
           pipeline.Submit({ComposeAttributePath(context.folderName(), sub),
                            ComposeArcPath(context.folderName(), sub),
                            std::string(context.folderName()), std::string(sub),
                            context.WritesUnnamedRoads(), context.datumShift});
-      ahead.push_back(std::move(line));
     }
   };
+  pipeline.BeginList();
   readAhead();
   while (!ahead.empty()) {
     context.subFolderRecord = ahead.front().record;

@@ -1,0 +1,108 @@
+#include "driver/conversion_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "trackformat/track_format.h"
+#include "tree_support.h"
+
+namespace driver {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Header;
+using testsupport::ScratchFolder;
+using testsupport::WriteFile;
+
+// Road files are named from the working folder: the test works in a
+// scratch one.
+class InFolder {
+ public:
+  InFolder() : before_(fs::current_path()) { fs::current_path(dir_.path()); }
+  ~InFolder() { fs::current_path(before_); }
+  const fs::path& path() const { return dir_.path(); }
+
+ private:
+  ScratchFolder dir_;
+  fs::path before_;
+};
+
+// Sub-folder f/<sub> of one named road: `arcs` arcs of `vertices` each.
+SubFolderWork MakeSubFolder(const fs::path& root, const std::string& sub,
+                            int arcs, int vertices) {
+  const fs::path road = root / "f" / sub / "road";
+  WriteFile(road / "road.atr", Header(1, 1, 9) + "x,1,1,Road\r\n");
+  std::string arc = Header(arcs, 1, 9);
+  for (int a = 0; a < arcs; ++a) {
+    arc += "L R 1 " + std::to_string(vertices) + "\r\n";
+    for (int v = 0; v < vertices; ++v) {
+      arc += std::to_string(v % 5000) + ".5 " + std::to_string(a) + "\r\n";
+    }
+  }
+  WriteFile(road / "roadntwk.arc", arc);
+  return {"f\\" + sub + "\\road\\road.atr",
+          "f\\" + sub + "\\road\\roadntwk.arc",
+          "f",
+          sub,
+          false,
+          {}};
+}
+
+// Ten sub-folders a little larger than a share each (the budget over a
+// window of 16), on 8 threads. Once the list has ended only the two not yet
+// taken keep their shares, and every worker borrows what its sub-folder
+// needs beyond its own, whatever the order the workers come in: each
+// sub-folder is converted once, by its worker. While the list goes on, the
+// window's empty slots keep theirs, and the first worker that needs more
+// gives its sub-folder up (the run then converts it again in its order).
+TEST(ConversionPipelineTest, LargeSubFoldersBorrowOnceTheListHasEnded) {
+  constexpr std::size_t Budget = std::size_t{16} << 20;
+  constexpr int Window = 16;
+  constexpr std::size_t Share = Budget / Window;
+  static_assert(Share >= MinSegmentBytes);
+  // 1.4 shares of vertex lines.
+  constexpr int Arcs = 7;
+  constexpr int Vertices =
+      static_cast<int>(Share * 14 / 10 / trackformat::VertexLineBytes / Arcs);
+  InFolder dir;
+  std::vector<SubFolderWork> work;
+  for (int s = 0; s < 10; ++s) {
+    // (Not "s" + std::to_string(s): GCC 12 draws a false -Wrestrict.)
+    std::string sub = std::to_string(s);
+    sub.insert(0, 1, 's');
+    work.push_back(MakeSubFolder(dir.path(), sub, Arcs, Vertices));
+  }
+  for (bool listEnded : {true, false}) {
+    SCOPED_TRACE(listEnded ? "list ended" : "list goes on");
+    ConversionPipeline pipeline(8, Window, Budget);
+    pipeline.BeginList();
+    if (listEnded) pipeline.EndList();
+    std::vector<std::shared_ptr<ConversionPipeline::Job>> jobs;
+    for (const SubFolderWork& w : work) jobs.push_back(pipeline.Submit(w));
+    int ready = 0;
+    for (const auto& job : jobs) {
+      const PreparedSubFolder& prepared = pipeline.Await(*job);
+      if (prepared.ready) {
+        ++ready;
+        EXPECT_EQ(prepared.arcs.size(), std::size_t{Arcs});
+        EXPECT_GT(prepared.segments.size(), Share);
+      }
+      pipeline.Recycle(*job);
+    }
+    EXPECT_EQ(pipeline.GivenUp(), 10u - static_cast<unsigned>(ready));
+    if (listEnded) {
+      EXPECT_EQ(pipeline.GivenUp(), 0u);
+    } else {
+      // The first to borrow finds every share taken or kept.
+      EXPECT_GT(pipeline.GivenUp(), 0u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace driver
