@@ -1,5 +1,6 @@
 #include "driver/run_batch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <initializer_list>
@@ -23,6 +24,11 @@ namespace {
 
 using textio::LayoutItem;
 using textio::Literal;
+
+// Open files the table is made room for before the workers start, at most
+// (half a megabyte of table on a 64-bit system): a run that holds more
+// grows it further as it goes.
+constexpr std::size_t MostFilesReserved = std::size_t{1} << 16;
 
 // The start-up dialogue, in Shift-JIS (code page 932):
 //   名前のない道路をUNKNOWNROAD.trkに出力しますか？
@@ -199,8 +205,18 @@ RunReport RunBatch(const RunSettings& settings) {
       settings.threads > 0 ? settings.threads : ConfiguredThreads();
   // The run state holds the name table and its storage for the whole run.
   // Each worker holds one road file open at a time.
-  auto run = std::make_unique<RunState>(track::TrackFiles::DefaultCapacity(
-      threads == 1 ? 0 : static_cast<std::size_t>(threads)));
+  const std::size_t workerFiles =
+      threads == 1 ? 0 : static_cast<std::size_t>(threads);
+  const std::size_t trackFiles =
+      track::TrackFiles::DefaultCapacity(workerFiles);
+  auto run = std::make_unique<RunState>(trackFiles);
+  // The table of open files grows to what the run may hold now, before the
+  // workers start: grown while they run, every step would wait for each of
+  // them.
+  if (threads > 1) {
+    platform::ReserveOpenFiles(std::min(
+        trackFiles + track::ReservedFiles + workerFiles, MostFilesReserved));
+  }
   if (!settings.outputFolder.empty()) {
     run->files.SetFolder(settings.outputFolder);
   }
