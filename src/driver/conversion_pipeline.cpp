@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
 #include "textio/record_layout.h"
+#include "trackformat/track_format.h"
 
 namespace driver {
 namespace {
@@ -36,6 +37,10 @@ int ConfiguredThreads() {
   return std::clamp(static_cast<int>(cores), 1, MaxThreads);
 }
 
+// A sub-folder passes its room by an arc header and a vertex line at most.
+static_assert(trackformat::SegmentHeaderBytes + trackformat::VertexLineBytes <=
+              SegmentSlack);
+
 int ConfiguredWindow(int threads) {
   if (int n = SettingOf("ROAD2TRK_WINDOW", MaxWindow); n > 0) return n;
   return std::min(2 * threads, MaxWindow);
@@ -48,8 +53,9 @@ class ConversionPipeline::JobRoom final : public SegmentRoom {
       : pipeline_(pipeline), job_(job), bytes_(bytes) {}
   std::size_t Bytes() const override { return bytes_; }
   bool Grow() override {
-    if (!pipeline_.Borrow(job_)) return false;
-    bytes_ += pipeline_.share_ / 2;
+    const std::size_t grown = bytes_ + pipeline_.share_ / 2;
+    if (!pipeline_.Borrow(job_, grown)) return false;
+    bytes_ = grown;
     return true;
   }
 
@@ -118,14 +124,17 @@ void ConversionPipeline::Recycle(Job& job) {
   buffer.clear();
   // One grown by borrowing goes back to the heap: kept, it would hold its
   // borrowed pages for the rest of the run.
-  if (buffer.capacity() > share_ + (share_ >> 4)) std::string().swap(buffer);
+  const bool kept = buffer.capacity() <= share_ + (share_ >> 4);
+  if (!kept) std::string().swap(buffer);
   std::lock_guard<std::mutex> lock(mutex_);
-  if (job.done) {
-    granted_ -= job.granted;
-    job.granted = 0;
-    --taken_;
+  if (!job.done) return;
+  --taken_;
+  if (kept) {
+    spareBuffers_.push_back({std::move(buffer), job.held});
+  } else {
+    held_ -= job.held;
   }
-  spareBuffers_.push_back(std::move(buffer));
+  job.held = 0;
 }
 
 std::uint64_t ConversionPipeline::GivenUp() {
@@ -133,17 +142,37 @@ std::uint64_t ConversionPipeline::GivenUp() {
   return givenUp_;
 }
 
-bool ConversionPipeline::Borrow(Job& job) {
+std::size_t ConversionPipeline::PeakHeldBytes() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return peakHeld_;
+}
+
+void ConversionPipeline::Hold(std::size_t bytes) {
+  held_ += bytes;
+  peakHeld_ = std::max(peakHeld_, held_);
+}
+
+std::size_t ConversionPipeline::RoomFor(std::size_t touched) const {
+  // What the buffer was written to is counted already, and may be written
+  // again.
+  const std::size_t free = budget_ - held_ + touched;
+  if (free <= SegmentSlack) return 0;
+  return std::max(std::min(share_, free - SegmentSlack),
+                  touched > SegmentSlack ? touched - SegmentSlack : 0);
+}
+
+bool ConversionPipeline::Borrow(Job& job, std::size_t room) {
   std::lock_guard<std::mutex> lock(mutex_);
   // The shares of the jobs not yet taken stay free for them. Half a share
   // at a time: a sub-folder a little larger than its share then leaves
   // room for the others of its size.
   const std::size_t waiting =
       listEnded_ ? pending_.size() : static_cast<std::size_t>(window_ - taken_);
-  const std::size_t step = share_ / 2;
-  if (granted_ + step + waiting * share_ > budget_) return false;
-  granted_ += step;
-  job.granted += step;
+  const std::size_t held = HeldFor(job.touched, room);
+  const std::size_t more = held - job.held;
+  if (held_ + more + waiting * share_ > budget_) return false;
+  Hold(more);
+  job.held = held;
   return true;
 }
 
@@ -153,6 +182,7 @@ void ConversionPipeline::Work() {
   for (;;) {
     std::shared_ptr<Job> job;
     std::string buffer;
+    std::size_t room = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       workToDo_.wait(lock, [&] { return stop_.load() || !pending_.empty(); });
@@ -160,25 +190,39 @@ void ConversionPipeline::Work() {
       job = std::move(pending_.front());
       pending_.pop_front();
       if (!spareBuffers_.empty()) {
-        buffer = std::move(spareBuffers_.back());
+        buffer = std::move(spareBuffers_.back().bytes);
+        job->touched = spareBuffers_.back().touched;
         spareBuffers_.pop_back();
       }
-      granted_ += share_;
-      job->granted = share_;
       ++taken_;
+      // The spare's bytes were counted: they are the job's now.
+      job->held = job->touched;
+      room = RoomFor(job->touched);
+      if (room > 0) {
+        Hold(HeldFor(job->touched, room) - job->touched);
+        job->held = HeldFor(job->touched, room);
+      }
     }
-    JobRoom room(*this, *job, share_);
-    PreparedSubFolder prepared =
-        PrepareSubFolder(job->work, room, stop_, std::move(buffer));
+    PreparedSubFolder prepared;
+    if (room > 0) {
+      JobRoom jobRoom(*this, *job, room);
+      prepared = PrepareSubFolder(job->work, jobRoom, stop_, std::move(buffer));
+    } else {
+      // No room at all: done in the order, the buffer kept for later.
+      prepared.segments = std::move(buffer);
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      // Done, it holds only what it laid out: the rest may be borrowed.
-      const std::size_t held = prepared.segments.size();
-      if (held < job->granted) {
-        granted_ -= job->granted - held;
-        job->granted = held;
+      // Done, it holds what its buffer was written to: the rest may be
+      // borrowed. One given up may have been written to its room's end.
+      if (prepared.ready) {
+        const std::size_t held =
+            std::max(job->touched, prepared.segments.size());
+        held_ -= job->held - held;
+        job->held = held;
+      } else {
+        ++givenUp_;
       }
-      if (!prepared.ready) ++givenUp_;
       job->prepared = std::move(prepared);
       job->done = true;
     }

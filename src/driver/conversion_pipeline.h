@@ -10,6 +10,7 @@
 #ifndef ROAD2TRK_DRIVER_CONVERSION_PIPELINE_H_
 #define ROAD2TRK_DRIVER_CONVERSION_PIPELINE_H_
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -30,15 +31,19 @@ namespace driver {
 // without worker threads.
 inline constexpr int MaxThreads = 64;
 int ConfiguredThreads();
-// Laid-out segments held for sub-folders converted ahead, all together.
-// Each sub-folder in flight is given its share, SegmentBudget / window bytes
-// (at least MinSegmentBytes), when a worker takes it; one that lays out more
-// borrows, half a share at a time, what the others leave unused (a finished
-// one holds only what it laid out). The shares of sub-folders not yet taken
-// are kept for them: while the list goes on, one for every slot of the
-// window not taken; once it has ended, one for each sub-folder submitted and
-// not yet taken. Only when nothing is left is a sub-folder given up and done
-// in the order instead.
+// The segment buffers of the sub-folders converted ahead, all together: the
+// bytes written into them (a buffer reused keeps the pages an earlier
+// sub-folder wrote) and the room of those being converted, SegmentSlack
+// past the room included. Each sub-folder in flight is given its share,
+// SegmentBudget / window bytes (at least MinSegmentBytes), when a worker
+// takes it; one that lays out more borrows, half a share at a time, what
+// the others leave unused (a finished one holds only what its buffer was
+// written to). The shares of sub-folders not yet taken are kept for them:
+// while the list goes on, one for every slot of the window not taken; once
+// it has ended, one for each sub-folder submitted and not yet taken. Only
+// when nothing is left is a sub-folder given up and done in the order
+// instead; one taken when less than its share is left gets what is left.
+// The budget is never passed (PeakHeldBytes).
 inline constexpr std::size_t SegmentBudget = std::size_t{64} << 20;
 inline constexpr std::size_t MinSegmentBytes = std::size_t{1} << 20;
 
@@ -85,26 +90,47 @@ class ConversionPipeline {
   // Jobs a worker gave up (not ready), which the run then does in its
   // order, converting them again.
   std::uint64_t GivenUp();
+  // The most the segment buffers held at once, as the budget counts them:
+  // never more than the budget.
+  std::size_t PeakHeldBytes();
 
  private:
   class JobRoom;
   void Work();
-  bool Borrow(Job& job);
+  // Under the mutex: the room a job taken now gets, its buffer written to
+  // `touched` bytes before; 0 when the budget has none.
+  std::size_t RoomFor(std::size_t touched) const;
+  // Takes the bytes of the job's room grown to `room`; false when the
+  // budget has none for it.
+  bool Borrow(Job& job, std::size_t room);
+  // Under the mutex: the bytes a job counts with `room` in a buffer written
+  // to `touched`.
+  static std::size_t HeldFor(std::size_t touched, std::size_t room) {
+    return std::max(touched, room + SegmentSlack);
+  }
+  void Hold(std::size_t bytes);
 
   int window_;
   std::size_t budget_;
   std::size_t share_;
   std::mutex mutex_;
-  // Under the mutex: bytes granted to the jobs taken by a worker and not
-  // yet recycled, and how many those are.
-  std::size_t granted_ = 0;
+  // Under the mutex: the bytes counted for the jobs taken by a worker and
+  // not yet recycled and for the spare buffers, the most they were, and how
+  // many jobs those are.
+  std::size_t held_ = 0;
+  std::size_t peakHeld_ = 0;
   int taken_ = 0;
   bool listEnded_ = false;
   std::uint64_t givenUp_ = 0;
   std::condition_variable workToDo_;
   std::condition_variable jobDone_;
   std::deque<std::shared_ptr<Job>> pending_;
-  std::vector<std::string> spareBuffers_;
+  // Buffers of recycled jobs, and how far each was written to.
+  struct Spare {
+    std::string bytes;
+    std::size_t touched;
+  };
+  std::vector<Spare> spareBuffers_;
   std::atomic<bool> stop_{false};
   std::vector<std::thread> workers_;
 };
@@ -112,9 +138,11 @@ class ConversionPipeline {
 struct ConversionPipeline::Job {
   SubFolderWork work;
   bool done = false;  // under the pipeline's mutex
-  // Under the pipeline's mutex: the bytes it may lay out (its share and
-  // what it borrowed), once a worker took it; once done, what it holds.
-  std::size_t granted = 0;
+  // Under the pipeline's mutex, once a worker took it: how far its buffer
+  // had been written to before, and the bytes counted for it (HeldFor its
+  // share and what it borrowed; once done, what its buffer was written to).
+  std::size_t touched = 0;
+  std::size_t held = 0;
   PreparedSubFolder prepared;
 };
 

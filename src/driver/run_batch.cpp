@@ -1,6 +1,7 @@
 #include "driver/run_batch.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <deque>
 #include <initializer_list>
@@ -254,6 +255,9 @@ RunReport RunBatch(const RunSettings& settings) {
     subFolders.Close();
   });
   run->files.CloseAll();
+  const std::size_t peakHeld =
+      run->files.PeakHeldBytes() + (pipeline ? pipeline->PeakHeldBytes() : 0);
+  assert(peakHeld <= HeldBytesBound);
   folders.Close();
   console.Close();
   RunReport report;
@@ -262,6 +266,7 @@ RunReport RunBatch(const RunSettings& settings) {
     report.unshiftedTokyoDataSets = run->besselDataSets;
   }
   report.verticesOutsideGrid = run->verticesOutsideGrid;
+  report.peakHeldBytes = peakHeld;
   report.written = run->files.counts();
   report.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started)

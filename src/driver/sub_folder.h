@@ -137,7 +137,10 @@ struct PreparedSubFolder {
 };
 
 // The memory a sub-folder converted ahead may lay out its arcs in: Bytes(),
-// and more each time Grow finds room.
+// and more each time Grow finds room. The bytes laid out pass Bytes() by
+// SegmentSlack at most (an arc header and a vertex line) before Grow is
+// called.
+inline constexpr std::size_t SegmentSlack = 256;
 class SegmentRoom {
  public:
   virtual std::size_t Bytes() const = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -91,10 +92,12 @@ TEST(ConversionPipelineTest, LargeSubFoldersBorrowOnceTheListHasEnded) {
         ++ready;
         EXPECT_EQ(prepared.arcs.size(), std::size_t{Arcs});
         EXPECT_GT(prepared.segments.size(), Share);
+        EXPECT_GE(pipeline.PeakHeldBytes(), prepared.segments.size());
       }
       pipeline.Recycle(*job);
     }
     EXPECT_EQ(pipeline.GivenUp(), 10u - static_cast<unsigned>(ready));
+    EXPECT_LE(pipeline.PeakHeldBytes(), Budget);
     if (listEnded) {
       EXPECT_EQ(pipeline.GivenUp(), 0u);
     } else {
@@ -102,6 +105,48 @@ TEST(ConversionPipelineTest, LargeSubFoldersBorrowOnceTheListHasEnded) {
       EXPECT_GT(pipeline.GivenUp(), 0u);
     }
   }
+}
+
+// Sub-folders of five shares among small ones, awaited and recycled in
+// turn as the run does, the list read ahead as the window allows. A large
+// one borrows what the small ones finished leave; those recycled meanwhile
+// come back as spare buffers, and the sub-folders taken after them get
+// what is left of the budget, not a share beyond it: the segment buffers
+// never hold more than the budget, whichever sub-folders are given up.
+TEST(ConversionPipelineTest, SegmentBuffersStayWithinTheBudget) {
+  constexpr std::size_t Budget = std::size_t{8} << 20;
+  constexpr int Window = 8;
+  constexpr std::size_t Share = Budget / Window;
+  static_assert(Share >= MinSegmentBytes);
+  constexpr int BigVertices =
+      static_cast<int>(Share * 5 / trackformat::VertexLineBytes / 4);
+  InFolder dir;
+  std::vector<SubFolderWork> work;
+  for (int s = 0; s < 24; ++s) {
+    std::string sub = std::to_string(s);
+    sub.insert(0, 1, 's');
+    work.push_back(s % 6 == 0 ? MakeSubFolder(dir.path(), sub, 4, BigVertices)
+                              : MakeSubFolder(dir.path(), sub, 2, 800));
+  }
+  ConversionPipeline pipeline(4, Window, Budget);
+  pipeline.BeginList();
+  std::deque<std::shared_ptr<ConversionPipeline::Job>> ahead;
+  std::size_t next = 0;
+  int ready = 0;
+  for (;;) {
+    while (next < work.size() && ahead.size() < std::size_t{Window}) {
+      ahead.push_back(pipeline.Submit(work[next++]));
+    }
+    if (next == work.size()) pipeline.EndList();
+    if (ahead.empty()) break;
+    if (pipeline.Await(*ahead.front()).ready) ++ready;
+    pipeline.Recycle(*ahead.front());
+    ahead.pop_front();
+  }
+  EXPECT_LE(pipeline.PeakHeldBytes(), Budget);
+  // The budget was used: a large sub-folder was converted ahead.
+  EXPECT_GT(pipeline.PeakHeldBytes(), 4 * Share);
+  EXPECT_EQ(pipeline.GivenUp(), 24u - static_cast<unsigned>(ready));
 }
 
 }  // namespace
