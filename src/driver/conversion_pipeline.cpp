@@ -82,17 +82,8 @@ ConversionPipeline::~ConversionPipeline() {
     stop_.store(true);
   }
   workToDo_.notify_all();
+  roomFreed_.notify_all();
   for (std::thread& t : workers_) t.join();
-}
-
-void ConversionPipeline::BeginList() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  listEnded_ = false;
-}
-
-void ConversionPipeline::EndList() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  listEnded_ = true;
 }
 
 std::shared_ptr<ConversionPipeline::Job> ConversionPipeline::Submit(
@@ -101,6 +92,7 @@ std::shared_ptr<ConversionPipeline::Job> ConversionPipeline::Submit(
   job->work = std::move(work);
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    job->number = submitted_++;
     pending_.push_back(job);
   }
   workToDo_.notify_one();
@@ -126,15 +118,19 @@ void ConversionPipeline::Recycle(Job& job) {
   // borrowed pages for the rest of the run.
   const bool kept = buffer.capacity() <= share_ + (share_ >> 4);
   if (!kept) std::string().swap(buffer);
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!job.done) return;
-  --taken_;
-  if (kept) {
-    spareBuffers_.push_back({std::move(buffer), job.held});
-  } else {
-    held_ -= job.held;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++recycled_;
+    if (!job.done) return;
+    --taken_;
+    if (kept) {
+      spareBuffers_.push_back({std::move(buffer), job.held});
+    } else {
+      held_ -= job.held;
+    }
+    job.held = 0;
   }
-  job.held = 0;
+  roomFreed_.notify_all();
 }
 
 std::uint64_t ConversionPipeline::GivenUp() {
@@ -142,9 +138,18 @@ std::uint64_t ConversionPipeline::GivenUp() {
   return givenUp_;
 }
 
+std::uint64_t ConversionPipeline::Waits() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waits_;
+}
+
 std::size_t ConversionPipeline::PeakHeldBytes() {
   std::lock_guard<std::mutex> lock(mutex_);
   return peakHeld_;
+}
+
+bool ConversionPipeline::IsNext(const Job& job) const {
+  return job.number == recycled_;
 }
 
 void ConversionPipeline::Hold(std::size_t bytes) {
@@ -162,15 +167,27 @@ std::size_t ConversionPipeline::RoomFor(std::size_t touched) const {
 }
 
 bool ConversionPipeline::Borrow(Job& job, std::size_t room) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  // The shares of the jobs not yet taken stay free for them. Half a share
-  // at a time: a sub-folder a little larger than its share then leaves
-  // room for the others of its size.
-  const std::size_t waiting =
-      listEnded_ ? pending_.size() : static_cast<std::size_t>(window_ - taken_);
+  std::unique_lock<std::mutex> lock(mutex_);
   const std::size_t held = HeldFor(job.touched, room);
   const std::size_t more = held - job.held;
-  if (held_ + more + waiting * share_ > budget_) return false;
+  // The shares of the jobs submitted and not yet taken stay free for them.
+  // Half a share at a time: a sub-folder a little larger than its share
+  // then leaves room for the others of its size.
+  auto fits = [&] {
+    return held_ + more + pending_.size() * share_ <= budget_;
+  };
+  if (!fits()) {
+    // Another sub-folder waits until the run takes what the earlier ones
+    // hold; the one the run awaits next never waits: it takes what the
+    // budget has left, or is given up.
+    if (!IsNext(job)) {
+      ++waits_;
+      roomFreed_.wait(lock,
+                      [&] { return stop_.load() || IsNext(job) || fits(); });
+      if (stop_.load()) return false;
+    }
+    if (!fits() && held_ + more > budget_) return false;
+  }
   Hold(more);
   job.held = held;
   return true;
@@ -197,6 +214,15 @@ void ConversionPipeline::Work() {
       ++taken_;
       // The spare's bytes were counted: they are the job's now.
       job->held = job->touched;
+      // With less than a share left, a sub-folder waits as a borrower does.
+      if (RoomFor(job->touched) < share_ && !IsNext(*job)) {
+        ++waits_;
+        roomFreed_.wait(lock, [&] {
+          return stop_.load() || IsNext(*job) ||
+                 RoomFor(job->touched) >= share_;
+        });
+        if (stop_.load()) return;
+      }
       room = RoomFor(job->touched);
       if (room > 0) {
         Hold(HeldFor(job->touched, room) - job->touched);
@@ -227,6 +253,7 @@ void ConversionPipeline::Work() {
       job->done = true;
     }
     jobDone_.notify_all();
+    roomFreed_.notify_all();
   }
 }
 

@@ -38,12 +38,15 @@ int ConfiguredThreads();
 // SegmentBudget / window bytes (at least MinSegmentBytes), when a worker
 // takes it; one that lays out more borrows, half a share at a time, what
 // the others leave unused (a finished one holds only what its buffer was
-// written to). The shares of sub-folders not yet taken are kept for them:
-// while the list goes on, one for every slot of the window not taken; once
-// it has ended, one for each sub-folder submitted and not yet taken. Only
-// when nothing is left is a sub-folder given up and done in the order
-// instead; one taken when less than its share is left gets what is left.
-// The budget is never passed (PeakHeldBytes).
+// written to). The shares of sub-folders submitted and not yet taken are
+// kept for them, and no more: the window's empty slots keep nothing, so
+// that a list shorter than the window leaves its large sub-folders the
+// whole budget. When nothing is left a sub-folder waits (taken, or for
+// more room) until the run has taken earlier ones and their bytes are
+// free, but the one the run awaits next: it gets what the budget has left
+// (the shares kept for others included), and only when that is not enough
+// is it given up and done in the order instead. The budget is never passed
+// (PeakHeldBytes).
 inline constexpr std::size_t SegmentBudget = std::size_t{64} << 20;
 inline constexpr std::size_t MinSegmentBytes = std::size_t{1} << 20;
 
@@ -72,13 +75,6 @@ class ConversionPipeline {
 
   int window() const { return window_; }
 
-  // A sub-folder list begins: the window's free slots are kept for the jobs
-  // it may submit.
-  void BeginList();
-  // The list has ended: only the jobs submitted and not yet taken are kept
-  // room for (those submitted after the call included: the lines read
-  // before the end was found).
-  void EndList();
   std::shared_ptr<Job> Submit(SubFolderWork work);
   // The job's outcome once a worker has it; acts on interrupts meanwhile.
   const PreparedSubFolder& Await(Job& job);
@@ -93,6 +89,8 @@ class ConversionPipeline {
   // The most the segment buffers held at once, as the budget counts them:
   // never more than the budget.
   std::size_t PeakHeldBytes();
+  // Times a worker waited for room in the budget.
+  std::uint64_t Waits();
 
  private:
   class JobRoom;
@@ -109,6 +107,8 @@ class ConversionPipeline {
     return std::max(touched, room + SegmentSlack);
   }
   void Hold(std::size_t bytes);
+  // Under the mutex: the job is the one the run awaits next.
+  bool IsNext(const Job& job) const;
 
   int window_;
   std::size_t budget_;
@@ -120,10 +120,15 @@ class ConversionPipeline {
   std::size_t held_ = 0;
   std::size_t peakHeld_ = 0;
   int taken_ = 0;
-  bool listEnded_ = false;
+  // Under the mutex: jobs submitted and recycled so far; the run recycles
+  // them in the order it submitted them.
+  std::uint64_t submitted_ = 0;
+  std::uint64_t recycled_ = 0;
   std::uint64_t givenUp_ = 0;
+  std::uint64_t waits_ = 0;
   std::condition_variable workToDo_;
   std::condition_variable jobDone_;
+  std::condition_variable roomFreed_;
   std::deque<std::shared_ptr<Job>> pending_;
   // Buffers of recycled jobs, and how far each was written to.
   struct Spare {
@@ -137,7 +142,8 @@ class ConversionPipeline {
 
 struct ConversionPipeline::Job {
   SubFolderWork work;
-  bool done = false;  // under the pipeline's mutex
+  std::uint64_t number = 0;  // in the order of submission
+  bool done = false;         // under the pipeline's mutex
   // Under the pipeline's mutex, once a worker took it: how far its buffer
   // had been written to before, and the bytes counted for it (HeldFor its
   // share and what it borrowed; once done, what its buffer was written to).

@@ -11,6 +11,7 @@
 
 #include "driver/conversion_pipeline.h"
 #include "driver/datum_grid_file.h"
+#include "platform/memory_block.h"
 #include "platform/platform.h"
 #include "textio/channel.h"
 #include "textio/free_form.h"
@@ -127,34 +128,24 @@ void WalkSubFoldersAhead(RunState& run, textio::FileChannel& console,
   bool listEnded = false;
   // A line that could not be read is reported when its turn comes.
   std::optional<textio::CapturedDiagnostic> listFailure;
-  // The lines that fit the window are read before any is submitted, so
-  // that a list that ends among them is known to have ended before a worker
-  // takes its first sub-folder: the room kept for later sub-folders is then
-  // the room of those submitted alone.
   auto readAhead = [&] {
-    std::size_t first = ahead.size();
     while (!listEnded && !listFailure && taken < MaxSubFolders &&
            ahead.size() < static_cast<std::size_t>(pipeline.window())) {
       AheadLine line;
       listFailure = textio::CaptureDiagnostic([&] {
         listEnded = !textio::TryReadTextRecord(source, line.record.span());
       });
-      if (listEnded || listFailure) break;
+      if (listEnded || listFailure) return;
       ++taken;
-      ahead.push_back(std::move(line));
-    }
-    if (listEnded || listFailure || taken == MaxSubFolders) pipeline.EndList();
-    for (; first < ahead.size(); ++first) {
-      AheadLine& line = ahead[first];
       std::string_view sub = line.record.UpToFirstBlank();
       line.job =
           pipeline.Submit({ComposeAttributePath(context.folderName(), sub),
                            ComposeArcPath(context.folderName(), sub),
                            std::string(context.folderName()), std::string(sub),
                            context.WritesUnnamedRoads(), context.datumShift});
+      ahead.push_back(std::move(line));
     }
   };
-  pipeline.BeginList();
   readAhead();
   while (!ahead.empty()) {
     context.subFolderRecord = ahead.front().record;
@@ -211,12 +202,14 @@ RunReport RunBatch(const RunSettings& settings) {
   const std::size_t trackFiles =
       track::TrackFiles::DefaultCapacity(workerFiles);
   auto run = std::make_unique<RunState>(trackFiles);
-  // The table of open files grows to what the run may hold now, before the
-  // workers start: grown while they run, every step would wait for each of
-  // them.
+  // Before the workers start: the table of open files grows to what the run
+  // may hold (grown while they run, every step would wait for each of
+  // them), and the segment buffers they free go back to the system, not to
+  // the heap of the thread that freed them.
   if (threads > 1) {
     platform::ReserveOpenFiles(std::min(
         trackFiles + track::ReservedFiles + workerFiles, MostFilesReserved));
+    platform::HandLargeBlocksBack(MinSegmentBytes);
   }
   if (!settings.outputFolder.empty()) {
     run->files.SetFolder(settings.outputFolder);

@@ -55,13 +55,13 @@ SubFolderWork MakeSubFolder(const fs::path& root, const std::string& sub,
 }
 
 // Ten sub-folders a little larger than a share each (the budget over a
-// window of 16), on 8 threads. Once the list has ended only the two not yet
-// taken keep their shares, and every worker borrows what its sub-folder
-// needs beyond its own, whatever the order the workers come in: each
-// sub-folder is converted once, by its worker. While the list goes on, the
-// window's empty slots keep theirs, and the first worker that needs more
-// gives its sub-folder up (the run then converts it again in its order).
-TEST(ConversionPipelineTest, LargeSubFoldersBorrowOnceTheListHasEnded) {
+// window of 16), on 8 threads: only the sub-folders not yet taken keep
+// their shares, and every worker borrows what its sub-folder needs beyond
+// its own at once, whatever the order the workers come in (ten sub-folders
+// of one and a half shares at most, and the budget of sixteen). None waits,
+// and each sub-folder is converted once, by its worker: none is given up
+// for the run to convert again.
+TEST(ConversionPipelineTest, LargeSubFoldersOfAShortListAreConvertedOnce) {
   constexpr std::size_t Budget = std::size_t{16} << 20;
   constexpr int Window = 16;
   constexpr std::size_t Share = Budget / Window;
@@ -78,33 +78,20 @@ TEST(ConversionPipelineTest, LargeSubFoldersBorrowOnceTheListHasEnded) {
     sub.insert(0, 1, 's');
     work.push_back(MakeSubFolder(dir.path(), sub, Arcs, Vertices));
   }
-  for (bool listEnded : {true, false}) {
-    SCOPED_TRACE(listEnded ? "list ended" : "list goes on");
-    ConversionPipeline pipeline(8, Window, Budget);
-    pipeline.BeginList();
-    if (listEnded) pipeline.EndList();
-    std::vector<std::shared_ptr<ConversionPipeline::Job>> jobs;
-    for (const SubFolderWork& w : work) jobs.push_back(pipeline.Submit(w));
-    int ready = 0;
-    for (const auto& job : jobs) {
-      const PreparedSubFolder& prepared = pipeline.Await(*job);
-      if (prepared.ready) {
-        ++ready;
-        EXPECT_EQ(prepared.arcs.size(), std::size_t{Arcs});
-        EXPECT_GT(prepared.segments.size(), Share);
-        EXPECT_GE(pipeline.PeakHeldBytes(), prepared.segments.size());
-      }
-      pipeline.Recycle(*job);
-    }
-    EXPECT_EQ(pipeline.GivenUp(), 10u - static_cast<unsigned>(ready));
-    EXPECT_LE(pipeline.PeakHeldBytes(), Budget);
-    if (listEnded) {
-      EXPECT_EQ(pipeline.GivenUp(), 0u);
-    } else {
-      // The first to borrow finds every share taken or kept.
-      EXPECT_GT(pipeline.GivenUp(), 0u);
-    }
+  ConversionPipeline pipeline(8, Window, Budget);
+  std::vector<std::shared_ptr<ConversionPipeline::Job>> jobs;
+  for (const SubFolderWork& w : work) jobs.push_back(pipeline.Submit(w));
+  for (const auto& job : jobs) {
+    const PreparedSubFolder& prepared = pipeline.Await(*job);
+    EXPECT_TRUE(prepared.ready);
+    EXPECT_EQ(prepared.arcs.size(), std::size_t{Arcs});
+    EXPECT_GT(prepared.segments.size(), Share);
+    EXPECT_GE(pipeline.PeakHeldBytes(), prepared.segments.size());
+    pipeline.Recycle(*job);
   }
+  EXPECT_EQ(pipeline.GivenUp(), 0u);
+  EXPECT_EQ(pipeline.Waits(), 0u);
+  EXPECT_LE(pipeline.PeakHeldBytes(), Budget);
 }
 
 // Sub-folders of five shares among small ones, awaited and recycled in
@@ -129,7 +116,6 @@ TEST(ConversionPipelineTest, SegmentBuffersStayWithinTheBudget) {
                               : MakeSubFolder(dir.path(), sub, 2, 800));
   }
   ConversionPipeline pipeline(4, Window, Budget);
-  pipeline.BeginList();
   std::deque<std::shared_ptr<ConversionPipeline::Job>> ahead;
   std::size_t next = 0;
   int ready = 0;
@@ -137,7 +123,6 @@ TEST(ConversionPipelineTest, SegmentBuffersStayWithinTheBudget) {
     while (next < work.size() && ahead.size() < std::size_t{Window}) {
       ahead.push_back(pipeline.Submit(work[next++]));
     }
-    if (next == work.size()) pipeline.EndList();
     if (ahead.empty()) break;
     if (pipeline.Await(*ahead.front()).ready) ++ready;
     pipeline.Recycle(*ahead.front());
