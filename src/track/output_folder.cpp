@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
+#include "track/run_log.h"
 #include "track/track_unit.h"
 
 namespace track {
@@ -34,6 +35,7 @@ struct HeldFolder {
   std::string journalName;
   platform::FileHandle lock;
   bool journalOpen = false;  // the journal is this run's, created and open
+  bool keepJournal = false;  // left for the next run to undo this one
   platform::FileHandle journal;
   std::string line;  // the journal line being written, its room kept
 };
@@ -92,6 +94,10 @@ bool IsTrackFileName(std::string_view name) {
   return name.ends_with(".trk") && platform::IsPlainFileName(name) &&
          name.find('/') == std::string_view::npos;
 }
+
+// The run log is journalled like a track file: a run undone has its lines
+// taken back with its arcs. It is not counted among the track files.
+bool IsRunLogName(std::string_view name) { return name == RunLogName; }
 
 // Takes a decimal number and the blank after it from `text`.
 bool TakeNumber(std::string_view& text, std::uint64_t& value) {
@@ -238,7 +244,7 @@ void UndoEarlierRun(HeldFolder& held) {
   for (const JournalEntry& entry : entries) {
     // The first line of a name tells its state before that run.
     if (!seen.insert(entry.name).second) continue;
-    if (!IsTrackFileName(entry.name)) {
+    if (!IsTrackFileName(entry.name) && !IsRunLogName(entry.name)) {
       CloseAll(files);
       RefuseJournal(held, "it names " + entry.name +
                               ", which is no track file of this folder");
@@ -282,7 +288,10 @@ void UndoEarlierRun(HeldFolder& held) {
       (void)platform::CloseFile(r.file);
       r.open = false;
       refused = platform::RemoveByCp932Name(r.path);
-      if (refused == platform::SystemError::None) ++removed;
+      if (refused == platform::SystemError::None &&
+          !IsRunLogName(r.entry->name)) {
+        ++removed;
+      }
     } else {
       refused = platform::TruncateFile(r.file, r.entry->length);
     }
@@ -291,7 +300,7 @@ void UndoEarlierRun(HeldFolder& held) {
       CloseAll(files);
       RefuseJournal(held, r.entry->name + ": " + Why(refused));
     }
-    ++changed;
+    if (!IsRunLogName(r.entry->name)) ++changed;
   }
   CloseAll(files);
   if (platform::SystemError refused =
@@ -345,6 +354,7 @@ void TakeOutputFolder(std::string_view folder) {
   held.journalName = InFolder(folder, JournalName);
   held.lock = lock.file;
   held.journalOpen = false;
+  held.keepJournal = false;
   // Room made once: recording a file takes no memory of its own, which
   // would change how the conversion's memory is reused.
   held.line.reserve(256);
@@ -388,12 +398,18 @@ void RecordBeforeFirstChange(std::string_view name,
   }
 }
 
+void KeepJournal() { Held().keepJournal = true; }
+
 void ReleaseOutputFolder(bool failing) {
   HeldFolder& held = Held();
   if (!held.held) return;
   held.held = false;
   platform::SystemError refused;
   std::string_view refusedName;
+  if (held.journalOpen && held.keepJournal) {
+    held.journalOpen = false;
+    (void)platform::CloseFile(held.journal);
+  }
   if (held.journalOpen) {
     held.journalOpen = false;
     refused = platform::RemoveByCp932Name(held.journalName);

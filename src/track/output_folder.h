@@ -71,6 +71,11 @@ void TakeOutputFolder(std::string_view folder);
 void RecordBeforeFirstChange(std::string_view name,
                              std::optional<std::uint64_t> lengthBefore);
 
+// The run's end closes the journal and leaves it in place instead of
+// removing it, so that the next run takes this run back whole: for a run
+// whose run log could not be appended.
+void KeepJournal();
+
 // Implementation details follow.
 // Lets the folder go: removes the journal, then the lock file. A removal
 // the system refuses ends a run that is not failing already with 28.

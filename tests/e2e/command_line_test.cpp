@@ -106,7 +106,8 @@ TEST(CommandLineTest, HelpAndVersionAnswerWithoutAsking) {
       EXPECT_TRUE(r.out.starts_with(
           "Usage: road2trk [--threads N]\r\n"
           "                [--datum-shift helmert|none | --datum-grid FILE]\r\n"
-          "                [--unnamed write|skip] [--output DIR] [FOLDER]\r\n"))
+          "                [--unnamed write|skip] [--resume] [--output DIR] "
+          "[FOLDER]\r\n"))
           << r.out;
       EXPECT_NE(r.out.find("  --version"), std::string::npos);
       EXPECT_NE(r.out.find("Exit status: 0 done, 3 a bad command line"),
