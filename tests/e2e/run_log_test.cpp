@@ -283,7 +283,9 @@ TEST(RunLogFailureTest, ALogThatCannotBeAppendedEndsTheRunWith38) {
                        (dir.path() / RunLogFileName).string() +
                        "\r\nroad2trk: " + std::strerror(EFBIG) + "\r\n");
   EXPECT_EQ(ReadFile(dir.path() / RunLogFileName), log);
-  EXPECT_TRUE(fs::exists(dir.path() / "road2trk.journal"));
+  // The journal kept names the log beside the track files.
+  const std::string journal = ReadFile(dir.path() / "road2trk.journal");
+  EXPECT_NE(journal.find(RunLogFileName), std::string::npos) << journal;
   EXPECT_TRUE(fs::exists(dir.path() / "A.trk"));
 
   r = RunIn(dir.path(), "", {"--datum-shift", "none"});
