@@ -400,7 +400,10 @@ TEST(ResumeRefusalTest, EachRefusalBeforeAnythingIsWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder dir;
-    fs::copy(stopped.path(), dir.path(), fs::copy_options::recursive);
+    for (const auto& e : fs::directory_iterator(stopped.path())) {
+      fs::copy(e.path(), dir.path() / e.path().filename(),
+               fs::copy_options::recursive);
+    }
     WriteTree(dir.path(), c.changes);
     if (c.removeLog) fs::remove(dir.path() / RunLogFileName);
     const auto before = Everything(dir.path());
