@@ -52,6 +52,7 @@ void CommitSubFolder(RunState& run, const PreparedSubFolder& prepared) {
   run.log.StartCommitting(prepared.onBessel, prepared.files);
   const std::string_view segments = prepared.segments;
   std::size_t segmentStart = 0;
+  track::RecordNewFilesAhead(run.files, prepared.trackFileNames);
   for (const PreparedSubFolder::Arc& arc : prepared.arcs) {
     run.log.Reached(arc.arcsBefore, arc.digestBefore);
     textio::CheckInterrupt();

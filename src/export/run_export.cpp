@@ -10,9 +10,13 @@
 
 #include "export/export_errors.h"
 #include "export/geojson_writer.h"
+#include "export/geopackage_writer.h"
 #include "export/gpx_writer.h"
+#include "export/kml_writer.h"
 #include "export/map_exports.h"
+#include "export/progress_line.h"
 #include "export/repeated_segments.h"
+#include "export/track_filter.h"
 #include "export/track_inputs.h"
 #include "markup/output_stream.h"
 #include "platform/platform.h"
@@ -57,7 +61,14 @@ class InputReader {
         read_(inputs.size()) {}
   const std::vector<TrackInput>& Inputs() const { return inputs_; }
   [[nodiscard]] std::optional<ReadFailure> Read(std::size_t index,
-                                                TrackVisitor& visitor) {
+                                                TrackVisitor& writer) {
+    // On a terminal the vertices handed on are counted for the progress.
+    std::optional<ProgressCount> counted;
+    if (ProgressLine* progress = ProgressLine::Current()) {
+      counted.emplace(writer, *progress);
+    }
+    TrackVisitor& visitor =
+        counted ? static_cast<TrackVisitor&>(*counted) : writer;
     const std::string& path = inputs_[index].path;
     Reading& reading = read_[index];
     if (!reading.counted) {
@@ -66,7 +77,8 @@ class InputReader {
       RepeatCounter counter(
           dropRepeats_ ? RepeatCheck::Text : RepeatCheck::Digest, path,
           dropRepeats_ ? nullptr : &visitor);
-      if (std::optional<ReadFailure> failure = ReadTrackFile(path, counter)) {
+      if (std::optional<ReadFailure> failure =
+              ReadInput(inputs_[index], counter)) {
         return failure;
       }
       reading.counted = true;
@@ -78,10 +90,10 @@ class InputReader {
       if (!dropRepeats_) return std::nullopt;
       reading.repeats = counter.RepeatFlags();
     } else if (!dropRepeats_) {
-      return ReadTrackFile(path, visitor);
+      return ReadInput(inputs_[index], visitor);
     }
     RepeatFilter filter(visitor, reading.repeats);
-    return ReadTrackFile(path, filter);
+    return ReadInput(inputs_[index], filter);
   }
 
   // Tells the files with repeats met so far, once.
@@ -115,11 +127,14 @@ class InputReader {
 
 // Reads every input in turn, `readTrack(index, input)` giving a read's
 // failure or nothing. An interrupt or a failure ends the walk, reported with
-// its status after what `out` holds has gone out; false then. A failed
-// output ends it after the input in hand (the caller reports it).
-template <typename ReadTrack>
-bool WalkInputs(InputReader& reader, markup::OutputStream& out, int& status,
+// its status after what `out` (an OutputStream, or a writer that writes for
+// itself) holds has gone out; false then. A failed output ends it after the
+// input in hand (the caller reports it).
+template <typename Output, typename ReadTrack>
+bool WalkInputs(InputReader& reader, Output& out, int& status,
                 ReadTrack readTrack) {
+  ProgressLine* progress = ProgressLine::Current();
+  if (progress != nullptr) progress->BeginReading(reader.Inputs().size());
   for (std::size_t i = 0; i < reader.Inputs().size(); ++i) {
     const TrackInput& input = reader.Inputs()[i];
     if (Interrupted()) {
@@ -136,21 +151,29 @@ bool WalkInputs(InputReader& reader, markup::OutputStream& out, int& status,
       status = ExitFailure;
       return false;
     }
+    if (progress != nullptr) progress->FileDone();
     if (out.Failed()) break;
   }
   reader.TellRepeats();
   return true;
 }
 
+// Why an output failed, in words.
+std::string OutputFailure(const markup::OutputStream& out) {
+  return "write error: " + SystemWords(out.Failure());
+}
+std::string OutputFailure(const GeoPackageWriter& out) { return out.Failure(); }
+
 // Runs every input through `exporter`; false after a reported failure.
-bool ExportTracks(InputReader& reader, TrackExporter& exporter,
-                  markup::OutputStream& out, std::string_view outputName,
-                  int& status) {
+template <typename Output>
+bool ExportTracks(InputReader& reader, TrackExporter& exporter, Output& out,
+                  std::string_view outputName, int& status) {
   exporter.BeginDocument();
   const bool read = WalkInputs(
       reader, out, status,
       [&](std::size_t index,
           const TrackInput& input) -> std::optional<ReadFailure> {
+        exporter.TrackFile(input.path);
         exporter.BeginTrack(input.name);
         if (std::optional<ReadFailure> failure = reader.Read(index, exporter)) {
           return failure;
@@ -161,8 +184,7 @@ bool ExportTracks(InputReader& reader, TrackExporter& exporter,
   if (!read) return false;
   exporter.EndDocument();
   if (!out.Flush()) {
-    ReportFileError(outputName, 0,
-                    "write error: " + SystemWords(out.Failure()));
+    ReportFileError(outputName, 0, OutputFailure(out));
     status = ExitFailure;
     return false;
   }
@@ -220,8 +242,25 @@ bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
                              survey.Thinning(page.vertexLimit), page);
       return ExportTracks(reader, writer, out, outputName, status);
     }
+    case Format::Kml: {
+      KmlWriter writer(out);
+      return ExportTracks(reader, writer, out, outputName, status);
+    }
+    case Format::GeoPackage:  // a database, not a stream (WriteGeoPackage)
+      break;
   }
   return false;
+}
+
+// Writes the GeoPackage into `file`, a new file open for reading and
+// writing; false after a reported failure.
+bool WriteGeoPackage(const Options& options,
+                     const std::vector<TrackInput>& inputs,
+                     platform::FileHandle file, std::string_view outputName,
+                     int& status) {
+  InputReader reader(inputs, options.dropRepeats, options.verbose);
+  GeoPackageWriter writer(file);
+  return ExportTracks(reader, writer, writer, outputName, status);
 }
 
 int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
@@ -250,7 +289,10 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
   bool written;
   {
     markup::OutputStream out(created.file);
-    written = WriteExport(options, inputs, out, target, status);
+    written =
+        options.format == Format::GeoPackage
+            ? WriteGeoPackage(options, inputs, created.file, target, status)
+            : WriteExport(options, inputs, out, target, status);
   }
   if (written) {
     if (platform::SystemError refused = platform::SyncFile(created.file);
@@ -291,14 +333,61 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
   return status;
 }
 
+// Leaves in `inputs` what --road and --bbox ask for; a reported failure's
+// status, if there is one. The box is found by a reading of every file
+// before anything is written, so that nothing is begun for roads without a
+// segment in it, and an export that would hold nothing is refused as one.
+std::optional<int> FilterInputs(const Options& options,
+                                std::vector<TrackInput>& inputs) {
+  if (!options.roads.empty()) {
+    if (std::optional<std::string> missing =
+            SelectRoads(options.roads, inputs)) {
+      ReportError("no track file for road '" + *missing + "'");
+      return ExitFailure;
+    }
+  }
+  if (options.box) {
+    std::vector<TrackInput> kept;
+    ProgressLine* progress = ProgressLine::Current();
+    if (progress != nullptr) progress->BeginReading(inputs.size());
+    for (TrackInput& input : inputs) {
+      BoxSurvey survey(*options.box);
+      std::optional<ProgressCount> counted;
+      if (progress != nullptr) counted.emplace(survey, *progress);
+      std::optional<ReadFailure> failure = ReadTrackFile(
+          input.path, counted ? static_cast<TrackVisitor&>(*counted) : survey);
+      if (failure) {
+        ReportFileError(input.path, failure->line, failure->message);
+        return ExitFailure;
+      }
+      if (progress != nullptr) progress->FileDone();
+      if (!survey.AnyInside()) continue;
+      input.filtered = true;
+      input.leftOut = survey.LeftOut();
+      kept.push_back(std::move(input));
+    }
+    inputs = std::move(kept);
+  }
+  if (inputs.empty()) {
+    ReportError("nothing matches --road/--bbox");
+    return ExitFailure;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int RunExport(const Options& options) {
+  // The progress line, on a terminal, from here to the end of the export.
+  ProgressLine progress(platform::StandardErrorIsTerminal());
   std::vector<TrackInput> inputs;
   if (std::optional<InputFailure> failure =
           CollectTrackInputs(options.paths, inputs)) {
     ReportFileError(failure->path, 0, failure->message);
     return ExitFailure;
+  }
+  if (std::optional<int> status = FilterInputs(options, inputs)) {
+    return *status;
   }
   if (options.output) return ExportToFile(options, inputs, *options.output);
   int status = ExitSuccess;

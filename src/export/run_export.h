@@ -1,9 +1,11 @@
 // trkexport's export: reads track files and writes them as GPX, GeoJSON, an
-// SVG map or a web map page, to standard output or to a file written whole.
+// SVG map, a web map page, a GeoPackage or KML, to standard output or to a
+// file written whole (a GeoPackage to a file only).
 // The command line that asks for it is trkexport's
 // (app/trkexport/command_line.h):
 //
-//   trkexport --to gpx|geojson|svg|html [-o FILE] [--drop-repeats]
+//   trkexport [--to gpx|geojson|svg|html|gpkg|kml] [-o FILE]
+//             [--drop-repeats] [--road NAME]... [--bbox W,S,E,N]
 //             [--per-segment] [--verbose]
 //             [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...
 //
@@ -17,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "export/track_filter.h"
+
 namespace trkexport {
 
-enum class Format { Gpx, GeoJson, Svg, Html };
+enum class Format { Gpx, GeoJson, Svg, Html, GeoPackage, Kml };
 
 // What an export is asked for, as the command line checked it: a format,
 // at least one path, an output file name that is not empty, and the tile
@@ -30,6 +34,8 @@ struct Options {
   std::optional<std::string> tiles;   // with tilesAttribution, for Html
   std::optional<std::string> tilesAttribution;
   std::vector<std::string> paths;
+  std::vector<std::string> roads;  // --road: only these roads
+  std::optional<BoundingBox> box;  // --bbox: only segments in it
   bool dropRepeats = false;
   bool perSegment = false;  // for GeoJson
   bool verbose = false;     // every file with repeats named

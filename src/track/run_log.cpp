@@ -398,6 +398,15 @@ void AppendRunLog(std::string_view path, std::string_view lines,
     text = "\r\n";
   }
   text += lines;
+  // The journal's line for the log reaches the disk before the log changes.
+  if (failing) {
+    if (textio::CaptureDiagnostic([] { BeforeChangingFiles(); })) {
+      (void)platform::CloseFile(r.file);
+      return;
+    }
+  } else {
+    BeforeChangingFiles();
+  }
   platform::TransferResult wrote =
       platform::AppendAll(r.file, text.data(), text.size());
   if (wrote.error != platform::SystemError::None) {

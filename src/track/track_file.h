@@ -133,6 +133,8 @@ class TrackFiles final : private textio::HeldOutput {
                             textio::NameSource nameSource);
   friend void WriteSegmentPiece(TrackFiles& files, std::string_view piece);
   friend void EndSegment(TrackFiles& files, std::string_view last);
+  friend void RecordNewFilesAhead(TrackFiles& files,
+                                  const std::vector<std::string>& names);
 
   using FileKey = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 
@@ -259,6 +261,15 @@ void WriteSegmentPiece(TrackFiles& files, std::string_view piece);
 // (or, after pieces, written out at once); the file stays open for the
 // road's next arc.
 void EndSegment(TrackFiles& files, std::string_view last);
+
+// Before a batch of arcs whose track files are `names` (as composed, as
+// OpenTrackFile takes them; empty ones skipped): those the run has not met
+// and that do not exist are recorded in the output folder's journal as
+// files the run creates, with one sync for them all, so that creating each
+// later needs none. Nothing is reported here: a name that is no file name
+// is passed over, and refused at its arc.
+void RecordNewFilesAhead(TrackFiles& files,
+                         const std::vector<std::string>& names);
 
 }  // namespace track
 

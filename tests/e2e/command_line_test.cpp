@@ -89,6 +89,7 @@ TEST(CommandLineTest, HelpAndVersionAnswerWithoutAsking) {
   const Case cases[] = {{{"--help"}, true},
                         {{"--threads", "2", "--help", "--bogus"}, true},
                         {{"nowhere", "--help"}, true},
+                        {{"-h"}, true},
                         {{"--version"}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -230,7 +231,6 @@ TEST(CommandLineTest, UsageErrorIsOneLineAndStatus3) {
   };
   const Case cases[] = {
       {{"--thread", "2"}, "unknown option '--thread'"},
-      {{"-h"}, "unknown option '-h'"},
       {{"--threads"}, "option --threads needs a value (N)"},
       {{"--threads", "0"},
        "--threads takes a whole number from 1 to 64, not '0'"},
@@ -244,6 +244,13 @@ TEST(CommandLineTest, UsageErrorIsOneLineAndStatus3) {
       {{"--help=yes"}, "option --help takes no value"},
       {{"f", "g"}, "more than one folder: 'f' and 'g'"},
       {{"nowhere"}, "folder 'nowhere' does not exist"},
+      // A quoted folder whose last backslash kept the closing quote.
+      {{"my out\""},
+       "no folder 'my out\"' (a backslash before the closing quote keeps the "
+       "quote: drop the last backslash)"},
+      {{"--output", "my out\""},
+       "--output: no folder 'my out\"' (a backslash before the closing quote "
+       "keeps the quote: drop the last backslash)"},
       {{"dir1.txt"}, "'dir1.txt' is no folder"},
       {{"--threads", "2", "f/s/road/road.atr"},
        "'f/s/road/road.atr' is no folder"},
@@ -251,6 +258,15 @@ TEST(CommandLineTest, UsageErrorIsOneLineAndStatus3) {
       {{"--output", "nowhere", "f"},
        "--output: folder 'nowhere' does not exist"},
       {{"--output=dir1.txt"}, "--output: 'dir1.txt' is no folder"},
+#ifndef _WIN32
+      // A path the system refuses to look at gets its reason.
+      {{"--output", std::string(300, 'd')},
+       "--output: cannot look at folder '" + std::string(300, 'd') +
+           "': File name too long"},
+      {{std::string(300, 'd')},
+       "cannot look at folder '" + std::string(300, 'd') +
+           "': File name too long"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -96,9 +96,14 @@ std::optional<std::string> TakeVersion(std::string_view, CommandLine& line) {
   return std::nullopt;
 }
 
-// The folder; a second one is a usage error.
+// The folder; a second one is a usage error. "/?" asks for the help where
+// the system has that form (Windows).
 std::optional<std::string> TakeFolder(std::string_view folder,
                                       CommandLine& line) {
+  if (platform::IsSystemHelpRequest(folder)) {
+    line.action = CommandLine::Action::ShowHelp;
+    return std::nullopt;
+  }
   if (line.folder) {
     return "more than one folder: " + Quoted(*line.folder) + " and " +
            Quoted(folder);
@@ -159,6 +164,7 @@ constexpr Option Options[] = {
              "FOLDER; the lists' paths stay relative to FOLDER",
      .take = TakeOutput},
     {.name = "--help",
+     .shortName = "-h",
      .help = "show this text",
      .take = TakeHelp,
      .endsReading = true},
@@ -195,8 +201,20 @@ std::optional<std::string> CheckFolder(const std::string& folder) {
     case platform::PathKind::Folder:
       return std::nullopt;
     case platform::PathKind::Missing:
+      // Windows' quoting keeps a quote that follows a backslash: "..\out\"
+      // arrives as ..\out", a name Windows refuses.
+      if (folder.ends_with('"')) {
+        return "no folder " + Quoted(folder) +
+               " (a backslash before the closing quote keeps the quote: "
+               "drop the last backslash)";
+      }
       if (error == platform::SystemError::NotFound) {
         return "folder " + Quoted(folder) + " does not exist";
+      }
+      if (std::string reason =
+              platform::ErrorMessage(error, platform::TextEncoding::Utf8);
+          !reason.empty()) {
+        return "cannot look at folder " + Quoted(folder) + ": " + reason;
       }
       return "cannot look at folder " + Quoted(folder);
     default:

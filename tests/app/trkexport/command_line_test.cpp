@@ -47,18 +47,41 @@ std::vector<std::string> Entries(const std::filesystem::path& folder) {
 const std::string GoodTrack =
     TrackText({{"R_00000001", {"T  N35.0000000 E139.0000000"}}});
 
+const char NoFormat[] =
+    "trkexport: no output format: give --to, or -o with a name ending in "
+    ".gpx, .geojson, .json, .svg, .html, .gpkg or .kml (see trkexport "
+    "--help)\n";
+
 TEST(RunExportTest, UsageErrorsAreOneLineAndStatusThree) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{}, "trkexport: no output format: give --to (see trkexport --help)\n"},
       {{"x.trk"},
        "trkexport: no output format: give --to (see trkexport --help)\n"},
-      {{"--to", "kml", "x.trk"},
-       "trkexport: unknown format 'kml': gpx, geojson, svg or html (see "
-       "trkexport --help)\n"},
+      {{"--to", "shp", "x.trk"},
+       "trkexport: unknown format 'shp': gpx, geojson, svg, html, gpkg or "
+       "kml (see trkexport --help)\n"},
       {{"--to"},
-       "trkexport: option --to needs a format: gpx, geojson, svg or html "
-       "(see trkexport --help)\n"},
+       "trkexport: option --to needs a format: gpx, geojson, svg, html, "
+       "gpkg or kml (see trkexport --help)\n"},
+      {{"--to", "gpx", "--bbox", "139.5,35.5,139.75", "a.trk"},
+       "trkexport: --bbox needs WEST,SOUTH,EAST,NORTH in degrees, west to "
+       "east and south to north, e.g. 139.6,35.5,139.9,35.8 (see trkexport "
+       "--help)\n"},
+      {{"--to", "gpx", "a.trk", "--road"},
+       "trkexport: option --road needs a road name (see trkexport --help)\n"},
+      {{"--to", "gpkg", "a.trk"},
+       "trkexport: --to gpkg needs -o FILE: a database cannot be written to "
+       "standard output (see trkexport --help)\n"},
       {{"--to", "gpx"},
+       "trkexport: no track file or folder given (see trkexport --help)\n"},
+      // Without --to, -o names the format by its extension; a name without
+      // one, or one no format has, names none.
+      {{"-o", "roads/", "a.trk"}, NoFormat},
+      {{"-o", "roads", "a.trk"}, NoFormat},
+      {{"-o", "roads.txt", "a.trk"}, NoFormat},
+      {{"-o", "gpx.d/roads", "a.trk"}, NoFormat},
+      {{"-o", ".gpx", "a.trk"}, NoFormat},
+      {{"-o", "roads.gpkg"},
        "trkexport: no track file or folder given (see trkexport --help)\n"},
       {{"--to=gpx", "-x", "a.trk"},
        "trkexport: unknown option '-x' (see trkexport --help)\n"},
@@ -108,13 +131,59 @@ TEST(RunExportTest, UsageErrorsAreOneLineAndStatusThree) {
   }
 }
 
+// With no --to, the format is that of -o's extension, in any letter case:
+// the file holds what --to would have written.
+TEST(RunExportTest, TheOutputsExtensionNamesTheFormat) {
+  ScratchFolder folder;
+  WriteFile(folder.path() / "A.trk", GoodTrack);
+  const std::pair<const char*, const char*> cases[] = {
+      {"gpx", "r.gpx"},  {"geojson", "r.geojson"}, {"geojson", "r.json"},
+      {"svg", "r.SVG"},  {"html", "r.Html"},       {"kml", "r.kml"},
+      {"gpkg", "r.gpkg"}};
+  for (const auto& [format, name] : cases) {
+    SCOPED_TRACE(name);
+    const std::string byName = folder / name;
+    const std::string byOption = folder / (std::string("option.") + format);
+    ASSERT_EQ(Export({"-o", byName, folder / "A.trk"}).status, ExitSuccess);
+    ASSERT_EQ(Export({"--to", format, "-o", byOption, folder / "A.trk"}).status,
+              ExitSuccess);
+    if (std::string(format) == "gpkg") {
+      // A database, whose bytes hold the time it was written.
+      EXPECT_EQ(ReadFile(byName).substr(0, 16),
+                "SQLite format 3" + std::string(1, '\0'));
+    } else {
+      EXPECT_EQ(ReadFile(byName), ReadFile(byOption));
+    }
+  }
+  // --to wins over the extension.
+  const std::string named = folder / "named.gpx";
+  ASSERT_EQ(Export({"--to", "kml", "-o", named, folder / "A.trk"}).status,
+            ExitSuccess);
+  EXPECT_EQ(ReadFile(named), ReadFile(folder / "option.kml"));
+}
+
 TEST(RunExportTest, HelpPrintsTheUsage) {
+  const std::vector<std::vector<std::string>> forms = {
+      {"--help"},
+      {"-h"},
+      {"--to", "gpx", "a.trk", "-h"},
+#ifdef _WIN32
+      // Windows' own form of asking for help.
+      {"/?"},
+      {"a.trk", "/?"},
+#endif
+  };
+  for (const std::vector<std::string>& arguments : forms) {
+    SCOPED_TRACE(arguments.back());
+    testing::internal::CaptureStdout();
+    int status = RunCommandLine(arguments);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, ExitSuccess);
+    EXPECT_EQ(out, UsageText);
+  }
   testing::internal::CaptureStdout();
-  int status = RunCommandLine({"--help"});
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, ExitSuccess);
-  EXPECT_EQ(out, UsageText);
-  EXPECT_TRUE(out.ends_with(
+  (void)RunCommandLine({"--help"});
+  EXPECT_TRUE(testing::internal::GetCapturedStdout().ends_with(
       "\nThe manual: docs/trkexport.md (in the source and in the release "
       "package)\n"));
 }
@@ -263,7 +332,7 @@ TEST(RunExportTest, AFolderARunIsWritingIsReadWithAWarning) {
                        "written\n");
   const std::string held = ReadFile(out);
   EXPECT_NE(held.find("<trkpt"), std::string::npos);
-  EXPECT_EQ(platform::ReleaseFolderLock(lockName, lock.file),
+  EXPECT_EQ(platform::ReleaseFolderLock(lockName, lock),
             platform::SystemError::None);
   EXPECT_FALSE(std::filesystem::exists(lockName));
 
