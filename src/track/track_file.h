@@ -122,6 +122,11 @@ class TrackFiles final : private textio::HeldOutput {
   // then name the files in that folder.
   void SetFolder(std::string folder);
   const TrackCounts& counts() const { return counts_; }
+  // The run is ending on a write, close or open for writing of a track
+  // file that the system refused (38, 28, 47), or a buffer could not be
+  // written as it ended: what the files hold is no longer what the arcs
+  // handed over say.
+  bool WriteRefused() const { return writeRefused_; }
 
  private:
   friend void OpenTrackFile(TrackFiles& files, std::string_view fileName,
@@ -213,6 +218,7 @@ class TrackFiles final : private textio::HeldOutput {
   bool dropGathered_ = false;
   // The run is ending on a severe diagnostic or an interrupt.
   bool ending_ = false;
+  bool writeRefused_ = false;
   HeldList held_;
   std::unordered_map<std::string, HeldList::iterator, NameHash, std::equal_to<>>
       byName_;
