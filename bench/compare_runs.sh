@@ -2,10 +2,10 @@
 # Side-by-side whole runs: converts each given tree with its converter in
 # turn, ROUNDS rounds, alternating, so that a noisy machine's load falls on
 # every configuration alike. Answers 1 (unnamed roads written), or
-# BENCH_ANSWER; the track files of a run are removed before the next. Prints
-# each configuration's wall times, their median, and the medians of wall time
-# and of CPU time (user + system, less disturbed by other processes) relative
-# to the first configuration.
+# BENCH_ANSWER; the track files of a run (and its run log) are removed before
+# the next. Prints each configuration's wall times, their median, and the
+# medians of wall time and of CPU time (user + system, less disturbed by
+# other processes) relative to the first configuration.
 #
 #   bench/compare_runs.sh ROUNDS LABEL=CONVERTER:TREE ...
 #
@@ -37,7 +37,7 @@ TIMEFORMAT='%R %U %S'
 for ((round = 1; round <= rounds; round++)); do
   for i in "${!labels[@]}"; do
     tree=${trees[$i]}
-    find "$tree" -maxdepth 1 -type f -name '*.trk' -delete
+    find "$tree" -maxdepth 1 -type f \( -name '*.trk' -o -name road2trk-runs.txt \) -delete
     status=0
     { time (cd "$tree" && "${bins[$i]}" <"$answer" >/dev/null 2>&1); } \
       2>"$timing" || status=$?

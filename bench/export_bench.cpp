@@ -24,7 +24,7 @@
 #include "export/gpx_writer.h"
 #include "export/repeated_segments.h"
 #include "export/road_name.h"
-#include "map/output_stream.h"
+#include "markup/output_stream.h"
 #include "platform/platform.h"
 #include "trackformat/track_reader.h"
 
@@ -114,7 +114,7 @@ void ExportAll(benchmark::State& state, const TrackSet& set, Reading how) {
     return;
   }
   for (auto _ : state) {
-    trkexport::OutputStream out(sink.file);
+    markup::OutputStream out(sink.file);
     Writer writer(out);
     writer.BeginDocument();
     for (const std::string& file : set.files) {

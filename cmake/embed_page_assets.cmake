@@ -113,7 +113,7 @@ string(APPEND source "// third_party/world-atlas and src/map/html_page.*; do not
 string(APPEND source "#include \"map/page_assets.h\"
 
 ")
-string(APPEND source "namespace trkexport {\nnamespace {\n\n")
+string(APPEND source "namespace maps {\nnamespace {\n\n")
 append_array(source LeafletScriptBytes "${leafletScript}")
 append_array(source LeafletStyleBytes "${leafletStyle}")
 append_array(source PageScriptBytes "${pageScript}")
@@ -142,6 +142,6 @@ std::string_view CoastlineText() {
   return View(CoastlineBytes, sizeof CoastlineBytes);
 }
 
-}  // namespace trkexport
+}  // namespace maps
 ")
 file(WRITE "${OUTPUT}" "${source}")

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "driver/batch_context.h"
+#include "driver/convert_arcs.h"
 #include "driver/road_attributes.h"
-#include "driver/sub_folder.h"
 #include "fuzz_support.h"
 #include "textio/channel.h"
 #include "textio/diagnostics.h"

@@ -17,7 +17,7 @@
 #include "export/map_exports.h"
 #include "export/repeated_segments.h"
 #include "fuzz_support.h"
-#include "map/output_stream.h"
+#include "markup/output_stream.h"
 #include "platform/platform.h"
 #include "trackformat/track_reader.h"
 
@@ -66,7 +66,7 @@ std::optional<trackformat::ReadFailure> Export(std::string_view data,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
                                       std::size_t size) {
   std::string_view data(reinterpret_cast<const char*>(bytes), size);
-  trkexport::OutputStream out(NullDevice());
+  markup::OutputStream out(NullDevice());
   std::uint64_t lines = 0;
 
   trkexport::GpxWriter gpx(out);
@@ -102,11 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
     }
   }
 
-  trkexport::MapSurvey survey;
+  maps::MapSurvey survey;
   survey.BeginTrack("road");
-  trkexport::SurveyReading<trkexport::MapSurvey> reading(survey);
+  trkexport::SurveyReading<maps::MapSurvey> reading(survey);
   (void)Parse(data, reading, lines);
-  trkexport::MapView view = survey.View();
+  maps::MapView view = survey.View();
   Require(std::isfinite(view.xScale) && std::isfinite(view.yScale) &&
               std::isfinite(view.width) && std::isfinite(view.height) &&
               view.width > 0 && view.height > 0,

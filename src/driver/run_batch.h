@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/conversion_pipeline.h"
 #include "driver/sub_folder.h"
@@ -51,10 +52,14 @@ struct RunSettings {
   // The folder the track files go into, a full path ending in its separator
   // (platform::FullFolderName); empty: the run's working folder.
   std::string outputFolder;
+  // --resume: only what the folder's run log does not hold as converted is
+  // converted (driver/resume_plan.h); the answer, when not given, is the
+  // most recent run's.
+  bool resume = false;
 };
 
 // What a run that ended normally did, for the lines it ends with
-// (run_report.h).
+// (app/road2trk/run_report.h).
 struct RunReport {
   // Sub-folders converted (one listed twice counts twice), and those of
   // them on the Tokyo datum (Bessel 1841) whose vertices were not shifted.
@@ -68,6 +73,9 @@ struct RunReport {
   // gathered buffers of the track files held, each at its own peak, summed
   // (HeldBytesBound at most).
   std::size_t peakHeldBytes = 0;
+  // What the run log says of data sets converted before and of datum
+  // shifts mixed (RunLogBook::ClosingNotes).
+  std::vector<std::string> runLogNotes;
   // From the answer to the last track file closed.
   double seconds = 0;
 };
@@ -85,6 +93,23 @@ struct RunReport {
 // side effect is processed here in its turn, as with one thread; a list
 // line that cannot be read is reported in its turn. Lists and files are
 // opened in the same order as with one thread.
+//
+// With `resume`, before anything is asked, read or written, a run that may
+// not resume ends with one line and status 3 (textio::UsageErrorStatus):
+//   road2trk: --resume: this folder was converted with --unnamed write,
+//   not --unnamed skip (see road2trk --help)
+//   road2trk: --resume: 2 data sets have changed since they were converted
+//   into this folder (first: kanto\sub01); convert them into a new folder
+//   (see road2trk --help)
+//   road2trk: --resume: /data/tracks holds track files but no run log;
+//   nothing can be resumed (see road2trk --help)
+//   road2trk: --resume: the last run in /data/tracks ended on a refused
+//   write; convert into a new folder (see road2trk --help)
+// (each on one line); a folder that holds neither a log nor track files
+// gets `road2trk: nothing to resume in DIR; converting everything` and the
+// run goes on; one whose log holds every data set complete gets
+// `road2trk: all N data sets had been converted into this folder before;
+// nothing to do` and the run ends with status 0.
 RunReport RunBatch(const RunSettings& settings = {});
 
 // Path composition, in the list files' form; each result is the 160-byte

@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "export/progress_line.h"
 #include "platform/platform.h"
 
 namespace trkexport {
 
 void ReportError(std::string_view message) {
+  // The progress line makes way; it is drawn again below this one.
+  if (ProgressLine* progress = ProgressLine::Current()) progress->Erase();
   std::string line = "trkexport: ";
   line += message;
   line += '\n';

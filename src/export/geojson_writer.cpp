@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "export/road_name.h"
-#include "map/markup_text.h"
+#include "markup/markup_text.h"
 #include "trackformat/track_format.h"
 
 namespace trkexport {
@@ -11,7 +11,7 @@ namespace {
 
 void AppendTitle(std::string& list, std::string_view rawTitle) {
   if (!list.empty()) list += ',';
-  AppendJsonString(list, TitleText(rawTitle));
+  markup::AppendJsonString(list, TitleText(rawTitle));
 }
 
 // A vertex as a GeoJSON position, "[lon,lat]", after `out`: the first of a
@@ -82,7 +82,7 @@ void GeoJsonWriter::EndSegment() {
 void GeoJsonWriter::EndTrack() {
   std::string& b = out_.Buffer();
   b += "]},\n\"properties\":{\"name\":";
-  AppendJsonString(b, name_);
+  markup::AppendJsonString(b, name_);
   b += ",\"titles\":[";
   b += titles_;
   b += ']';
@@ -103,7 +103,7 @@ void GeoJsonSegmentWriter::BeginDocument() {
 
 void GeoJsonSegmentWriter::BeginTrack(std::string_view name) {
   name_.clear();
-  AppendJsonString(name_, name);
+  markup::AppendJsonString(name_, name);
   index_ = 0;
 }
 
@@ -142,7 +142,7 @@ void GeoJsonSegmentWriter::EndSegment() {
   b += ",\n\"properties\":{\"road\":";
   b += name_;
   b += ",\"title\":";
-  AppendJsonString(b, TitleText(title_));
+  markup::AppendJsonString(b, TitleText(title_));
   b += ",\"number\":";
   if (std::optional<long> number = trackformat::TitleRoadNumber(title_)) {
     b += std::to_string(*number);

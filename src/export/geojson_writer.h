@@ -23,13 +23,13 @@
 #include <string_view>
 
 #include "export/track_exporter.h"
-#include "map/output_stream.h"
+#include "markup/output_stream.h"
 
 namespace trkexport {
 
 class GeoJsonWriter final : public TrackExporter {
  public:
-  explicit GeoJsonWriter(OutputStream& out) : out_(out) {}
+  explicit GeoJsonWriter(markup::OutputStream& out) : out_(out) {}
   void BeginDocument() override;
   void BeginTrack(std::string_view name) override;
   void BeginSegment(std::string_view title) override;
@@ -39,7 +39,7 @@ class GeoJsonWriter final : public TrackExporter {
   void EndDocument() override;
 
  private:
-  OutputStream& out_;
+  markup::OutputStream& out_;
   bool firstFeature_ = true;
   std::string name_;
   // The JSON texts of the titles so far, comma-separated.
@@ -53,7 +53,7 @@ class GeoJsonWriter final : public TrackExporter {
 
 class GeoJsonSegmentWriter final : public TrackExporter {
  public:
-  explicit GeoJsonSegmentWriter(OutputStream& out) : out_(out) {}
+  explicit GeoJsonSegmentWriter(markup::OutputStream& out) : out_(out) {}
   void BeginDocument() override;
   void BeginTrack(std::string_view name) override;
   void BeginSegment(std::string_view title) override;
@@ -63,7 +63,7 @@ class GeoJsonSegmentWriter final : public TrackExporter {
   void EndDocument() override;
 
  private:
-  OutputStream& out_;
+  markup::OutputStream& out_;
   bool firstFeature_ = true;
   std::string name_;   // the road's, as a JSON string
   long index_ = 0;     // of the open segment in its file

@@ -1,7 +1,7 @@
 #include "export/gpx_writer.h"
 
 #include "export/road_name.h"
-#include "map/markup_text.h"
+#include "markup/markup_text.h"
 
 namespace trkexport {
 
@@ -21,7 +21,7 @@ void GpxWriter::BeginDocument() {
 void GpxWriter::BeginTrack(std::string_view name) {
   std::string& b = out_.Buffer();
   b += " <trk>\n  <name>";
-  AppendXmlText(b, name);
+  markup::AppendXmlText(b, name);
   b += "</name>\n";
   out_.Spill();
 }
@@ -45,7 +45,7 @@ void GpxWriter::EndSegment() {
   // The schema puts a segment's extensions after its points.
   std::string& b = out_.Buffer();
   b += "   <extensions><road2trk:title>";
-  AppendXmlText(b, title_);
+  markup::AppendXmlText(b, title_);
   b += "</road2trk:title></extensions>\n  </trkseg>\n";
   out_.Spill();
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "export/track_exporter.h"
-#include "map/output_stream.h"
+#include "markup/output_stream.h"
 
 namespace trkexport {
 
@@ -17,7 +17,7 @@ inline constexpr char GpxNamespace[] = "urn:road2trk:gpx:1";
 
 class GpxWriter final : public TrackExporter {
  public:
-  explicit GpxWriter(OutputStream& out) : out_(out) {}
+  explicit GpxWriter(markup::OutputStream& out) : out_(out) {}
   void BeginDocument() override;
   void BeginTrack(std::string_view name) override;
   void BeginSegment(std::string_view title) override;
@@ -27,7 +27,7 @@ class GpxWriter final : public TrackExporter {
   void EndDocument() override;
 
  private:
-  OutputStream& out_;
+  markup::OutputStream& out_;
   std::string title_;  // the open segment's, in UTF-8
 };
 

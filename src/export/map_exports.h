@@ -32,7 +32,8 @@ class SurveyReading final : public TrackVisitor {
 // The SVG map's second reading.
 class SvgMapExporter final : public TrackExporter {
  public:
-  SvgMapExporter(OutputStream& out, const MapView& view) : writer_(out, view) {}
+  SvgMapExporter(markup::OutputStream& out, const maps::MapView& view)
+      : writer_(out, view) {}
   void BeginDocument() override { writer_.BeginDocument(); }
   void BeginTrack(std::string_view name) override { writer_.BeginTrack(name); }
   void BeginSegment(std::string_view) override { writer_.BeginSegment(); }
@@ -44,15 +45,15 @@ class SvgMapExporter final : public TrackExporter {
   void EndDocument() override { writer_.EndDocument(); }
 
  private:
-  SvgMapWriter writer_;
+  maps::SvgMapWriter writer_;
 };
 
 // The page's second reading.
 class HtmlMapExporter final : public TrackExporter {
  public:
-  HtmlMapExporter(OutputStream& out, const MapView& view,
-                  const ThinningPlan::Result& thinning,
-                  const HtmlMapOptions& options)
+  HtmlMapExporter(markup::OutputStream& out, const maps::MapView& view,
+                  const maps::ThinningPlan::Result& thinning,
+                  const maps::HtmlMapOptions& options)
       : writer_(out, view, thinning, options) {}
   void BeginDocument() override { writer_.BeginDocument(); }
   void BeginTrack(std::string_view name) override { writer_.BeginTrack(name); }
@@ -67,7 +68,7 @@ class HtmlMapExporter final : public TrackExporter {
   void EndDocument() override { writer_.EndDocument(); }
 
  private:
-  HtmlMapWriter writer_;
+  maps::HtmlMapWriter writer_;
 };
 
 }  // namespace trkexport

@@ -20,6 +20,9 @@ using trackformat::VertexText;
 class TrackExporter : public TrackVisitor {
  public:
   virtual void BeginDocument() = 0;
+  // The track file that the next BeginTrack reads, as trkexport was given
+  // it; for formats that name it.
+  virtual void TrackFile(std::string_view /*path*/) {}
   // `name`: the road's name in UTF-8 (RoadNameOfFile).
   virtual void BeginTrack(std::string_view name) = 0;
   virtual void EndTrack() = 0;

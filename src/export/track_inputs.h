@@ -12,6 +12,10 @@ namespace trkexport {
 struct TrackInput {
   std::string path;  // as the platform module opens it
   std::string name;  // the road's name, UTF-8 (RoadNameOfFile)
+  // With --bbox: for each segment of the file, whether the export leaves it
+  // out (track_filter.h).
+  bool filtered = false;
+  std::vector<bool> leftOut = {};
 };
 
 // Why a path gives no track file.

@@ -53,8 +53,7 @@ class VertexConversion {
   // ZoneConverter::Convert, joined by DmsToDegrees, then moved by the data
   // set's shift.
   // - GeocentricTranslation: the translation given the sines and cosines the
-  // conversion
-  //   has at hand (ZoneConverter::ConvertWithTrig).
+  //   conversion has at hand (ZoneConverter::ConvertWithTrig).
   // - Grid: the interpolated shift, in seconds, over 3600 added to each
   //   field; where the grid has no cell, the translation of the point, its
   //   sines and cosines by the library (the conversion does not form them
@@ -68,8 +67,8 @@ class VertexConversion {
   void ConvertMany(std::span<const PlaneRectPoint> points,
                    std::span<GeoPoint> out);
 
-  // How many vertices Convert gave the translation because the grid has no
-  // cell for them.
+  // How many vertices Convert and ConvertMany gave the translation because
+  // the grid has no cell for them.
   std::uint64_t OutsideGridCount() const { return outsideGrid_; }
 
  private:
@@ -88,8 +87,11 @@ class VertexConversion {
 
 // Implementation details follow.
 
-// Here, not in the .cpp, so that the choice costs the caller's loop a
-// predicted branch and no call.
+// One vertex at a time: the reference that ConvertMany matches value for
+// value, for the tests and the geodesy benchmark. The converter itself
+// converts in batches (ConvertMany, from driver's ConvertArcs). Here, not in
+// the .cpp, so that a caller's loop over single vertices pays a predicted
+// branch and no call.
 inline GeoPoint VertexConversion::Convert(PlaneRectPoint p) {
   switch (method_) {
     case DatumShiftMethod::GeocentricTranslation: {

@@ -5,7 +5,7 @@
 
 #include "map/page_assets.h"
 
-namespace trkexport {
+namespace maps {
 namespace {
 
 std::vector<std::vector<CoastPoint>> ReadCoastlines() {
@@ -42,4 +42,4 @@ const std::vector<std::vector<CoastPoint>>& Coastlines() {
   return lines;
 }
 
-}  // namespace trkexport
+}  // namespace maps

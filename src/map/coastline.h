@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace trkexport {
+namespace maps {
 
 // The colour of the coastlines on both maps, darker than the graticule and
 // paler than any road.
@@ -23,6 +23,6 @@ struct CoastPoint {
 // The lines of the coastlines, read once from the compiled-in text.
 const std::vector<std::vector<CoastPoint>>& Coastlines();
 
-}  // namespace trkexport
+}  // namespace maps
 
 #endif  // ROAD2TRK_MAP_COASTLINE_H_

@@ -3,11 +3,11 @@
 #include <charconv>
 
 #include "map/map_numbers.h"
-#include "map/markup_text.h"
 #include "map/page_assets.h"
 #include "map/road_colour.h"
+#include "markup/markup_text.h"
 
-namespace trkexport {
+namespace maps {
 namespace {
 
 // Each road goes into script elements of about this size at most: a
@@ -40,7 +40,7 @@ void AppendMember(std::string& out, const char* key, std::string_view text) {
   out += '"';
   out += key;
   out += "\":";
-  AppendScriptJsonString(out, text);
+  markup::AppendScriptJsonString(out, text);
 }
 
 // The part of `title` a reader of the page takes from `previous`: their
@@ -126,7 +126,9 @@ void HtmlMapWriter::BeginDocument() {
   std::string& b = out_.Buffer();
   // The texts are the script's, in the reader's language (data-text names
   // them).
-  b += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+  b += "<!DOCTYPE html>\n";
+  b += PageAttribution;
+  b += "<html>\n<head>\n<meta charset=\"utf-8\">\n"
        "<meta name=\"viewport\" content=\"width=device-width, "
        "initial-scale=1\">\n"
        "<meta name=\"generator\" content=\"trkexport\">\n"
@@ -244,7 +246,8 @@ void HtmlMapWriter::EndSegment() {
   b += '[';
   AppendInteger(b, static_cast<std::int64_t>(shared.units));
   b += ',';
-  AppendScriptJsonString(b, std::string_view(title_).substr(shared.bytes));
+  markup::AppendScriptJsonString(b,
+                                 std::string_view(title_).substr(shared.bytes));
   previousTitle_.swap(title_);
   b += ',';
   AppendInteger(b, kept);
@@ -303,4 +306,4 @@ void HtmlMapWriter::EndDocument() {
   out_.Spill();
 }
 
-}  // namespace trkexport
+}  // namespace maps

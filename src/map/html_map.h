@@ -46,11 +46,11 @@
 
 #include "map/map_view.h"
 #include "map/outlier_places.h"
-#include "map/output_stream.h"
 #include "map/road_colour.h"
 #include "map/thinning.h"
+#include "markup/output_stream.h"
 
-namespace trkexport {
+namespace maps {
 
 // The most vertices a page holds.
 inline constexpr std::uint64_t PageVertexLimit = 2000000;
@@ -92,7 +92,7 @@ class HtmlMapSurvey {
 // BeginTrack, its segments and EndTrack, then EndDocument.
 class HtmlMapWriter {
  public:
-  HtmlMapWriter(OutputStream& out, const MapView& view,
+  HtmlMapWriter(markup::OutputStream& out, const MapView& view,
                 const ThinningPlan::Result& thinning,
                 const HtmlMapOptions& options)
       : out_(out), view_(view), thinning_(thinning), options_(options) {}
@@ -110,7 +110,7 @@ class HtmlMapWriter {
   // Closes the current part's segments with their positions.
   void EndPart();
 
-  OutputStream& out_;
+  markup::OutputStream& out_;
   MapView view_;
   ThinningPlan::Result thinning_;
   HtmlMapOptions options_;
@@ -129,6 +129,6 @@ class HtmlMapWriter {
   RoadColours colours_;
 };
 
-}  // namespace trkexport
+}  // namespace maps
 
 #endif  // ROAD2TRK_MAP_HTML_MAP_H_

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace trkexport {
+namespace maps {
 
 double DegreesOf(std::string_view digits) {
   double value = 0;
@@ -41,4 +41,4 @@ std::string HemisphereDegrees(double value, int decimals, bool latitude) {
   return FixedDecimals(std::fabs(value), decimals) + "\u00B0" + hemisphere;
 }
 
-}  // namespace trkexport
+}  // namespace maps

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace trkexport {
+namespace maps {
 
 // The digits of a vertex's latitude or longitude as degrees: the nearest
 // double.
@@ -27,6 +27,6 @@ std::string FixedDecimals(double value, int decimals);
 // hemisphere: "35.58°N", "139.00°E", "0.50°S".
 std::string HemisphereDegrees(double value, int decimals, bool latitude);
 
-}  // namespace trkexport
+}  // namespace maps
 
 #endif  // ROAD2TRK_MAP_MAP_NUMBERS_H_

@@ -7,7 +7,7 @@
 #include "map/map_numbers.h"
 #include "map/text_measure.h"
 
-namespace trkexport {
+namespace maps {
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
@@ -255,4 +255,4 @@ MapView MapSurvey::View() const {
   return v;
 }
 
-}  // namespace trkexport
+}  // namespace maps

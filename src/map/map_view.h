@@ -31,7 +31,7 @@
 
 #include "map/road_colour.h"
 
-namespace trkexport {
+namespace maps {
 
 // Degrees: south <= north, west <= east.
 struct GeoBox {
@@ -142,6 +142,6 @@ std::string MapTitle(const MapView& view, std::uint64_t unmarkedPlaces);
 // The legend's last line, for the roads it does not list.
 std::string MoreRoadsText(std::uint64_t unlisted);
 
-}  // namespace trkexport
+}  // namespace maps
 
 #endif  // ROAD2TRK_MAP_MAP_VIEW_H_

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace trkexport {
+namespace maps {
 
 void OutlierPlaces::Add(std::uint64_t road, std::string_view name,
                         double latitude, double longitude) {
@@ -25,4 +25,4 @@ void OutlierPlaces::Add(std::uint64_t road, std::string_view name,
   ++place->count;
 }
 
-}  // namespace trkexport
+}  // namespace maps

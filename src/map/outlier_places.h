@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace trkexport {
+namespace maps {
 
 struct OutlierPlace {
   std::uint64_t road = 0;  // the road's number in its map, from 1
@@ -37,6 +37,6 @@ class OutlierPlaces {
   std::vector<OutlierPlace> places_;
 };
 
-}  // namespace trkexport
+}  // namespace maps
 
 #endif  // ROAD2TRK_MAP_OUTLIER_PLACES_H_

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace trkexport {
+namespace maps {
 
 inline constexpr std::array<std::string_view, 40> RoadPalette = {
     "#1f77b4", "#88aa00", "#ff5500", "#ff00ee", "#115533", "#773344", "#775500",
@@ -57,6 +57,6 @@ class RoadColours {
   std::size_t previous_ = RoadPalette.size();
 };
 
-}  // namespace trkexport
+}  // namespace maps
 
 #endif  // ROAD2TRK_MAP_ROAD_COLOUR_H_

@@ -7,11 +7,12 @@
 
 #include "map/coastline.h"
 #include "map/map_numbers.h"
-#include "map/markup_text.h"
+#include "map/page_assets.h"
 #include "map/road_colour.h"
 #include "map/text_measure.h"
+#include "markup/markup_text.h"
 
-namespace trkexport {
+namespace maps {
 namespace {
 
 // A number of tenths, as "12.3", "-0.4" or "7".
@@ -135,6 +136,7 @@ void SvgMapWriter::BeginDocument() {
   std::string w = FixedDecimals(v.pictureWidth, 0);
   std::string h = FixedDecimals(v.pictureHeight, 0);
   b += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  b += MapAttribution;
   b += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
        w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h +
        "\" font-family=\"sans-serif\" font-size=\"12\">\n";
@@ -214,7 +216,7 @@ void SvgMapWriter::BeginTrack(std::string_view name) {
   b += "<g stroke=\"";
   b += roadColours_.back();
   b += "\"><title>";
-  AppendXmlText(b, name);
+  markup::AppendXmlText(b, name);
   b += "</title><path vector-effect=\"non-scaling-stroke\" d=\"";
   penDown_ = false;
   runPoints_ = 0;
@@ -320,7 +322,7 @@ void SvgMapWriter::WriteLegend() {
          e.colour + "\" stroke-width=\"4\"/><text x=\"" +
          FixedDecimals(x + layout::LegendSwatch + 6, 1) + "\" y=\"" +
          FixedDecimals(middle + 4, 1) + "\">";
-    AppendXmlText(b, e.name);
+    markup::AppendXmlText(b, e.name);
     b += "</text>\n";
     out_.Spill();
   }
@@ -383,7 +385,7 @@ void SvgMapWriter::EndDocument() {
     double bx = cx - dx * 12;
     double by = cy - dy * 12;
     b += "<g class=\"outlier\"><title>";
-    AppendXmlText(b, o.name);
+    markup::AppendXmlText(b, o.name);
     b += "</title><path d=\"M" + FixedDecimals(cx, 1) + "," +
          FixedDecimals(cy, 1) + "L" + FixedDecimals(bx - dy * 6, 1) + "," +
          FixedDecimals(by + dx * 6, 1) + "L" + FixedDecimals(bx + dy * 6, 1) +
@@ -410,7 +412,7 @@ void SvgMapWriter::EndDocument() {
          FixedDecimals(ly, 1) + "\" fill=\"" + colour +
          "\" stroke=\"#ffffff\" stroke-width=\"3\" "
          "paint-order=\"stroke\">";
-    AppendXmlText(b, label);
+    markup::AppendXmlText(b, label);
     b += "</text></g>\n";
   }
   WriteLegend();
@@ -424,7 +426,7 @@ void SvgMapWriter::EndDocument() {
   for (const std::string& line : lines) {
     b += "<text x=\"" + FixedDecimals(v.left, 1) + "\" y=\"" +
          FixedDecimals(y, 1) + "\">";
-    AppendXmlText(b, line);
+    markup::AppendXmlText(b, line);
     b += "</text>\n";
     y += layout::TitleLineHeight;
   }
@@ -432,4 +434,4 @@ void SvgMapWriter::EndDocument() {
   out_.Spill();
 }
 
-}  // namespace trkexport
+}  // namespace maps

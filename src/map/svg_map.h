@@ -34,16 +34,16 @@
 
 #include "map/map_view.h"
 #include "map/outlier_places.h"
-#include "map/output_stream.h"
 #include "map/road_colour.h"
+#include "markup/output_stream.h"
 
-namespace trkexport {
+namespace maps {
 
 // The second reading: writes the picture. BeginDocument, then for every
 // road BeginTrack, its segments and EndTrack, then EndDocument.
 class SvgMapWriter {
  public:
-  SvgMapWriter(OutputStream& out, const MapView& view)
+  SvgMapWriter(markup::OutputStream& out, const MapView& view)
       : out_(out), view_(view) {}
   void BeginDocument();
   // `name`: the road's name in UTF-8.
@@ -59,7 +59,7 @@ class SvgMapWriter {
   void EndRun();
   void WriteLegend();
 
-  OutputStream& out_;
+  markup::OutputStream& out_;
   MapView view_;
   std::string name_;
   std::uint64_t road_ = 0;
@@ -77,6 +77,6 @@ class SvgMapWriter {
   std::vector<std::string_view> roadColours_;  // of each road so far
 };
 
-}  // namespace trkexport
+}  // namespace maps
 
 #endif  // ROAD2TRK_MAP_SVG_MAP_H_

@@ -1,6 +1,6 @@
 #include "map/text_measure.h"
 
-namespace trkexport {
+namespace maps {
 
 double TextWidth(std::string_view text, double fontSize) {
   // Advances in ems, a little above those of the wide sans-serif faces
@@ -64,4 +64,4 @@ double LabelWidth(std::string_view text) {
   return width;
 }
 
-}  // namespace trkexport
+}  // namespace maps

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace trkexport {
+namespace maps {
 
 // The width in pixels of `text` at `fontSize`.
 double TextWidth(std::string_view text, double fontSize);
@@ -22,6 +22,6 @@ std::vector<std::string> WrapText(std::string_view text, double fontSize,
 // a character of one byte, 12 for any other.
 double LabelWidth(std::string_view text);
 
-}  // namespace trkexport
+}  // namespace maps
 
 #endif  // ROAD2TRK_MAP_TEXT_MEASURE_H_

@@ -5,7 +5,7 @@
 #include <functional>
 #include <limits>
 
-namespace trkexport {
+namespace maps {
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
@@ -116,4 +116,4 @@ ThinningPlan::Result ThinningPlan::ToleranceFor(std::uint64_t limit) {
   return result;
 }
 
-}  // namespace trkexport
+}  // namespace maps

@@ -20,7 +20,7 @@
 #include <span>
 #include <vector>
 
-namespace trkexport {
+namespace maps {
 
 // A position in units of 1e-7 degree (the track files' last digit).
 struct FixedPoint {
@@ -61,6 +61,6 @@ inline bool Kept(float weight, double tolerance) {
   return static_cast<double>(weight) > tolerance;
 }
 
-}  // namespace trkexport
+}  // namespace maps
 
 #endif  // ROAD2TRK_MAP_THINNING_H_

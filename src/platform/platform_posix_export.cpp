@@ -28,6 +28,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return arguments;
 }
 
+bool IsSystemHelpRequest(std::string_view) { return false; }
+
 SystemError EnterFolder(std::string_view name) {
   if (name.find('\0') != std::string_view::npos) return SystemError::BadName;
   return ::chdir(std::string(name).c_str()) != 0 ? FromErrno(errno)
@@ -100,14 +102,14 @@ OpenResult OpenInputByUtf8Name(std::string_view name) {
 OpenResult CreateTemporaryFileFor(std::string_view target,
                                   std::string& temporaryName) {
   OpenResult r;
-  r.mode = AccessMode::WriteOnly;
+  r.mode = AccessMode::ReadWrite;
   // The process number and a counter make the name; one taken by another
   // file is passed over.
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporaryName = std::string(target) + ".tmp" + std::to_string(::getpid()) +
                     "-" + std::to_string(counter++);
-    int fd = OpenNamed(temporaryName, O_WRONLY | O_CREAT | O_EXCL, r.error);
+    int fd = OpenNamed(temporaryName, O_RDWR | O_CREAT | O_EXCL, r.error);
     if (fd != -1) {
       r.file = Handle(fd);
       return r;
@@ -145,7 +147,11 @@ SystemError RemoveByUtf8Name(std::string_view name) {
 }
 
 SystemError WriteErrorText(std::string_view text) {
-  return WriteAll(StandardError(), text.data(), text.size()).error;
+  return WriteMessageText(StandardError(), text);
+}
+
+SystemError WriteMessageText(FileHandle stream, std::string_view text) {
+  return WriteAll(stream, text.data(), text.size()).error;
 }
 
 }  // namespace platform

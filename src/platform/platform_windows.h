@@ -41,6 +41,13 @@ std::string NarrowUtf8(const wchar_t* wide, std::size_t size);
 // too. Names the system maps to devices ("\\.\NUL") stay as they are.
 std::wstring OpenPath(const std::wstring& wide);
 
+// Removes the file open on `h` (opened with DELETE access): its name goes
+// at once where the file system can (POSIX semantics), so that another
+// program holding the file open, sharing it, keeps neither the name nor a
+// new file from taking it; elsewhere the file goes with its last handle.
+// False with GetLastError when refused.
+bool RemoveThroughHandle(HANDLE h);
+
 // True when a read of `h` is made so that an interrupt ends it: once the
 // interrupt handlers are installed, for standard input and anything that is
 // no disk file (a pipe, a device), whose read may wait without end.

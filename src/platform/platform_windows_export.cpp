@@ -47,6 +47,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return arguments;
 }
 
+bool IsSystemHelpRequest(std::string_view argument) { return argument == "/?"; }
+
 SystemError EnterFolder(std::string_view name) {
   std::wstring wide;
   if (!WidenUtf8(name, wide) || wide.empty()) return SystemError::BadName;
@@ -142,7 +144,7 @@ OpenResult OpenInputByUtf8Name(std::string_view name) {
 OpenResult CreateTemporaryFileFor(std::string_view target,
                                   std::string& temporaryName) {
   OpenResult r;
-  r.mode = AccessMode::WriteOnly;
+  r.mode = AccessMode::ReadWrite;
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporaryName = std::string(target) + ".tmp" +
@@ -153,8 +155,8 @@ OpenResult CreateTemporaryFileFor(std::string_view target,
       r.error = SystemError::BadName;
       break;
     }
-    HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       r.file = Handle(h);
       r.error = SystemError::None;
@@ -193,17 +195,26 @@ SystemError RemoveByUtf8Name(std::string_view name) {
 }
 
 SystemError WriteErrorText(std::string_view text) {
-  HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+  return WriteMessageText(StandardError(), text);
+}
+
+SystemError WriteMessageText(FileHandle stream, std::string_view text) {
+  HANDLE h = H(stream);
   DWORD mode;
   std::wstring wide;
-  if (GetConsoleMode(h, &mode) && WidenUtf8(text, wide)) {
+  if (!WidenUtf8(text, wide)) {
+    return WriteAll(Handle(h), text.data(), text.size()).error;
+  }
+  if (GetConsoleMode(h, &mode)) {
     DWORD wrote = 0;
     return WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()),
                          &wrote, nullptr)
                ? SystemError::None
                : FromLastError(GetLastError());
   }
-  return WriteAll(Handle(h), text.data(), text.size()).error;
+  // A file or a pipe gets code page 932, as road2trk's console text is.
+  const std::string bytes = windows::Narrow(wide);
+  return WriteAll(Handle(h), bytes.data(), bytes.size()).error;
 }
 
 }  // namespace platform

@@ -123,4 +123,8 @@ std::u16string ExtendedLengthPath(std::u16string_view fullPath) {
   return std::u16string(fullPath);
 }
 
+bool VolumeKeepsOwners(std::uint32_t fileSystemFlags) {
+  return (fileSystemFlags & PersistentAclsFlag) != 0;
+}
+
 }  // namespace platform::windows

@@ -10,6 +10,7 @@
 #ifndef ROAD2TRK_PLATFORM_WINDOWS_NAMES_H_
 #define ROAD2TRK_PLATFORM_WINDOWS_NAMES_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,13 @@ std::string JoinFullPath(std::string_view folder, std::string_view name);
 // or one already extended stays as it is, and so does a path that is not
 // full.
 std::u16string ExtendedLengthPath(std::u16string_view fullPath);
+
+// The flag of a volume's file system flags (GetVolumeInformation) that says
+// it keeps access lists, and with them owners; FAT and exFAT lack it.
+inline constexpr std::uint32_t PersistentAclsFlag = 0x00000008;
+// True when a file's owner on a volume of `fileSystemFlags` tells whose the
+// file is: a volume that keeps no owners gives every file the same one.
+bool VolumeKeepsOwners(std::uint32_t fileSystemFlags);
 
 }  // namespace platform::windows
 

@@ -229,7 +229,15 @@ void FileChannel::RemoveFile() {
   (void)platform::RemoveByCp932Name(name_);
 }
 
+void FileChannel::TakeIntoDigest() {
+  if (begin_ > hashedTo_) {
+    digest_->Take(std::string_view(in_.get() + hashedTo_, begin_ - hashedTo_));
+  }
+  hashedTo_ = begin_;
+}
+
 void FileChannel::Release() {
+  if (digest_ != nullptr) TakeIntoDigest();
   UnregisterChannel(this);
   open_ = false;
   KeepInputBuffer();
@@ -262,7 +270,7 @@ void FileChannel::RefuseWrite() {
 }
 
 void FileChannel::ResetInput() {
-  begin_ = end_ = 0;
+  begin_ = end_ = hashedTo_ = 0;
   systemEnd_ = false;
   atEnd_ = false;
 }
@@ -272,6 +280,11 @@ void FileChannel::ResetInput() {
 bool FileChannel::Refill() {
   if (systemEnd_) return false;
   if (begin_ > 0) {
+    // The bytes taken leave the buffer: the digest takes them first.
+    if (digest_ != nullptr) {
+      TakeIntoDigest();
+      hashedTo_ = 0;
+    }
     std::memmove(in_.get(), in_.get() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
@@ -375,8 +388,11 @@ void FileChannel::KeepInputBuffer() {
   capacity_ = 0;
 }
 
-bool FileChannel::Stamp(platform::FileStamp& stamp) const {
-  return platform::StampOf(file_, stamp);
+void FileChannel::StartWriteback() const { platform::StartWriteback(file_); }
+
+bool FileChannel::Stamp(platform::FileStamp& stamp,
+                        platform::SystemError* why) const {
+  return platform::StampOf(file_, stamp, why);
 }
 
 bool FileChannel::Size(platform::FileSize& size) const {

@@ -21,6 +21,7 @@
 
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
+#include "textio/input_digest.h"
 
 namespace textio {
 
@@ -97,6 +98,20 @@ class FileChannel {
   void PositionAtEnd();
   // Starts the line count over, as a fresh open would.
   void ResetLineNumber() { lineNumber_ = 0; }
+  // Feeds `digest` the bytes of the records taken from here on, in this open
+  // and the channel's later ones (a data set's two road files in turn),
+  // until called with nothing. The digest must outlive the channel's opens.
+  void DigestInto(InputDigest* digest) {
+    digest_ = digest;
+    hashedTo_ = begin_;
+  }
+  // Marks the digest after the records taken so far (InputDigest::MarkAfter).
+  void MarkDigest(std::int64_t label) {
+    if (digest_ == nullptr) return;
+    digest_->MarkAfter(
+        std::string_view(in_.get() + hashedTo_, begin_ - hashedTo_), label);
+    hashedTo_ = begin_;
+  }
 
   // Output. Appends bytes; a channel that could only be opened for reading
   // ends the run with 47.
@@ -130,9 +145,14 @@ class FileChannel {
   // Closes the channel and removes its file, reporting nothing.
   void RemoveFile();
 
+  // Has the system begin putting what was written on the disk, without
+  // waiting (platform::StartWriteback).
+  void StartWriteback() const;
+
   // Size and modification time of the open file, for telling whether it has
-  // changed between two opens.
-  [[nodiscard]] bool Stamp(platform::FileStamp& stamp) const;
+  // changed between two opens; false (with `why`) when the system refuses.
+  [[nodiscard]] bool Stamp(platform::FileStamp& stamp,
+                           platform::SystemError* why = nullptr) const;
   // Its size and names alone (platform::SizeOf).
   [[nodiscard]] bool Size(platform::FileSize& size) const;
 
@@ -178,6 +198,12 @@ class FileChannel {
   bool systemEnd_ = false;  // the system reported the end of the file
   bool atEnd_ = false;      // the end was met (or the Ctrl-Z record)
   std::int64_t lineNumber_ = 0;
+  // The digest fed, and the bytes of the input buffer before hashedTo_ that
+  // it has (those taken are before begin_).
+  InputDigest* digest_ = nullptr;
+  std::size_t hashedTo_ = 0;
+  // Hands the digest the bytes taken that it does not have yet.
+  void TakeIntoDigest();
 
   std::string out_;
   bool appending_ = false;  // writes go to the file's end (AppendAll)

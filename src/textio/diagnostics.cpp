@@ -45,16 +45,20 @@ thread_local bool workerThread = false;
 
 // Set by the channels when the first one opens.
 CloseAllHook closeAllHook = nullptr;
+// Set by what records the run.
+RecordHook recordHook = nullptr;
 // Set by what the run holds beyond its channels.
 ReleaseHook releaseHook = nullptr;
 // The run is ending on a severe diagnostic or an interrupt: what is held is
 // being handed out, and a further interrupt changes nothing.
 thread_local bool runEnding = false;
 
-// Every channel closed, then what the run holds let go: the journal of the
-// output folder goes only once every track file is as the run leaves it.
+// Every channel closed, the run recorded, then what the run holds let go:
+// the journal of the output folder goes only once every track file is as
+// the run leaves it and the run log says so.
 void CloseAllChannels(bool failing) {
   if (closeAllHook != nullptr) closeAllHook(failing);
+  if (recordHook != nullptr) recordHook(failing);
   if (releaseHook != nullptr) releaseHook(failing);
 }
 
@@ -276,6 +280,8 @@ int ReportUsageError(std::string_view what) {
 bool OnWorkerThread() { return workerThread; }
 
 void SetCloseAllHook(CloseAllHook hook) { closeAllHook = hook; }
+
+void SetRecordHook(RecordHook hook) { recordHook = hook; }
 
 void SetReleaseHook(ReleaseHook hook) { releaseHook = hook; }
 

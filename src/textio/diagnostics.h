@@ -189,6 +189,11 @@ bool OnWorkerThread();
 // left out), once for the normal end (every refusal reported).
 using CloseAllHook = void (*)(bool failing);
 void SetCloseAllHook(CloseAllHook hook);
+// What the run records of itself (its output folder's run log) is written
+// after every channel is closed and before what it holds is let go, however
+// the run ends; the hook is called with `failing` as above (null: none).
+using RecordHook = void (*)(bool failing);
+void SetRecordHook(RecordHook hook);
 // What the run holds beyond its channels (its output folder's lock and
 // journal) is let go after every channel is closed, however the run ends:
 // `failing` as above (a refusal then reported only when not failing).

@@ -6,7 +6,7 @@
 #include "platform/cp932.h"
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
-#include "track/track_file.h"
+#include "track/track_unit.h"
 
 namespace track {
 

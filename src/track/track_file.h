@@ -59,10 +59,10 @@
 #include "textio/channel.h"
 #include "track/gather_buffer.h"
 #include "track/native_names.h"
+#include "track/track_unit.h"
 
 namespace track {
 
-inline constexpr int TrackUnit = 30;
 // Files the process keeps for other uses than track files: the lists, the
 // road files and the console.
 inline constexpr std::size_t ReservedFiles = 32;
@@ -128,12 +128,19 @@ class TrackFiles final : private textio::HeldOutput {
   // then name the files in that folder.
   void SetFolder(std::string folder);
   const TrackCounts& counts() const { return counts_; }
+  // The run is ending on a write, close or open for writing of a track
+  // file that the system refused (38, 28, 47), or a buffer could not be
+  // written as it ended: what the files hold is no longer what the arcs
+  // handed over say.
+  bool WriteRefused() const { return writeRefused_; }
 
  private:
   friend void OpenTrackFile(TrackFiles& files, std::string_view fileName,
                             textio::NameSource nameSource);
   friend void WriteSegmentPiece(TrackFiles& files, std::string_view piece);
   friend void EndSegment(TrackFiles& files, std::string_view last);
+  friend void RecordNewFilesAhead(TrackFiles& files,
+                                  const std::vector<std::string>& names);
 
   using FileKey = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 
@@ -218,6 +225,7 @@ class TrackFiles final : private textio::HeldOutput {
   bool dropGathered_ = false;
   // The run is ending on a severe diagnostic or an interrupt.
   bool ending_ = false;
+  bool writeRefused_ = false;
   HeldList held_;
   std::unordered_map<std::string, HeldList::iterator, NameHash, std::equal_to<>>
       byName_;
@@ -260,6 +268,15 @@ void WriteSegmentPiece(TrackFiles& files, std::string_view piece);
 // (or, after pieces, written out at once); the file stays open for the
 // road's next arc.
 void EndSegment(TrackFiles& files, std::string_view last);
+
+// Before a batch of arcs whose track files are `names` (as composed, as
+// OpenTrackFile takes them; empty ones skipped): those the run has not met
+// and that do not exist are recorded in the output folder's journal as
+// files the run creates, with one sync for them all, so that creating each
+// later needs none. Nothing is reported here: a name that is no file name
+// is passed over, and refused at its arc.
+void RecordNewFilesAhead(TrackFiles& files,
+                         const std::vector<std::string>& names);
 
 }  // namespace track
 

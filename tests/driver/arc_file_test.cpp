@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "run_ended.h"
-#include "test_support.h"
+#include "support/run_ended.h"
+#include "support/test_support.h"
 #include "textio/channel.h"
 #include "textio/diagnostics.h"
 

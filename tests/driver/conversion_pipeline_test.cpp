@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "support/test_support.h"
+#include "support/tree_support.h"
 #include "trackformat/track_format.h"
-#include "tree_support.h"
 
 namespace driver {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "run_ended.h"
-#include "test_support.h"
+#include "support/run_ended.h"
+#include "support/test_support.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

@@ -56,6 +56,7 @@ RunSnapshot RunInFolder(const TreeFiles& files, bool relative,
   s.out = r.out;
   s.err = ReplaceAll(r.err, data.string(), "<dir>");
   for (const auto& e : fs::recursive_directory_iterator(data)) {
+    if (testsupport::IsRunLog(e.path())) continue;
     std::string name = fs::relative(e.path(), data).generic_string();
     s.files[name] = e.is_directory() ? "<folder>" : ReadFile(e.path());
   }
@@ -88,6 +89,7 @@ TEST(CommandLineTest, HelpAndVersionAnswerWithoutAsking) {
   const Case cases[] = {{{"--help"}, true},
                         {{"--threads", "2", "--help", "--bogus"}, true},
                         {{"nowhere", "--help"}, true},
+                        {{"-h"}, true},
                         {{"--version"}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -105,11 +107,28 @@ TEST(CommandLineTest, HelpAndVersionAnswerWithoutAsking) {
       EXPECT_TRUE(r.out.starts_with(
           "Usage: road2trk [--threads N]\r\n"
           "                [--datum-shift helmert|none | --datum-grid FILE]\r\n"
-          "                [--unnamed write|skip] [--output DIR] [FOLDER]\r\n"))
+          "                [--unnamed write|skip] [--resume] [--output DIR] "
+          "[FOLDER]\r\n"))
           << r.out;
       EXPECT_NE(r.out.find("  --version"), std::string::npos);
+      EXPECT_NE(r.out.find("\r\n  --resume "), std::string::npos);
+      // No option's line wider than a terminal of 80 columns (the lines
+      // that name commands to type stand whole).
+      for (std::size_t at = 0, end;
+           (end = r.out.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        if (r.out.compare(at, 2, "  ") == 0) {
+          EXPECT_LE(end - at, 80u) << r.out.substr(at, end - at);
+        }
+      }
       EXPECT_NE(r.out.find("Exit status: 0 done, 3 a bad command line"),
                 std::string::npos);
+      // It ends with where to read on.
+      EXPECT_TRUE(r.out.ends_with(
+          "\r\nThe manual: docs/road2trk.md (in the source and in the "
+          "release package)\r\n"
+          "To see the tracks on a map: trkexport --to html -o roads.html DIR "
+          "(see trkexport --help)\r\n"))
+          << r.out;
       // Every line ends in CR LF.
       EXPECT_EQ(ReplaceAll(r.out, "\r\n", "").find_first_of("\r\n"),
                 std::string::npos);
@@ -212,7 +231,6 @@ TEST(CommandLineTest, UsageErrorIsOneLineAndStatus3) {
   };
   const Case cases[] = {
       {{"--thread", "2"}, "unknown option '--thread'"},
-      {{"-h"}, "unknown option '-h'"},
       {{"--threads"}, "option --threads needs a value (N)"},
       {{"--threads", "0"},
        "--threads takes a whole number from 1 to 64, not '0'"},
@@ -226,6 +244,13 @@ TEST(CommandLineTest, UsageErrorIsOneLineAndStatus3) {
       {{"--help=yes"}, "option --help takes no value"},
       {{"f", "g"}, "more than one folder: 'f' and 'g'"},
       {{"nowhere"}, "folder 'nowhere' does not exist"},
+      // A quoted folder whose last backslash kept the closing quote.
+      {{"my out\""},
+       "no folder 'my out\"' (a backslash before the closing quote keeps the "
+       "quote: drop the last backslash)"},
+      {{"--output", "my out\""},
+       "--output: no folder 'my out\"' (a backslash before the closing quote "
+       "keeps the quote: drop the last backslash)"},
       {{"dir1.txt"}, "'dir1.txt' is no folder"},
       {{"--threads", "2", "f/s/road/road.atr"},
        "'f/s/road/road.atr' is no folder"},
@@ -233,6 +258,15 @@ TEST(CommandLineTest, UsageErrorIsOneLineAndStatus3) {
       {{"--output", "nowhere", "f"},
        "--output: folder 'nowhere' does not exist"},
       {{"--output=dir1.txt"}, "--output: 'dir1.txt' is no folder"},
+#ifndef _WIN32
+      // A path the system refuses to look at gets its reason.
+      {{"--output", std::string(300, 'd')},
+       "--output: cannot look at folder '" + std::string(300, 'd') +
+           "': File name too long"},
+      {{std::string(300, 'd')},
+       "cannot look at folder '" + std::string(300, 'd') +
+           "': File name too long"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -289,7 +289,9 @@ TEST(DatumShiftTest, UnshiftedTokyoDataSetsAreNoticedLast) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options) + c.threads);
     for (const auto& e : fs::directory_iterator(data)) {
-      if (e.path().extension() == ".trk") fs::remove(e.path());
+      if (e.path().extension() == ".trk" || testsupport::IsRunLog(e.path())) {
+        fs::remove(e.path());
+      }
     }
     RunOptions run;
     run.arguments = c.options;
@@ -309,7 +311,9 @@ TEST(DatumShiftTest, UnshiftedTokyoDataSetsAreNoticedLast) {
     }
   }
 
-  // A run that ends on a severe diagnostic after Tokyo-datum data: 29.
+  // A run that ends on a severe diagnostic after Tokyo-datum data: 29. (The
+  // log of the runs above goes: it would tell of their shifts.)
+  fs::remove(data / testsupport::RunLogFileName);
   WriteFile(data / "f/dir2.txt", "tokyo\r\nmissing\r\n");
   RunOptions run;
   run.arguments = {"data"};

@@ -302,6 +302,7 @@ TEST(BadInputTest, EachDiagnosticOfBadInput) {
     }
     // Nothing but track files is created: no input file, no folder.
     for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+      if (testsupport::IsRunLog(e.path())) continue;
       const std::string name =
           fs::relative(e.path(), dir.path()).generic_string();
       bool written = false;
@@ -729,7 +730,8 @@ TEST_P(InterruptTest, EveryTrackFileIsAWholePrefixOfAnUninterruptedRun) {
                                  std::to_string(vertices) + " vertices"));
     auto prepare = [&](const fs::path& dir) {
       fs::copy(append ? once : tree, dir, fs::copy_options::recursive);
-      // Start from the files of one run, not two.
+      // Start from the files of one run, not two, without the runs' log.
+      fs::remove(dir / testsupport::RunLogFileName);
       if (append) {
         for (const auto& [name, bytes] : afterOne) WriteFile(dir / name, bytes);
       }

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "run_converter.h"
-#include "test_support.h"
+#include "support/run_converter.h"
+#include "support/test_support.h"
 
 namespace testsupport {
 
@@ -44,11 +44,12 @@ inline std::string ReplaceAll(const std::string& text, const std::string& from,
 }
 
 // Every file and folder under `folder` by its relative name (with '/'):
-// a file's bytes, a folder as "<folder>".
+// a file's bytes, a folder as "<folder>"; the run log aside.
 inline std::map<std::string, std::string> FilesIn(
     const std::filesystem::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    if (IsRunLog(e.path())) continue;
     std::string name =
         std::filesystem::relative(e.path(), folder).generic_string();
     files[name] = e.is_directory() ? "<folder>" : ReadFile(e.path());

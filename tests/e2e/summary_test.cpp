@@ -102,8 +102,14 @@ TEST(SummaryTest, OnATerminalTheRunSumsUpWhatItWrote) {
   const Written twice = CountTrackFiles(dir.path());
   EXPECT_EQ(twice.arcs, 2 * once.arcs);
   EXPECT_EQ(twice.files, once.files);
-  ExpectEndsInSeconds(second.err,
-                      written + "0 new, " + files + " appended to) in ");
+  // The run log tells the second run from the first, before the summary.
+  const std::string again =
+      "road2trk: 6 of 6 data sets had been converted into this folder "
+      "before; their arcs are now in the track files more than once (see "
+      "--resume)\r\n";
+  ExpectEndsInSeconds(second.err, TokyoNotice(2, 6) + again +
+                                      written.substr(TokyoNotice(2, 6).size()) +
+                                      "0 new, " + files + " appended to) in ");
 }
 #endif
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "e2e/same_run.h"
-#include "run_converter.h"
-#include "test_support.h"
-#include "tree_support.h"
+#include "support/run_converter.h"
+#include "support/test_support.h"
+#include "support/tree_support.h"
 
 namespace e2e {
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,10 +18,11 @@
 #include "converted_sample.h"
 #include "export/road_name.h"
 #include "map/coastline.h"
+#include "map/road_colour.h"
 #include "platform/cp932.h"
 #include "rgb_image.h"
-#include "shell_command.h"
-#include "test_support.h"
+#include "support/shell_command.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -71,6 +73,13 @@ class ClientsTest : public testing::Test {
       tracks_->push_back(TrackOf(t));
     }
     for (const char* format : {"gpx", "geojson", "svg"}) {
+      Command c = RunShell(ShellQuoted(TRKEXPORT_BINARY) + " --to " + format +
+                           " -o " + ShellQuoted(Output(format)) + " " +
+                           ShellQuoted(tree.string()) + " 2>&1");
+      ASSERT_EQ(c.status, 0) << c.out;
+      ASSERT_EQ(c.out, "");
+    }
+    for (const char* format : {"gpkg", "kml"}) {
       Command c = RunShell(ShellQuoted(TRKEXPORT_BINARY) + " --to " + format +
                            " -o " + ShellQuoted(Output(format)) + " " +
                            ShellQuoted(tree.string()) + " 2>&1");
@@ -289,6 +298,111 @@ TEST_F(ClientsTest, OgrinfoReadsOneFeaturePerSegment) {
   EXPECT_EQ(Values(c.out, "  number (Integer) = "), numbers);
 }
 
+// trkexport's own GeoPackage: the features and values of the per-segment
+// GeoJSON, the file of each, and not a word from GDAL.
+TEST_F(ClientsTest, OgrinfoReadsTheGeoPackageWithoutAWord) {
+  RequireTool("ogrinfo", "gdal-bin");
+  Command c =
+      RunShell("ogrinfo -ro -q -al " + ShellQuoted(Output("gpkg")) + " 2>&1");
+  ASSERT_EQ(c.status, 0) << c.out;
+  Command geojson =
+      RunShell("ogrinfo -ro -q -al " + ShellQuoted(Output("segments.geojson")));
+  ASSERT_EQ(geojson.status, 0);
+  for (const char* key : {"  road (String) = ", "  title (String) = ",
+                          "  number (Integer) = ", "  LINESTRING ("}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(Values(c.out, key), Values(geojson.out, key));
+    EXPECT_FALSE(Values(c.out, key).empty());
+  }
+  std::vector<std::string> expectedFiles;
+  for (const Track& t : *tracks_) {
+    expectedFiles.insert(expectedFiles.end(), t.segments.size(),
+                         t.file.string());
+  }
+  EXPECT_EQ(Values(c.out, "  file (String) = "), expectedFiles);
+  // Every line is a feature's, or the layer's heading.
+  for (const std::string& line : Values(c.out, "")) {
+    EXPECT_TRUE(line.empty() || line.rfind("  ", 0) == 0 ||
+                line.rfind("OGRFeature(road_segments):", 0) == 0 ||
+                line.rfind("Layer name: ", 0) == 0 || line == "Metadata:")
+        << line;
+  }
+  // The summary and the spatial index as GDAL sees them.
+  c = RunShell("ogrinfo -ro -so " + ShellQuoted(Output("gpkg")) +
+               " road_segments 2>&1");
+  ASSERT_EQ(c.status, 0);
+  EXPECT_NE(c.out.find("Geometry: Line String\n"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("ID[\"EPSG\",4326]]"), std::string::npos) << c.out;
+  c = RunShell(
+      "ogrinfo -ro -q " + ShellQuoted(Output("gpkg")) +
+      " -sql \"SELECT HasSpatialIndex('road_segments', 'geom')\" 2>&1");
+  ASSERT_EQ(c.status, 0);
+  EXPECT_EQ(Values(c.out, "  HasSpatialIndex (Integer) = "),
+            std::vector<std::string>{"1"})
+      << c.out;
+}
+
+// The KML: a layer per road, its lines those of the GeoJSON, in its colour.
+TEST_F(ClientsTest, OgrinfoReadsTheKmlInTheRoadsColours) {
+  RequireTool("ogrinfo", "gdal-bin");
+  Command c =
+      RunShell("ogrinfo -ro -q -al " + ShellQuoted(Output("kml")) + " 2>&1");
+  ASSERT_EQ(c.status, 0) << c.out;
+  Command geojson =
+      RunShell("ogrinfo -ro -q -al " + ShellQuoted(Output("geojson")));
+  ASSERT_EQ(geojson.status, 0);
+  std::vector<std::string> lines = Values(c.out, "  MULTILINESTRING ((");
+  EXPECT_EQ(lines, Values(geojson.out, "  MULTILINESTRING (("));
+  std::vector<std::string> names, styles;
+  maps::RoadColours colours;
+  for (const Track& t : *tracks_) {
+    names.push_back(t.name);
+    // "#rrggbb" as GDAL's "#RRGGBBFF".
+    std::string rgb(colours.Next(t.name));
+    std::transform(rgb.begin(), rgb.end(), rgb.begin(),
+                   [](unsigned char ch) { return std::toupper(ch); });
+    styles.push_back("PEN(c:" + rgb + "FF,w:3.000000px)");
+  }
+  EXPECT_EQ(Values(c.out, "  Name (String) = "), names);
+  EXPECT_EQ(Values(c.out, "Layer name: "), names);
+  EXPECT_EQ(Values(c.out, "  Style = "), styles);
+  EXPECT_EQ(c.out.find("Warning"), std::string::npos) << c.out;
+  EXPECT_EQ(c.out.find("ERROR"), std::string::npos) << c.out;
+}
+
+// GPSBabel takes each line of the KML for a track: every vertex, in order.
+TEST_F(ClientsTest, GpsBabelReadsTheKml) {
+  RequireTool("gpsbabel", "gpsbabel");
+  Command c = RunShell("gpsbabel -t -i kml -f " + ShellQuoted(Output("kml")) +
+                       " -o unicsv -F - 2>&1");
+  ASSERT_EQ(c.status, 0) << c.out;
+  std::istringstream in(c.out);
+  std::string row;
+  std::getline(in, row);
+  ASSERT_EQ(Trim(row), "No,Latitude,Longitude");
+  std::vector<Point> got;
+  while (std::getline(in, row)) {
+    std::istringstream fields(row);
+    std::string no, lat, lon;
+    std::getline(fields, no, ',');
+    std::getline(fields, lat, ',');
+    std::getline(fields, lon, ',');
+    got.push_back({std::stod(lat), std::stod(lon)});
+  }
+  std::vector<Point> expected;
+  for (const Track& t : *tracks_) {
+    for (const Segment& s : t.segments) {
+      expected.insert(expected.end(), s.points.begin(), s.points.end());
+      if (s.points.size() == 1) expected.push_back(s.points[0]);
+    }
+  }
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].lat, expected[i].lat, 5.01e-7) << i;
+    EXPECT_NEAR(got[i].lon, expected[i].lon, 5.01e-7) << i;
+  }
+}
+
 TEST_F(ClientsTest, GpsBabelReadsTheGpx) {
   RequireTool("gpsbabel", "gpsbabel");
   Command c = RunShell("gpsbabel -t -i gpx -f " + ShellQuoted(Output("gpx")) +
@@ -461,7 +575,7 @@ TEST_F(ClientsTest, RsvgDrawsEveryRoadWhereItsVerticesProject) {
 // wide blends with the white beside it.
 bool CoastColoured(const std::string& colour) {
   if (colour.size() != 7) return false;
-  const std::string coast = trkexport::CoastlineColour;
+  const std::string coast = maps::CoastlineColour;
   for (std::size_t i = 1; i < 7; i += 2) {
     if (std::abs(std::stoi(colour.substr(i, 2), nullptr, 16) -
                  std::stoi(coast.substr(i, 2), nullptr, 16)) > 40) {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "run_converter.h"
-#include "test_support.h"
+#include "support/run_converter.h"
+#include "support/test_support.h"
 
 namespace testsupport {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "map/map_test_support.h"
-#include "tree_support.h"
+#include "support/tree_support.h"
 
 namespace testsupport {
 

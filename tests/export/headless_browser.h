@@ -18,7 +18,7 @@
 #include <string>
 
 #include "rgb_image.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace testsupport {
 

@@ -24,7 +24,7 @@
 #include "map/coastline.h"
 #include "map/html_map.h"
 #include "map/road_colour.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace trkexport {
 namespace {
@@ -92,7 +92,8 @@ std::string Digits(double degrees) {
 // through the survey, then through the writer. A visitor of either kind
 // takes SegmentOf and TrackEndOf.
 template <typename Visitor>
-constexpr bool IsWriter = std::is_same_v<std::decay_t<Visitor>, HtmlMapWriter>;
+constexpr bool IsWriter =
+    std::is_same_v<std::decay_t<Visitor>, maps::HtmlMapWriter>;
 
 template <typename Visitor>
 void SegmentOf(Visitor& visitor, const char* title) {
@@ -110,11 +111,12 @@ void TrackEndOf(Visitor& visitor) {
 
 template <typename Feed>
 std::string PageOf(Feed feed) {
-  return testsupport::Written([&](OutputStream& out) {
-    HtmlMapSurvey survey;
+  return testsupport::Written([&](markup::OutputStream& out) {
+    maps::HtmlMapSurvey survey;
     feed(survey);
-    HtmlMapWriter writer(out, survey.View(), survey.Thinning(PageVertexLimit),
-                         HtmlMapOptions{});
+    maps::HtmlMapWriter writer(out, survey.View(),
+                               survey.Thinning(maps::PageVertexLimit),
+                               maps::HtmlMapOptions{});
     writer.BeginDocument();
     feed(writer);
     writer.EndDocument();
@@ -188,7 +190,7 @@ class HtmlMapBrowserTest : public testing::Test {
     ASSERT_EQ(sample.failure, "");
     const fs::path& tree = sample.tree;
     tracks_ = new std::vector<TrackCounts>;
-    RoadColours colours;
+    maps::RoadColours colours;
     for (const testsupport::SampleTrack& f : sample.tracks) {
       tracks_->push_back(CountTrack(f));
       tracks_->back().colour = colours.Next(tracks_->back().name);
@@ -313,7 +315,7 @@ TEST_F(HtmlMapBrowserTest, OfflineTheOutlineIsShownAndTheFailureSaid) {
     int pixels = 0;
     for (int y = 0; y < image.height; ++y) {
       for (int x = 0; x < std::min(image.width, 900); ++x) {
-        if (image.ColourAt(x, y) == CoastlineColour) ++pixels;
+        if (image.ColourAt(x, y) == maps::CoastlineColour) ++pixels;
       }
     }
     return pixels;
@@ -521,7 +523,7 @@ TEST_F(HtmlMapBrowserTest, RoadsShrunkToAFewPixelsStillShowInTheirColours) {
       testsupport::Screenshot(testsupport::FileUrl(page, "base=none"), png);
   ASSERT_TRUE(run.ran) << run.report;
   testsupport::RgbImage image = testsupport::ReadPng(png, PNG_TO_PPM);
-  RoadColours colours;
+  maps::RoadColours colours;
   std::string a(colours.Next("A"));
   std::string b(colours.Next("B"));
   ASSERT_NE(a, b);

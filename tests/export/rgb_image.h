@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "shell_command.h"
-#include "test_support.h"
+#include "support/shell_command.h"
+#include "support/test_support.h"
 
 namespace testsupport {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "export/run_export.h"
+#include "app/trkexport/command_line.h"
 #include "export_test_support.h"
 #include "headless_browser.h"
 #include "map/road_colour.h"
@@ -84,8 +84,9 @@ TEST(SvgRenderTest, RsvgShowsTheTitleOfATallMapInsideThePicture) {
   WriteTrack(folder.path() / "in" / "FAR.trk",
              Line(43, 146, 43.01, 146.01, 10));
   std::string svgPath = folder / "map.svg";
-  ASSERT_EQ(trkexport::RunExport({"--to", "svg", "-o", svgPath, folder / "in"}),
-            0);
+  ASSERT_EQ(
+      trkexport::RunCommandLine({"--to", "svg", "-o", svgPath, folder / "in"}),
+      0);
   std::string svg = ReadFile(svgPath);
   std::string png = folder / "map.png";
   ASSERT_TRUE(Shell("rsvg-convert -o " + ShellQuoted(png) + " " +
@@ -149,8 +150,9 @@ TEST(SvgRenderTest, ChromiumDrawsRoadLinesAsThinZoomedFourTimes) {
   WriteTrack(folder.path() / "in" / "NORTH.trk",
              Line(35, 139.31, 35.5, 139.31, 50));
   std::string svgPath = folder / "map.svg";
-  ASSERT_EQ(trkexport::RunExport({"--to", "svg", "-o", svgPath, folder / "in"}),
-            0);
+  ASSERT_EQ(
+      trkexport::RunCommandLine({"--to", "svg", "-o", svgPath, folder / "in"}),
+      0);
   std::string svg = ReadFile(svgPath);
   std::size_t view = svg.find("<road2trk:view");
   double south = Attribute(svg, "south", view);
@@ -193,7 +195,7 @@ TEST(SvgRenderTest, ChromiumDrawsRoadLinesAsThinZoomedFourTimes) {
   RgbImage four = shoot("zoomed");
   ASSERT_FALSE(HasFailure());
   // EAST is the first road.
-  std::string colour(trkexport::RoadColours().Next("EAST"));
+  std::string colour(maps::RoadColours().Next("EAST"));
   double normal =
       LineWidth(once, static_cast<int>(x), static_cast<int>(y), colour);
   double large = LineWidth(four, width / 2, height / 2, colour);

@@ -2,6 +2,7 @@
 
 #include "export/geojson_writer.h"
 #include "export/gpx_writer.h"
+#include "export/kml_writer.h"
 #include "export/map_exports.h"
 #include "export_test_support.h"
 
@@ -31,7 +32,7 @@ void Drive(TrackExporter& e) {
 }
 
 TEST(GpxWriterTest, TracksSegmentsAndTitlesWithTheFilesDigits) {
-  std::string gpx = Written([](OutputStream& out) {
+  std::string gpx = Written([](markup::OutputStream& out) {
     GpxWriter w(out);
     Drive(w);
   });
@@ -62,7 +63,7 @@ TEST(GpxWriterTest, TracksSegmentsAndTitlesWithTheFilesDigits) {
 }
 
 TEST(GeoJsonWriterTest, OneMultiLineStringFeaturePerFile) {
-  std::string json = Written([](OutputStream& out) {
+  std::string json = Written([](markup::OutputStream& out) {
     GeoJsonWriter w(out);
     Drive(w);
   });
@@ -84,7 +85,7 @@ TEST(GeoJsonWriterTest, OneMultiLineStringFeaturePerFile) {
 }
 
 TEST(GeoJsonSegmentWriterTest, OneLineStringFeaturePerSegment) {
-  std::string json = Written([](OutputStream& out) {
+  std::string json = Written([](markup::OutputStream& out) {
     GeoJsonSegmentWriter w(out);
     Drive(w);
   });
@@ -106,7 +107,7 @@ TEST(GeoJsonSegmentWriterTest, OneLineStringFeaturePerSegment) {
       "00000003\",\"number\":3,\"index\":2}}\n"
       "]}\n");
   // No features at all still make a collection.
-  EXPECT_EQ(Written([](OutputStream& out) {
+  EXPECT_EQ(Written([](markup::OutputStream& out) {
               GeoJsonSegmentWriter w(out);
               w.BeginDocument();
               w.EndDocument();
@@ -114,11 +115,53 @@ TEST(GeoJsonSegmentWriterTest, OneLineStringFeaturePerSegment) {
             "{\"type\":\"FeatureCollection\",\"features\":[\n]}\n");
 }
 
+TEST(KmlWriterTest, AFolderAndAPlacemarkPerFileALinePerSegment) {
+  std::string kml = Written([](markup::OutputStream& out) {
+    KmlWriter w(out);
+    Drive(w);
+  });
+  // The roads take the maps' colours, in the maps' order.
+  maps::RoadColours colours;
+  const std::string first = KmlColour(colours.Next("国道１号"));
+  const std::string second = KmlColour(colours.Next("A&B <\"C\">"));
+  // The one-vertex segment repeats its vertex; the empty one has no line.
+  EXPECT_EQ(kml,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n"
+            "<Folder><name>国道１号</name>\n"
+            "<Placemark><name>国道１号</name><Style><LineStyle><color>" +
+                first +
+                "</color><width>3</width></LineStyle></Style>\n"
+                "<MultiGeometry>\n"
+                "<LineString><coordinates>139.7671234,35.6812345 "
+                "0.0000001,9.5000000</coordinates></LineString>\n"
+                "<LineString><coordinates>-99.1234567,-9.1234567 "
+                "-99.1234567,-9.1234567</coordinates></LineString>\n"
+                "</MultiGeometry></Placemark></Folder>\n"
+                "<Folder><name>A&amp;B &lt;&quot;C&quot;&gt;</name>\n"
+                "<Placemark><name>A&amp;B &lt;&quot;C&quot;&gt;</name>"
+                "<Style><LineStyle><color>" +
+                second +
+                "</color><width>3</width></LineStyle></Style>\n"
+                "<MultiGeometry>\n"
+                "</MultiGeometry></Placemark></Folder>\n"
+                "</Document>\n</kml>\n");
+}
+
+// KML writes a colour's bytes in the order alpha, blue, green, red.
+TEST(KmlWriterTest, ColoursAreOpaqueAndBlueFirst) {
+  const std::pair<const char*, const char*> cases[] = {{"#1f77b4", "ffb4771f"},
+                                                       {"#ff0000", "ff0000ff"},
+                                                       {"#00aa99", "ff99aa00"}};
+  for (const auto& [rgb, kml] : cases) EXPECT_EQ(KmlColour(rgb), kml) << rgb;
+}
+
 TEST(MapExportsTest, ThePageShowsTitlesInUtf8) {
-  std::string html = Written([](OutputStream& out) {
-    HtmlMapSurvey survey;
-    HtmlMapExporter e(out, survey.View(), survey.Thinning(PageVertexLimit),
-                      HtmlMapOptions{});
+  std::string html = Written([](markup::OutputStream& out) {
+    maps::HtmlMapSurvey survey;
+    HtmlMapExporter e(out, survey.View(),
+                      survey.Thinning(maps::PageVertexLimit),
+                      maps::HtmlMapOptions{});
     Drive(e);
   });
   // Each title, then its vertices' count.

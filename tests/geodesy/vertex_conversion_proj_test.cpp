@@ -13,8 +13,8 @@
 
 #include "geodesy/datum_field.h"
 #include "geodesy/vertex_conversion.h"
-#include "shell_command.h"
-#include "test_support.h"
+#include "support/shell_command.h"
+#include "support/test_support.h"
 
 namespace geodesy {
 namespace {

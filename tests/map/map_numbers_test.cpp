@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace trkexport {
+namespace maps {
 namespace {
 
 TEST(FixedDegreesTest, DigitsToTenMillionthsOfADegree) {
@@ -22,4 +22,4 @@ TEST(FixedDegreesTest, DigitsToTenMillionthsOfADegree) {
 }
 
 }  // namespace
-}  // namespace trkexport
+}  // namespace maps

@@ -5,15 +5,15 @@
 #include <functional>
 #include <string>
 
-#include "map/output_stream.h"
+#include "markup/output_stream.h"
 #include "platform/platform.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace testsupport {
 
 // What `write` sends to an OutputStream.
 inline std::string Written(
-    const std::function<void(trkexport::OutputStream&)>& write) {
+    const std::function<void(markup::OutputStream&)>& write) {
   ScratchFolder folder;
   std::string name = folder / "out";
   platform::OpenResult file = platform::CreateNewFile(name);
@@ -21,7 +21,7 @@ inline std::string Written(
     return "(cannot create)";
   }
   {
-    trkexport::OutputStream out(file.file);
+    markup::OutputStream out(file.file);
     write(out);
     if (!out.Flush()) return "(write failed)";
   }

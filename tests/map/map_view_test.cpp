@@ -9,7 +9,7 @@
 #include "map/svg_map.h"
 #include "map_test_support.h"
 
-namespace trkexport {
+namespace maps {
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
@@ -94,7 +94,7 @@ TEST(MapSurveyTest, AVertexAtThePoleGivesAFiniteView) {
   survey.AddVertex({"90.0000000", "-99.9999999"});
   MapView v = survey.View();
   EXPECT_LT(v.view.east - v.view.west, 1.0);
-  std::string svg = testsupport::Written([&](OutputStream& out) {
+  std::string svg = testsupport::Written([&](markup::OutputStream& out) {
     SvgMapWriter w(out, v);
     w.BeginDocument();
     w.EndDocument();
@@ -103,4 +103,4 @@ TEST(MapSurveyTest, AVertexAtThePoleGivesAFiniteView) {
 }
 
 }  // namespace
-}  // namespace trkexport
+}  // namespace maps

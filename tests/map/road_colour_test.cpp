@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-namespace trkexport {
+namespace maps {
 namespace {
 
 struct Lab {
@@ -151,4 +151,4 @@ TEST(RoadColourTest, ColourByNameAndNeverTheSameAsTheRoadBefore) {
 }
 
 }  // namespace
-}  // namespace trkexport
+}  // namespace maps

@@ -13,7 +13,7 @@
 #include "map/text_measure.h"
 #include "map_test_support.h"
 
-namespace trkexport {
+namespace maps {
 namespace {
 
 std::string Digits(double v) {
@@ -41,7 +41,7 @@ TEST(SvgMapTest, RoadsHaveTitlesAndColoursAndOutliersAreNamed) {
     survey.BeginTrack(n);
     feed(survey, std::string(n) == "FAR");
   }
-  std::string svg = testsupport::Written([&](OutputStream& out) {
+  std::string svg = testsupport::Written([&](markup::OutputStream& out) {
     SvgMapWriter w(out, survey.View());
     w.BeginDocument();
     for (const char* n : names) {
@@ -65,6 +65,18 @@ TEST(SvgMapTest, RoadsHaveTitlesAndColoursAndOutliersAreNamed) {
   EXPECT_NE(svg.find("km</text>"), std::string::npos);
   EXPECT_NE(svg.find("°N</text>"), std::string::npos);
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+  // The coastlines' credits, one well-formed comment (no "--" inside)
+  // between the XML declaration and the picture.
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- ";
+  ASSERT_EQ(svg.rfind(head, 0), 0u);
+  const std::size_t end = svg.find("-->\n<svg ");
+  ASSERT_NE(end, std::string::npos);
+  const std::string comment = svg.substr(head.size(), end - head.size());
+  EXPECT_EQ(comment.find("--"), std::string::npos);
+  for (const char* credit : {"Natural Earth", "public domain", "world-atlas",
+                             "ISC", "MIT", "THIRD-PARTY-NOTICES.txt"}) {
+    EXPECT_NE(comment.find(credit), std::string::npos) << credit;
+  }
 }
 
 using Points = std::vector<std::pair<double, double>>;  // latitude, longitude
@@ -94,7 +106,7 @@ std::string Map(const std::vector<Road>& roads, MapView& view) {
     Feed(survey, r);
   }
   view = survey.View();
-  return testsupport::Written([&](OutputStream& out) {
+  return testsupport::Written([&](markup::OutputStream& out) {
     SvgMapWriter w(out, view);
     w.BeginDocument();
     for (const Road& r : roads) {
@@ -357,4 +369,4 @@ TEST(SvgMapTest, ColourComesFromTheNameAndDiffersFromTheRoadBefore) {
 }
 
 }  // namespace
-}  // namespace trkexport
+}  // namespace maps

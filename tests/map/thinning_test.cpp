@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-namespace trkexport {
+namespace maps {
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
@@ -177,4 +177,4 @@ TEST(ThinningPlanTest, EndsAloneOverTheLimitKeepOnlyTheEnds) {
 }
 
 }  // namespace
-}  // namespace trkexport
+}  // namespace maps

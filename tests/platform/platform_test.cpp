@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace platform {
 namespace {

@@ -95,5 +95,30 @@ TEST(WindowsFullPathTest, ExtendedLengthFormOpensLongPaths) {
   }
 }
 
+// The owner check of a journal holds only on volumes that keep owners: a
+// FAT or exFAT stick gives every file the same, and passes.
+TEST(VolumeKeepsOwnersTest, OnlyVolumesWithAccessListsKeepOwners) {
+  constexpr std::uint32_t CasePreserved = 0x2, Unicode = 0x4,
+                          Compression = 0x10, Sparse = 0x40,
+                          ReadOnlyVolume = 0x80000;
+  struct Case {
+    const char* volume;
+    std::uint32_t flags;
+    bool keeps;
+  };
+  const Case cases[] = {
+      {"NTFS",
+       CasePreserved | Unicode | PersistentAclsFlag | Compression | Sparse,
+       true},
+      {"FAT32, exFAT", CasePreserved | Unicode, false},
+      {"a read-only FAT volume", CasePreserved | Unicode | ReadOnlyVolume,
+       false},
+      {"none told", 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VolumeKeepsOwners(c.flags), c.keeps) << c.volume;
+  }
+}
+
 }  // namespace
 }  // namespace platform::windows

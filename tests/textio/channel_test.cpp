@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "run_ended.h"
-#include "test_support.h"
+#include "support/run_ended.h"
+#include "support/test_support.h"
 
 namespace textio {
 namespace {

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "platform/platform_testing.h"
-#include "run_ended.h"
-#include "test_support.h"
+#include "support/run_ended.h"
+#include "support/test_support.h"
 #include "textio/channel.h"
 
 namespace textio {

@@ -17,8 +17,8 @@
 
 #include "platform/platform.h"
 #include "platform/platform_testing.h"
-#include "run_ended.h"
-#include "test_support.h"
+#include "support/run_ended.h"
+#include "support/test_support.h"
 #include "textio/channel.h"
 #include "textio/diagnostics.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "run_ended.h"
-#include "test_support.h"
+#include "support/run_ended.h"
+#include "support/test_support.h"
 #include "textio/channel.h"
 #include "textio/diagnostics.h"
 #include "textio/text_field.h"

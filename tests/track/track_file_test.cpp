@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "run_ended.h"
-#include "test_support.h"
+#include "support/run_ended.h"
+#include "support/test_support.h"
 #include "textio/diagnostics.h"
 #include "track/track_writer.h"
 #include "trackformat/track_format.h"

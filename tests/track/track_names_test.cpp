@@ -7,7 +7,7 @@
 
 #include "platform/cp932.h"
 #include "platform/platform.h"
-#include "test_support.h"
+#include "support/test_support.h"
 #include "textio/diagnostics.h"
 
 namespace track {

@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "test_support.h"
+#include "support/test_support.h"
+#include "support/track_file_bytes.h"
 #include "textio/diagnostics.h"
-#include "track_file_bytes.h"
 
 namespace track {
 namespace {

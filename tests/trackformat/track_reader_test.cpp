@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "test_support.h"
-#include "track_file_bytes.h"
+#include "support/test_support.h"
+#include "support/track_file_bytes.h"
 #include "trackformat/track_recorder.h"
 
 namespace trackformat {

@@ -1,0 +1,302 @@
+#include "app/trkexport/command_line.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/command_options.h"
+#include "export/export_errors.h"
+#include "export/run_export.h"
+#include "export/track_filter.h"
+#include "platform/platform.h"
+
+#ifndef ROAD2TRK_VERSION
+#error "ROAD2TRK_VERSION is the project's version, set by the build"
+#endif
+
+namespace trkexport {
+
+const char UsageText[] =
+    "Usage: trkexport [--to gpx|geojson|svg|html|gpkg|kml] [-o FILE]\n"
+    "                 [--drop-repeats] [--road NAME]... [--bbox W,S,E,N]\n"
+    "                 [--per-segment] [--verbose]\n"
+    "                 [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...\n"
+    "Writes the road tracks of road2trk's track files as GPX 1.1, as GeoJSON,\n"
+    "as an SVG map or as a web map page.\n"
+    "\n"
+    "  PATH              a track file, or a folder: its *.trk files in name\n"
+    "                    order\n"
+    "  --to FORMAT       gpx: one track per file, one segment per arc\n"
+    "                    geojson: one MultiLineString feature per file\n"
+    "                    svg: a map of every road over the coastlines,\n"
+    "                    far-off roads marked at its edge\n"
+    "                    html: one self-contained page, the roads over a\n"
+    "                    base map (GSI tiles, the coastlines, or none)\n"
+    "                    gpkg: a GeoPackage, one line feature per segment\n"
+    "                    with its road, number, title and file, and a\n"
+    "                    spatial index; needs -o\n"
+    "                    kml: a folder and a placemark per file, one line\n"
+    "                    per segment, in the road's colour on the maps\n"
+    "  --per-segment     (geojson) one LineString feature per segment, its\n"
+    "                    properties road, title, number (the road number\n"
+    "                    at the title's end, or null) and index (its place\n"
+    "                    in the file, from 0)\n"
+    "  --tiles URL-TEMPLATE  (html) a tile server of your own as a further\n"
+    "                    base map, e.g. https://host/{z}/{x}/{y}.png\n"
+    "  --tiles-attribution TEXT  (html) the text its terms ask to show on\n"
+    "                    the map; needed with --tiles\n"
+    "  -o, --output FILE write FILE whole (nothing is left under its name\n"
+    "                    on a failure) instead of standard output; without\n"
+    "                    --to, FILE's extension names the format: .gpx,\n"
+    "                    .geojson or .json, .svg, .html, .gpkg, .kml\n"
+    "  --road NAME       only the road NAME, the name of its track files\n"
+    "                    without .trk (full-width and half-width letters,\n"
+    "                    digits and kana alike); may be given again for\n"
+    "                    more roads\n"
+    "  --bbox W,S,E,N    only the segments with a vertex in this box, each\n"
+    "                    whole (degrees: west, south, east, north, e.g.\n"
+    "                    139.6,35.5,139.9,35.8)\n"
+    "  --drop-repeats    export a segment that repeats an earlier one of its\n"
+    "                    file (same title and points) only once\n"
+    "  --verbose         name every file with repeats, however many\n"
+    "  -h, --help        show this text\n"
+    "  --version         show the version\n"
+    "\n"
+    "A file with such repeats (the same data converted twice) is named on\n"
+    "standard error with their count; past 10 such files, one line sums\n"
+    "them up instead (--verbose names each).\n"
+    "\n"
+    "Exit status: 0 done, 1 an input or the output failed, 3 a bad command\n"
+    "line, 130 interrupted (Ctrl-C).\n"
+    "The manual: docs/trkexport.md (in the source and in the release "
+    "package)\n";
+
+namespace {
+
+// What the command line asks for: an export, or the help or the version.
+struct Request : Options {
+  bool help = false;
+  bool version = false;
+};
+
+int UsageError(std::string_view message) {
+  std::string text(message);
+  text += " (see trkexport --help)";
+  ReportError(text);
+  return ExitUsage;
+}
+
+#ifdef _WIN32
+constexpr char PathSeparators[] = "/\\";
+#else
+constexpr char PathSeparators[] = "/";
+#endif
+
+constexpr char FormatNames[] = "gpx, geojson, svg, html, gpkg or kml";
+
+bool IsTileTemplate(std::string_view url) {
+  bool web = url.substr(0, 7) == "http://" || url.substr(0, 8) == "https://";
+  return web && url.find("{z}") != std::string_view::npos &&
+         url.find("{x}") != std::string_view::npos &&
+         url.find("{y}") != std::string_view::npos;
+}
+
+std::optional<std::string> TakeFormat(std::string_view value,
+                                      Request& options) {
+  if (value == "gpx") {
+    options.format = Format::Gpx;
+  } else if (value == "geojson") {
+    options.format = Format::GeoJson;
+  } else if (value == "svg") {
+    options.format = Format::Svg;
+  } else if (value == "html") {
+    options.format = Format::Html;
+  } else if (value == "gpkg") {
+    options.format = Format::GeoPackage;
+  } else if (value == "kml") {
+    options.format = Format::Kml;
+  } else {
+    return "unknown format '" + std::string(value) + "': " + FormatNames;
+  }
+  return std::nullopt;
+}
+
+// An option that sets a flag of Options, or stores its value in one.
+template <auto Flag>
+std::optional<std::string> SetFlag(std::string_view, Request& request) {
+  request.*Flag = true;
+  return std::nullopt;
+}
+template <std::optional<std::string> Options::*Text>
+std::optional<std::string> StoreText(std::string_view value, Request& request) {
+  request.*Text = std::string(value);
+  return std::nullopt;
+}
+
+std::optional<std::string> TakeRoad(std::string_view name, Request& options) {
+  options.roads.emplace_back(name);
+  return std::nullopt;
+}
+std::optional<std::string> TakeBox(std::string_view value, Request& options) {
+  options.box = ParseBoundingBox(value);
+  if (options.box) return std::nullopt;
+  return "--bbox needs WEST,SOUTH,EAST,NORTH in degrees, west to east and "
+         "south to north, e.g. 139.6,35.5,139.9,35.8";
+}
+
+// A track file or folder; "/?" asks for the help where the system has that
+// form (Windows).
+std::optional<std::string> TakePath(std::string_view path, Request& options) {
+  if (platform::IsSystemHelpRequest(path)) {
+    options.help = true;
+    return std::nullopt;
+  }
+  options.paths.emplace_back(path);
+  return std::nullopt;
+}
+
+std::string Describe(const app::OptionFault& fault) {
+  switch (fault.kind) {
+    case app::OptionFault::Unknown:
+    case app::OptionFault::ValueGiven:
+      return "unknown option '" + std::string(fault.argument) + "'";
+    case app::OptionFault::ValueMissing: {
+      std::string text = "option " + std::string(fault.name) + " needs ";
+      if (fault.valueName == "FORMAT") {
+        text += std::string("a format: ") + FormatNames;
+      } else if (fault.valueName == "FILE") {
+        text += "a file name";
+      } else if (fault.valueName == "NAME") {
+        text += "a road name";
+      } else if (fault.valueName == "W,S,E,N") {
+        text += "WEST,SOUTH,EAST,NORTH in degrees";
+      } else {
+        text += "a value";
+      }
+      return text;
+    }
+  }
+  return {};
+}
+
+// The usage text lists the options; --help and --version do not end the
+// reading, so a fault after them is still reported.
+constexpr app::CommandOption<Request> OptionTable[] = {
+    {.name = "--to", .valueName = "FORMAT", .take = TakeFormat},
+    {.name = "--output",
+     .shortName = "-o",
+     .valueName = "FILE",
+     .take = StoreText<&Options::output>},
+    {.name = "--road", .valueName = "NAME", .take = TakeRoad},
+    {.name = "--bbox", .valueName = "W,S,E,N", .take = TakeBox},
+    {.name = "--drop-repeats", .take = SetFlag<&Options::dropRepeats>},
+    {.name = "--per-segment", .take = SetFlag<&Options::perSegment>},
+    {.name = "--verbose", .take = SetFlag<&Options::verbose>},
+    {.name = "--tiles",
+     .valueName = "URL-TEMPLATE",
+     .take = StoreText<&Options::tiles>},
+    {.name = "--tiles-attribution",
+     .valueName = "TEXT",
+     .take = StoreText<&Options::tilesAttribution>},
+    {.name = "--help", .shortName = "-h", .take = SetFlag<&Request::help>},
+    {.name = "--version", .take = SetFlag<&Request::version>},
+};
+
+constexpr app::CommandGrammar<Request> Grammar = {OptionTable, TakePath,
+                                                  Describe};
+
+// The format an output file's extension names, in any letter case; nothing
+// for a name without one (a folder's).
+std::optional<Format> FormatOfName(std::string_view name) {
+  const std::size_t part = name.find_last_of(PathSeparators);
+  const std::string_view last =
+      part == std::string_view::npos ? name : name.substr(part + 1);
+  const std::size_t dot = last.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  std::string extension(last.substr(dot + 1));
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const std::pair<const char*, Format> extensions[] = {
+      {"gpx", Format::Gpx},      {"geojson", Format::GeoJson},
+      {"json", Format::GeoJson}, {"svg", Format::Svg},
+      {"html", Format::Html},    {"gpkg", Format::GeoPackage},
+      {"kml", Format::Kml}};
+  for (const auto& [text, format] : extensions) {
+    if (extension == text) return format;
+  }
+  return std::nullopt;
+}
+
+// Fills `options`; a usage error is reported and its status returned.
+std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
+                                  Request& options) {
+  if (std::optional<std::string> wrong =
+          app::ReadCommandLine(arguments, Grammar, options)) {
+    return UsageError(*wrong);
+  }
+  if (options.help || options.version) return std::nullopt;
+  if (!options.format && options.output) {
+    options.format = FormatOfName(*options.output);
+    if (!options.format) {
+      return UsageError(
+          "no output format: give --to, or -o with a name ending in .gpx, "
+          ".geojson, .json, .svg, .html, .gpkg or .kml");
+    }
+  }
+  if (!options.format) return UsageError("no output format: give --to");
+  if (options.paths.empty()) return UsageError("no track file or folder given");
+  if (options.output && options.output->empty()) {
+    return UsageError("empty output file name");
+  }
+  if (options.format == Format::GeoPackage && !options.output) {
+    return UsageError(
+        "--to gpkg needs -o FILE: a database cannot be written to standard "
+        "output");
+  }
+  if ((options.tiles || options.tilesAttribution) &&
+      options.format != Format::Html) {
+    return UsageError("--tiles and --tiles-attribution are for --to html");
+  }
+  if (options.perSegment && options.format != Format::GeoJson) {
+    return UsageError("--per-segment is for --to geojson");
+  }
+  if (options.tiles.has_value() != options.tilesAttribution.has_value()) {
+    return UsageError("--tiles and --tiles-attribution go together");
+  }
+  if (options.tiles && !IsTileTemplate(*options.tiles)) {
+    return UsageError(
+        "--tiles needs an http(s) URL template with {z}, {x} "
+        "and {y}");
+  }
+  if (options.tilesAttribution && options.tilesAttribution->empty()) {
+    return UsageError("empty --tiles-attribution");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& arguments) {
+  Request request;
+  if (std::optional<int> status = ParseArguments(arguments, request)) {
+    return *status;
+  }
+  if (request.help || request.version) {
+    // Messages, in the encoding of the program's other messages.
+    if (platform::SystemError refused = platform::WriteMessageText(
+            platform::StandardOutput(),
+            request.help ? std::string(UsageText)
+                         : std::string("trkexport ") + ROAD2TRK_VERSION + "\n");
+        refused != platform::SystemError::None) {
+      ReportFileError("standard output", 0,
+                      "write error: " + SystemWords(refused));
+      return ExitFailure;
+    }
+    return ExitSuccess;
+  }
+  return RunExport(request);
+}
+
+}  // namespace trkexport

@@ -1,0 +1,367 @@
+#include "export/geopackage_writer.h"
+
+#include <sqlite3.h>
+
+#include <bit>
+#include <cstring>
+#include <optional>
+
+#include "export/export_errors.h"
+#include "export/road_name.h"
+#include "export/sqlite_files.h"
+#include "map/map_numbers.h"
+#include "trackformat/track_format.h"
+
+namespace trkexport {
+namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "the geometry is written as the processor holds its numbers");
+
+// The GeoPackage binary header (the standard's clause 2.1.3): "GP", version
+// 0 (1.0), flags, the srs_id, then the envelope [minx, maxx, miny, maxy].
+// Flags 0x03: little-endian numbers, an envelope of those four values, a
+// geometry neither empty nor of an extension.
+constexpr unsigned char HeaderStart[] = {'G', 'P', 0, 0x03};
+constexpr std::int32_t SrsId = 4326;
+constexpr std::size_t EnvelopeAt = 8;
+constexpr std::size_t WkbAt = EnvelopeAt + 4 * sizeof(double);
+// WKB: byte order 1 (little-endian), type 2 (LineString), the point count.
+constexpr std::size_t PointCountAt = WkbAt + 5;
+constexpr std::size_t PointsAt = PointCountAt + 4;
+
+// The nearest double of a vertex's digits (an optional minus, digits, an
+// optional point and digits): the digits as a whole number over a power of
+// ten, both exact in a double, so that the one division, correctly rounded,
+// gives the nearest double of the decimal. Longer digits than a double
+// holds exactly go to the library.
+double Degrees(std::string_view digits) {
+  static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5,
+                                           1e6, 1e7, 1e8, 1e9, 1e10};
+  const bool negative = !digits.empty() && digits.front() == '-';
+  std::uint64_t whole = 0;
+  int count = 0;
+  int decimals = -1;
+  for (std::size_t i = negative ? 1 : 0; i < digits.size(); ++i) {
+    if (digits[i] == '.') {
+      decimals = 0;
+      continue;
+    }
+    whole = whole * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+    ++count;
+    if (decimals >= 0) ++decimals;
+  }
+  if (count > 15 || decimals > 10) return maps::DegreesOf(digits);
+  const double value =
+      static_cast<double>(whole) / PowersOfTen[decimals < 0 ? 0 : decimals];
+  return negative ? -value : value;
+}
+
+template <typename T>
+void Put(std::vector<unsigned char>& bytes, std::size_t at, T value) {
+  std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+template <typename T>
+void Append(std::vector<unsigned char>& bytes, T value) {
+  const std::size_t at = bytes.size();
+  bytes.resize(at + sizeof value);
+  Put(bytes, at, value);
+}
+
+// The tables every GeoPackage holds, the three reference systems it must
+// define (the standard's Annex C and table 5), and the feature table with
+// its spatial index (Annex F.3). The definition of EPSG:4326 is the EPSG
+// registry's, in OGC WKT 1.
+constexpr char Schema[] =
+    "CREATE TABLE gpkg_spatial_ref_sys ("
+    " srs_name TEXT NOT NULL, srs_id INTEGER NOT NULL PRIMARY KEY,"
+    " organization TEXT NOT NULL, organization_coordsys_id INTEGER NOT NULL,"
+    " definition TEXT NOT NULL, description TEXT);"
+    "INSERT INTO gpkg_spatial_ref_sys VALUES"
+    " ('Undefined Cartesian SRS', -1, 'NONE', -1, 'undefined',"
+    "  'undefined Cartesian coordinate reference system'),"
+    " ('Undefined geographic SRS', 0, 'NONE', 0, 'undefined',"
+    "  'undefined geographic coordinate reference system'),"
+    " ('WGS 84 geodetic', 4326, 'EPSG', 4326,"
+    "  'GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
+    "298.257223563,AUTHORITY[\"EPSG\",\"7030\"]],AUTHORITY[\"EPSG\",\"6326\"]],"
+    "PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"degree\","
+    "0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],"
+    "AUTHORITY[\"EPSG\",\"4326\"]]',"
+    "  'longitude/latitude coordinates in decimal degrees on the WGS 84"
+    " spheroid');"
+    "CREATE TABLE gpkg_contents ("
+    " table_name TEXT NOT NULL PRIMARY KEY, data_type TEXT NOT NULL,"
+    " identifier TEXT UNIQUE, description TEXT DEFAULT '',"
+    " last_change DATETIME NOT NULL"
+    "  DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')),"
+    " min_x DOUBLE, min_y DOUBLE, max_x DOUBLE, max_y DOUBLE, srs_id INTEGER,"
+    " CONSTRAINT fk_gc_r_srs_id FOREIGN KEY (srs_id)"
+    "  REFERENCES gpkg_spatial_ref_sys(srs_id));"
+    "CREATE TABLE gpkg_geometry_columns ("
+    " table_name TEXT NOT NULL, column_name TEXT NOT NULL,"
+    " geometry_type_name TEXT NOT NULL, srs_id INTEGER NOT NULL,"
+    " z TINYINT NOT NULL, m TINYINT NOT NULL,"
+    " CONSTRAINT pk_geom_cols PRIMARY KEY (table_name, column_name),"
+    " CONSTRAINT uk_gc_table_name UNIQUE (table_name),"
+    " CONSTRAINT fk_gc_tn FOREIGN KEY (table_name)"
+    "  REFERENCES gpkg_contents(table_name),"
+    " CONSTRAINT fk_gc_srs FOREIGN KEY (srs_id)"
+    "  REFERENCES gpkg_spatial_ref_sys (srs_id));"
+    "CREATE TABLE gpkg_extensions ("
+    " table_name TEXT, column_name TEXT, extension_name TEXT NOT NULL,"
+    " definition TEXT NOT NULL, scope TEXT NOT NULL,"
+    " CONSTRAINT ge_tce UNIQUE (table_name, column_name, extension_name));"
+    "CREATE TABLE road_segments ("
+    " fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, geom LINESTRING,"
+    " road TEXT NOT NULL, number MEDIUMINT, title TEXT NOT NULL,"
+    " file TEXT NOT NULL);"
+    "INSERT INTO gpkg_contents (table_name, data_type, identifier,"
+    " description, srs_id) VALUES ('road_segments', 'features',"
+    " 'road_segments', 'road tracks, one feature per segment', 4326);"
+    "INSERT INTO gpkg_geometry_columns VALUES"
+    " ('road_segments', 'geom', 'LINESTRING', 4326, 0, 0);"
+    "CREATE VIRTUAL TABLE rtree_road_segments_geom"
+    " USING rtree(id, minx, maxx, miny, maxy);"
+    "INSERT INTO gpkg_extensions VALUES ('road_segments', 'geom',"
+    " 'gpkg_rtree_index', 'http://www.geopackage.org/spec/#extension_rtree',"
+    " 'write-only');";
+
+// The triggers that keep the index in step with later edits of the table
+// (Annex F.3). They call functions that GIS programs define (ST_MinX and
+// the like): they are made after the rows, which fill the index directly.
+constexpr char IndexTriggers[] =
+    "CREATE TRIGGER rtree_road_segments_geom_insert"
+    " AFTER INSERT ON road_segments"
+    " WHEN (new.geom NOT NULL AND NOT ST_IsEmpty(NEW.geom))"
+    " BEGIN INSERT OR REPLACE INTO rtree_road_segments_geom VALUES ("
+    " NEW.fid, ST_MinX(NEW.geom), ST_MaxX(NEW.geom),"
+    " ST_MinY(NEW.geom), ST_MaxY(NEW.geom)); END;"
+    "CREATE TRIGGER rtree_road_segments_geom_update1"
+    " AFTER UPDATE OF geom ON road_segments"
+    " WHEN OLD.fid = NEW.fid AND"
+    " (NEW.geom NOTNULL AND NOT ST_IsEmpty(NEW.geom))"
+    " BEGIN INSERT OR REPLACE INTO rtree_road_segments_geom VALUES ("
+    " NEW.fid, ST_MinX(NEW.geom), ST_MaxX(NEW.geom),"
+    " ST_MinY(NEW.geom), ST_MaxY(NEW.geom)); END;"
+    "CREATE TRIGGER rtree_road_segments_geom_update2"
+    " AFTER UPDATE OF geom ON road_segments"
+    " WHEN OLD.fid = NEW.fid AND (NEW.geom ISNULL OR ST_IsEmpty(NEW.geom))"
+    " BEGIN DELETE FROM rtree_road_segments_geom WHERE id = OLD.fid; END;"
+    "CREATE TRIGGER rtree_road_segments_geom_update3"
+    " AFTER UPDATE ON road_segments"
+    " WHEN OLD.fid != NEW.fid AND"
+    " (NEW.geom NOTNULL AND NOT ST_IsEmpty(NEW.geom))"
+    " BEGIN DELETE FROM rtree_road_segments_geom WHERE id = OLD.fid;"
+    " INSERT OR REPLACE INTO rtree_road_segments_geom VALUES ("
+    " NEW.fid, ST_MinX(NEW.geom), ST_MaxX(NEW.geom),"
+    " ST_MinY(NEW.geom), ST_MaxY(NEW.geom)); END;"
+    "CREATE TRIGGER rtree_road_segments_geom_update4"
+    " AFTER UPDATE ON road_segments"
+    " WHEN OLD.fid != NEW.fid AND (NEW.geom ISNULL OR ST_IsEmpty(NEW.geom))"
+    " BEGIN DELETE FROM rtree_road_segments_geom"
+    " WHERE id IN (OLD.fid, NEW.fid); END;"
+    "CREATE TRIGGER rtree_road_segments_geom_delete"
+    " AFTER DELETE ON road_segments WHEN old.geom NOT NULL"
+    " BEGIN DELETE FROM rtree_road_segments_geom WHERE id = OLD.fid; END;";
+
+}  // namespace
+
+GeoPackageWriter::~GeoPackageWriter() { Close(); }
+
+void GeoPackageWriter::Close() {
+  sqlite3_finalize(insertFeature_);
+  sqlite3_finalize(insertBox_);
+  insertFeature_ = nullptr;
+  insertBox_ = nullptr;
+  if (db_ != nullptr) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+void GeoPackageWriter::Fail() {
+  if (failed_) return;
+  failed_ = true;
+  platform::SystemError refused =
+      db_ != nullptr ? DatabaseFileFailure(db_) : platform::SystemError::None;
+  if (refused != platform::SystemError::None) {
+    failure_ = "write error: " + SystemWords(refused);
+  } else {
+    failure_ = "database error: ";
+    failure_ += db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+  }
+}
+
+bool GeoPackageWriter::Execute(const char* sql) {
+  if (failed_) return false;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Fail();
+    return false;
+  }
+  return true;
+}
+
+void GeoPackageWriter::BeginDocument() {
+  if (OpenDatabaseFile(file_, true, &db_) != SQLITE_OK) {
+    Fail();
+    return;
+  }
+  // No journal (a failed export removes the file), set before the first
+  // write; pages of 16 KiB, which halve the time of the inserts against
+  // SQLite's 4 KiB. The application id "GPKG" and the version 1.3.0 mark the
+  // file as a GeoPackage.
+  if (!Execute("PRAGMA page_size = 16384;"
+               "PRAGMA journal_mode = OFF;"
+               "PRAGMA synchronous = OFF;"
+               "PRAGMA locking_mode = EXCLUSIVE;"
+               "PRAGMA cache_size = -65536;"
+               "BEGIN;"
+               "PRAGMA application_id = 1196444487;"
+               "PRAGMA user_version = 10300;") ||
+      !Execute(Schema)) {
+    return;
+  }
+  if (sqlite3_prepare_v3(db_,
+                         "INSERT INTO road_segments (geom, road, number,"
+                         " title, file) VALUES (?, ?, ?, ?, ?)",
+                         -1, SQLITE_PREPARE_PERSISTENT, &insertFeature_,
+                         nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v3(db_,
+                         "INSERT INTO rtree_road_segments_geom"
+                         " VALUES (?, ?, ?, ?, ?)",
+                         -1, SQLITE_PREPARE_PERSISTENT, &insertBox_,
+                         nullptr) != SQLITE_OK) {
+    Fail();
+  }
+}
+
+void GeoPackageWriter::TrackFile(std::string_view path) {
+  path_ = IsUtf8(path) ? std::string(path) : TitleText(path);
+}
+
+void GeoPackageWriter::BeginTrack(std::string_view name) { road_ = name; }
+
+void GeoPackageWriter::BeginSegment(std::string_view title) {
+  title_ = title;
+  geometry_.assign(PointsAt, 0);
+  std::memcpy(geometry_.data(), HeaderStart, sizeof HeaderStart);
+  Put(geometry_, 4, SrsId);
+  geometry_[WkbAt] = 1;
+  Put(geometry_, WkbAt + 1, std::uint32_t{2});
+  points_ = 0;
+}
+
+void GeoPackageWriter::AddVertex(const VertexText& vertex) {
+  const double x = Degrees(vertex.longitude);
+  const double y = Degrees(vertex.latitude);
+  if (points_ == 0) {
+    minX_ = maxX_ = x;
+    minY_ = maxY_ = y;
+  } else {
+    minX_ = x < minX_ ? x : minX_;
+    maxX_ = x > maxX_ ? x : maxX_;
+    minY_ = y < minY_ ? y : minY_;
+    maxY_ = y > maxY_ ? y : maxY_;
+  }
+  Append(geometry_, x);
+  Append(geometry_, y);
+  ++points_;
+}
+
+void GeoPackageWriter::EndSegment() {
+  if (failed_) return;
+  sqlite3_stmt* s = insertFeature_;
+  if (points_ == 0) {
+    sqlite3_bind_null(s, 1);
+  } else {
+    if (points_ == 1) {
+      // A line needs two points: the one vertex twice.
+      geometry_.insert(geometry_.end(), geometry_.end() - 16, geometry_.end());
+    }
+    Put(geometry_, PointCountAt, points_ == 1 ? std::uint32_t{2} : points_);
+    Put(geometry_, EnvelopeAt, minX_);
+    Put(geometry_, EnvelopeAt + 8, maxX_);
+    Put(geometry_, EnvelopeAt + 16, minY_);
+    Put(geometry_, EnvelopeAt + 24, maxY_);
+    sqlite3_bind_blob(s, 1, geometry_.data(),
+                      static_cast<int>(geometry_.size()), SQLITE_STATIC);
+  }
+  sqlite3_bind_text(s, 2, road_.data(), static_cast<int>(road_.size()),
+                    SQLITE_STATIC);
+  if (std::optional<long> number = trackformat::TitleRoadNumber(title_)) {
+    sqlite3_bind_int64(s, 3, *number);
+  } else {
+    sqlite3_bind_null(s, 3);
+  }
+  const std::string title = TitleText(title_);
+  sqlite3_bind_text(s, 4, title.data(), static_cast<int>(title.size()),
+                    SQLITE_STATIC);
+  sqlite3_bind_text(s, 5, path_.data(), static_cast<int>(path_.size()),
+                    SQLITE_STATIC);
+  const int stepped = sqlite3_step(s);
+  sqlite3_reset(s);
+  if (stepped != SQLITE_DONE) {
+    Fail();
+    return;
+  }
+  if (points_ == 0) return;
+  sqlite3_stmt* box = insertBox_;
+  sqlite3_bind_int64(box, 1, sqlite3_last_insert_rowid(db_));
+  sqlite3_bind_double(box, 2, minX_);
+  sqlite3_bind_double(box, 3, maxX_);
+  sqlite3_bind_double(box, 4, minY_);
+  sqlite3_bind_double(box, 5, maxY_);
+  const int boxed = sqlite3_step(box);
+  sqlite3_reset(box);
+  if (boxed != SQLITE_DONE) {
+    Fail();
+    return;
+  }
+  if (!anyVertex_) {
+    tableMinX_ = minX_;
+    tableMaxX_ = maxX_;
+    tableMinY_ = minY_;
+    tableMaxY_ = maxY_;
+    anyVertex_ = true;
+  } else {
+    tableMinX_ = minX_ < tableMinX_ ? minX_ : tableMinX_;
+    tableMaxX_ = maxX_ > tableMaxX_ ? maxX_ : tableMaxX_;
+    tableMinY_ = minY_ < tableMinY_ ? minY_ : tableMinY_;
+    tableMaxY_ = maxY_ > tableMaxY_ ? maxY_ : tableMaxY_;
+  }
+}
+
+void GeoPackageWriter::EndDocument() {
+  if (failed_) return;
+  if (anyVertex_) {
+    sqlite3_stmt* extent = nullptr;
+    if (sqlite3_prepare_v2(db_,
+                           "UPDATE gpkg_contents SET min_x = ?, min_y = ?,"
+                           " max_x = ?, max_y = ?",
+                           -1, &extent, nullptr) != SQLITE_OK) {
+      Fail();
+      return;
+    }
+    sqlite3_bind_double(extent, 1, tableMinX_);
+    sqlite3_bind_double(extent, 2, tableMinY_);
+    sqlite3_bind_double(extent, 3, tableMaxX_);
+    sqlite3_bind_double(extent, 4, tableMaxY_);
+    const int updated = sqlite3_step(extent);
+    sqlite3_finalize(extent);
+    if (updated != SQLITE_DONE) {
+      Fail();
+      return;
+    }
+  }
+  if (!Execute(IndexTriggers) || !Execute("COMMIT;")) return;
+  sqlite3_finalize(insertFeature_);
+  sqlite3_finalize(insertBox_);
+  insertFeature_ = nullptr;
+  insertBox_ = nullptr;
+  if (sqlite3_close(db_) != SQLITE_OK) {
+    Fail();
+    return;
+  }
+  db_ = nullptr;
+}
+
+}  // namespace trkexport
