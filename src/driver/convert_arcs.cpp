@@ -130,6 +130,12 @@ bool ConvertArcs(textio::FileChannel& roadFile,
     std::size_t start = out.size();
     std::size_t limit = sink.Limit(start);
     track::AppendArcHeader(out, title.view());
+    // Arcs without vertices add their headers alone.
+    if (out.size() >= limit) {
+      if (!sink.Piece(out, start)) return false;
+      start = out.size();
+      limit = sink.Limit(start);
+    }
     // The vertices are read and converted a batch at a time, then written
     // one by one. A record that cannot be read ends the run only after the
     // vertices before it are written, as when each is read, converted and

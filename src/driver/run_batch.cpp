@@ -1,6 +1,7 @@
 #include "driver/run_batch.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <deque>
 #include <initializer_list>
@@ -12,6 +13,7 @@
 #include "driver/conversion_pipeline.h"
 #include "driver/datum_grid_file.h"
 #include "driver/resume_plan.h"
+#include "platform/memory_block.h"
 #include "platform/platform.h"
 #include "textio/channel.h"
 #include "textio/diagnostics.h"
@@ -28,6 +30,11 @@ namespace {
 
 using textio::LayoutItem;
 using textio::Literal;
+
+// Open files the table is made room for before the workers start, at most
+// (half a megabyte of table on a 64-bit system): a run that holds more
+// grows it further as it goes.
+constexpr std::size_t MostFilesReserved = std::size_t{1} << 16;
 
 // The start-up dialogue, in Shift-JIS (code page 932):
 //   名前のない道路をUNKNOWNROAD.trkに出力しますか？
@@ -354,8 +361,20 @@ RunReport RunBatch(const RunSettings& settings) {
       settings.threads > 0 ? settings.threads : ConfiguredThreads();
   // The run state holds the name table and its storage for the whole run.
   // Each worker holds one road file open at a time.
-  auto run = std::make_unique<RunState>(track::TrackFiles::DefaultCapacity(
-      threads == 1 ? 0 : static_cast<std::size_t>(threads)));
+  const std::size_t workerFiles =
+      threads == 1 ? 0 : static_cast<std::size_t>(threads);
+  const std::size_t trackFiles =
+      track::TrackFiles::DefaultCapacity(workerFiles);
+  auto run = std::make_unique<RunState>(trackFiles);
+  // Before the workers start: the table of open files grows to what the run
+  // may hold (grown while they run, every step would wait for each of
+  // them), and the segment buffers they free go back to the system, not to
+  // the heap of the thread that freed them.
+  if (threads > 1) {
+    platform::ReserveOpenFiles(std::min(
+        trackFiles + track::ReservedFiles + workerFiles, MostFilesReserved));
+    platform::HandLargeBlocksBack(MinSegmentBytes);
+  }
   if (!settings.outputFolder.empty()) {
     run->files.SetFolder(settings.outputFolder);
   }
@@ -398,6 +417,9 @@ RunReport RunBatch(const RunSettings& settings) {
     subFolders.Close();
   });
   run->files.CloseAll();
+  const std::size_t peakHeld =
+      run->files.PeakHeldBytes() + (pipeline ? pipeline->PeakHeldBytes() : 0);
+  assert(peakHeld <= HeldBytesBound);
   // Every arc is in its file: the log may say so.
   (void)run->log.Append(/*failing=*/false);
   folders.Close();
@@ -409,6 +431,7 @@ RunReport RunBatch(const RunSettings& settings) {
     report.unshiftedTokyoDataSets = run->besselDataSets;
   }
   report.verticesOutsideGrid = run->verticesOutsideGrid;
+  report.peakHeldBytes = peakHeld;
   report.written = run->files.counts();
   report.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started)

@@ -4,12 +4,14 @@
 #ifndef ROAD2TRK_DRIVER_RUN_BATCH_H_
 #define ROAD2TRK_DRIVER_RUN_BATCH_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "driver/conversion_pipeline.h"
 #include "driver/sub_folder.h"
 #include "geodesy/vertex_conversion.h"
 #include "track/track_file.h"
@@ -24,6 +26,12 @@ inline constexpr int MaxFolders = 1000;
 inline constexpr int MaxSubFolders = 10000;
 // Width of a composed path; a longer one is cut.
 inline constexpr std::size_t PathLength = 160;
+
+// The bytes a run's buffers hold at most: the segments of the sub-folders
+// converted ahead (SegmentBudget) and the track files' gathered segments
+// (track::GatherBudget, and one segment on its way out).
+inline constexpr std::size_t HeldBytesBound =
+    SegmentBudget + track::GatherBudget + track::MaxSegmentWrite + SegmentSlack;
 
 // How a run is set up beyond its data (the command line's options).
 struct RunSettings {
@@ -61,6 +69,10 @@ struct RunReport {
   // held, which got the three-parameter shift instead.
   std::uint64_t verticesOutsideGrid = 0;
   track::TrackCounts written;
+  // The most the segment buffers of the sub-folders converted ahead and the
+  // gathered buffers of the track files held, each at its own peak, summed
+  // (HeldBytesBound at most).
+  std::size_t peakHeldBytes = 0;
   // What the run log says of data sets converted before and of datum
   // shifts mixed (RunLogBook::ClosingNotes).
   std::vector<std::string> runLogNotes;

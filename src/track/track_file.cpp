@@ -244,9 +244,16 @@ void TrackFiles::Gather(Held& held, std::string_view segment) {
       held.gathered.size() + segment.size() > gatherBytes_) {
     Emit(held, /*failing=*/false);
   }
+  // A buffer held on the heap because every slot is taken would add to the
+  // slots written to: the fullest go out first, giving theirs back.
+  if (held.gathered.empty() && segment.size() <= gatherBytes_ &&
+      slots_.Exhausted()) {
+    EmitFullest();
+  }
   held.gathered.Append(segment);
   gatheredStorage_ += held.gathered.storage() - held.counted;
   held.counted = held.gathered.storage();
+  peakHeld_ = std::max(peakHeld_, gatheredStorage_ + slots_.IdleBytes());
   if (held.gathered.size() >= gatherBytes_) Emit(held, /*failing=*/false);
   if (gatheredStorage_ > budget_) EmitFullest();
 }

@@ -112,6 +112,12 @@ class TrackFiles final : private textio::HeldOutput {
   std::size_t OpenCount() const;
   // Bytes gathered and not yet written, in all.
   std::size_t GatheredBytes() const;
+  // The most the buffers held at once: the slots written to (those free
+  // again included) and the buffers on the heap. Never more than the budget
+  // and one segment (MaxSegmentWrite and an arc header and vertex line): a
+  // buffer that finds no slot free has the fullest go out first, and one
+  // larger than a slot goes out as soon as it is gathered.
+  std::size_t PeakHeldBytes() const { return peakHeld_; }
   // Writes every buffer out and closes every file held open (38 when a write
   // is refused, 28 when a close is): the run's normal end.
   void CloseAll();
@@ -212,6 +218,7 @@ class TrackFiles final : private textio::HeldOutput {
   std::size_t gatherBytes_;
   std::size_t budget_;
   std::size_t gatheredStorage_ = 0;  // storage of all buffers
+  std::size_t peakHeld_ = 0;
   // Declared before the files, whose buffers give their slots back.
   GatherSlots slots_;
   // A refused write ends the run: the other buffers are dropped.
