@@ -136,6 +136,13 @@ struct TransferResult {
 // together, as far as the system lets the process raise it itself (POSIX: the
 // soft RLIMIT_NOFILE to the hard one), and gives that number.
 std::size_t RaiseOpenFileLimit();
+// Makes room in the process's table of open files for `count` files at
+// once (no more than the limit allows), so that the system does not grow
+// the table while they are opened: the table is shared by the process's
+// threads, and growing it waits for all of them. Call before other threads
+// start. POSIX: a descriptor duplicated to the highest number needed, then
+// closed; no file open is touched. Windows: nothing to do.
+void ReserveOpenFiles(std::size_t count);
 
 // What identifies a file's state between two opens in one run.
 struct FileStamp {

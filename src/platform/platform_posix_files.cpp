@@ -283,6 +283,22 @@ std::size_t RaiseOpenFileLimit() {
   return OpenFileLimit();
 }
 
+void ReserveOpenFiles(std::size_t count) {
+  const std::size_t most = std::min(count, OpenFileLimit());
+  if (most < 2 || most - 1 > static_cast<std::size_t>(INT_MAX)) return;
+  const int highest = static_cast<int>(most - 1);
+  // F_DUPFD takes the lowest free number from `highest` on, never one in
+  // use. Any standard descriptor that is open will do.
+  for (int fd : {STDERR_FILENO, STDOUT_FILENO, STDIN_FILENO}) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, highest);
+    if (copy != -1) {
+      (void)::close(copy);
+      return;
+    }
+    if (errno != EBADF) return;
+  }
+}
+
 bool StampOf(FileHandle file, FileStamp& stamp, SystemError* why) {
   struct stat st;
   if (::fstat(Fd(file), &st) != 0) {

@@ -303,6 +303,10 @@ std::size_t RaiseOpenFileLimit() {
   return 1 << 20;
 }
 
+void ReserveOpenFiles(std::size_t) {
+  // The handle table grows without making the process's threads wait.
+}
+
 bool StampOf(FileHandle file, FileStamp& stamp, SystemError* why) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(H(file), &info)) {

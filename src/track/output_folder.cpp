@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
+#include "track/run_log.h"
 #include "track/track_unit.h"
 
 namespace track {
@@ -37,6 +38,7 @@ struct HeldFolder {
   std::string journalName;
   platform::FolderLock lock;
   bool journalOpen = false;  // the journal is this run's, created and open
+  bool keepJournal = false;  // left for the next run to undo this one
   platform::FileHandle journal;
   // The names recorded ahead as files the run creates.
   std::unordered_set<std::string> recordedAhead;
@@ -101,6 +103,10 @@ bool IsTrackFileName(std::string_view name) {
   return name.ends_with(".trk") && platform::IsPlainFileName(name) &&
          name.find('/') == std::string_view::npos;
 }
+
+// The run log is journalled like a track file: a run undone has its lines
+// taken back with its arcs. It is not counted among the track files.
+bool IsRunLogName(std::string_view name) { return name == RunLogName; }
 
 // Takes a decimal number and the blank after it from `text`.
 bool TakeNumber(std::string_view& text, std::uint64_t& value) {
@@ -281,7 +287,7 @@ void UndoEarlierRun(HeldFolder& held) {
   for (const JournalEntry& entry : entries) {
     // The first line of a name tells its state before that run.
     if (!seen.insert(entry.name).second) continue;
-    if (!IsTrackFileName(entry.name)) {
+    if (!IsTrackFileName(entry.name) && !IsRunLogName(entry.name)) {
       RefuseJournal(held, "it names " + entry.name +
                               ", which is no track file of this folder");
     }
@@ -313,10 +319,15 @@ void UndoEarlierRun(HeldFolder& held) {
   std::uint64_t changed = 0;
   std::uint64_t removed = 0;
   for (const JournalEntry* entry : restores) {
+    // The run log is restored with the track files, but told apart.
+    const bool log = IsRunLogName(entry->name);
+    std::uint64_t removedHere = 0;
     if (RestoreFile(held, *entry, InFolder(held.folder, entry->name),
-                    removed)) {
+                    removedHere) &&
+        !log) {
       ++changed;
     }
+    if (!log) removed += removedHere;
   }
   if (platform::SystemError refused =
           platform::RemoveJournalFile(held.journalName);
@@ -451,6 +462,7 @@ void TakeOutputFolder(std::string_view folder) {
   held.journalName = journalName;
   held.lock = lock;
   held.journalOpen = false;
+  held.keepJournal = false;
   held.unsynced = false;
   held.entrySynced = false;
   held.recordedAhead.clear();
@@ -530,12 +542,18 @@ void BeforeChangingFiles() {
   held.unsynced = false;
 }
 
+void KeepJournal() { Held().keepJournal = true; }
+
 void ReleaseOutputFolder(bool failing) {
   HeldFolder& held = Held();
   if (!held.held) return;
   held.held = false;
   platform::SystemError refused;
   std::string_view refusedName;
+  if (held.journalOpen && held.keepJournal) {
+    held.journalOpen = false;
+    (void)platform::CloseFile(held.journal);
+  }
   if (held.journalOpen) {
     held.journalOpen = false;
     held.unsynced = false;

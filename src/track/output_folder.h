@@ -113,6 +113,11 @@ bool RecordedInJournal(std::string_view name);
 // the system refuses ends the run with 38 on unit 30.
 void BeforeChangingFiles();
 
+// The run's end closes the journal and leaves it in place instead of
+// removing it, so that the next run takes this run back whole: for a run
+// whose run log could not be appended.
+void KeepJournal();
+
 // Implementation details follow.
 // Lets the folder go: the track files synced, the journal marked complete,
 // synced and removed, then the lock file removed. A sync or removal the

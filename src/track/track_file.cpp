@@ -204,6 +204,7 @@ void TrackFiles::Emit(Held& held, bool failing) {
     } else if (sized && channel.HandedLast() > 0) {
       channel.CutBack(length);
     }
+    writeRefused_ = true;
     if (failing) return;
     Refused(channel, refused);
   }
@@ -217,6 +218,7 @@ void TrackFiles::Emit(Held& held, bool failing) {
 void TrackFiles::Refused(textio::FileChannel& channel,
                          platform::SystemError refused) {
   if (!ending_) dropGathered_ = true;
+  writeRefused_ = true;
   textio::FailRun(textio::WriteError, channel.Place(refused));
 }
 
@@ -242,9 +244,16 @@ void TrackFiles::Gather(Held& held, std::string_view segment) {
       held.gathered.size() + segment.size() > gatherBytes_) {
     Emit(held, /*failing=*/false);
   }
+  // A buffer held on the heap because every slot is taken would add to the
+  // slots written to: the fullest go out first, giving theirs back.
+  if (held.gathered.empty() && segment.size() <= gatherBytes_ &&
+      slots_.Exhausted()) {
+    EmitFullest();
+  }
   held.gathered.Append(segment);
   gatheredStorage_ += held.gathered.storage() - held.counted;
   held.counted = held.gathered.storage();
+  peakHeld_ = std::max(peakHeld_, gatheredStorage_ + slots_.IdleBytes());
   if (held.gathered.size() >= gatherBytes_) Emit(held, /*failing=*/false);
   if (gatheredStorage_ > budget_) EmitFullest();
 }
@@ -313,7 +322,11 @@ void TrackFiles::Let(HeldList::iterator held) {
   // The entry goes even when the close is refused and ends the run.
   HeldList letGo;
   letGo.splice(letGo.begin(), held_, held);
+  // Set while the close is under way: a refused one ends the run in it.
+  const bool refusedBefore = writeRefused_;
+  writeRefused_ = true;
   letGo.front().channel.Close();
+  writeRefused_ = refusedBefore;
 }
 
 void TrackFiles::CloseAll() {
@@ -399,6 +412,7 @@ void OpenTrackFile(TrackFiles& files, std::string_view fileName,
     textio::DiagnosticPlace place = files.Place();
     // The system's reason the file could not be opened for writing.
     place.cause = files.current_->channel.WriteRefusedCause();
+    files.writeRefused_ = true;
     textio::FailRun(textio::WriteToReadOnly, place);
   }
 }

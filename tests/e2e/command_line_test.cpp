@@ -209,9 +209,19 @@ TEST(CommandLineTest, HelpAndVersionAnswerWithoutAsking) {
       EXPECT_TRUE(r.out.starts_with(
           "Usage: road2trk [--threads N]\r\n"
           "                [--datum-shift helmert|none | --datum-grid FILE]\r\n"
-          "                [--unnamed write|skip] [--output DIR] [FOLDER]\r\n"))
+          "                [--unnamed write|skip] [--resume] [--output DIR] "
+          "[FOLDER]\r\n"))
           << r.out;
       EXPECT_NE(r.out.find("  --version"), std::string::npos);
+      EXPECT_NE(r.out.find("\r\n  --resume "), std::string::npos);
+      // No option's line wider than a terminal of 80 columns (the lines
+      // that name commands to type stand whole).
+      for (std::size_t at = 0, end;
+           (end = r.out.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        if (r.out.compare(at, 2, "  ") == 0) {
+          EXPECT_LE(end - at, 80u) << r.out.substr(at, end - at);
+        }
+      }
       EXPECT_NE(r.out.find("Exit status: 0 done, 3 a bad command line"),
                 std::string::npos);
       // It ends with where to read on.

@@ -941,8 +941,12 @@ TEST(OutputFolderTest, TheJournalReachesTheDiskBeforeTheFiles) {
   const fs::path trace = work.path() / "trace";
   RunOptions options;
   options.threads = "1";
+  // LeakSanitizer cannot work under ptrace: a sanitized build leaves its
+  // leak check out here.
   options.arguments = {"-f",
                        "-qq",
+                       "-E",
+                       "ASAN_OPTIONS=detect_leaks=0",
                        "-o",
                        trace.string(),
                        "-e",

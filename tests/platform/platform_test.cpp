@@ -9,9 +9,11 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "support/test_support.h"
@@ -99,6 +101,33 @@ TEST(PlainFileNameTest, TrackOpensRefuseADevice) {
 }
 
 #else
+// The size of the table of open files, as Linux shows it; 0 elsewhere.
+std::size_t OpenFileTableSize() {
+  const std::string status = testsupport::ReadFile("/proc/self/status");
+  const std::size_t at = status.find("FDSize:");
+  if (at == std::string::npos) return 0;
+  return std::stoul(status.substr(at + 7));
+}
+
+// The table is grown once, for as many files as asked (as far as the limit
+// allows), without a file opened or closed for it: one held open stays.
+TEST(ReserveOpenFilesTest, TableGrowsWithoutTouchingOpenFiles) {
+  if (OpenFileTableSize() == 0) GTEST_SKIP() << "no FDSize in /proc";
+  testsupport::ScratchFolder folder;
+  testsupport::WriteFile(folder / "held", "abc");
+  const OpenResult held = OpenExistingFile(folder / "held");
+  ASSERT_EQ(held.error, SystemError::None);
+  const std::size_t wanted = std::min<std::size_t>(RaiseOpenFileLimit(), 3000);
+  ASSERT_LT(OpenFileTableSize(), wanted) << "grown before the test";
+  ReserveOpenFiles(wanted);
+  EXPECT_GE(OpenFileTableSize(), wanted);
+  char bytes[4];
+  const TransferResult read = ReadSome(held.file, bytes, sizeof bytes);
+  ASSERT_EQ(read.error, SystemError::None);
+  EXPECT_EQ(std::string_view(bytes, read.count), "abc");
+  EXPECT_EQ(CloseFile(held.file), SystemError::None);
+}
+
 TEST(PlainFileNameTest, SlashAndNulAreRefused) {
   using platform::IsPlainFileName;
   EXPECT_TRUE(IsPlainFileName("a\\b.trk"));
