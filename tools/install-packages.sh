@@ -37,8 +37,13 @@ packages_for() {
       echo gdal-bin gpsbabel librsvg2-bin chromium fonts-ipafont-gothic proj-bin
       ;;
     # GoogleTest's sources, built with the cross compiler; python3 signals
-    # the program under Wine.
-    windows) echo g++-mingw-w64-x86-64-posix wine64 wine googletest python3 ;;
+    # the program under Wine; a virtual X server gives the programs' own
+    # console windows a screen; zip makes the Windows package, unzip
+    # opens it to check it.
+    windows)
+      echo g++-mingw-w64-x86-64-posix wine64 wine googletest python3 xvfb \
+        zip unzip
+      ;;
     # The libFuzzer runtime is that of Debian's default clang (14 in
     # bookworm).
     fuzz) echo clang libclang-rt-14-dev ;;
@@ -68,6 +73,8 @@ present() {
       command -v x86_64-w64-mingw32-g++-posix >/dev/null ;;
     wine64) [[ -x /usr/lib/wine/wine64 ]] ;;
     wine) command -v wineserver >/dev/null ;;
+    xvfb) command -v Xvfb >/dev/null ;;
+    zip | unzip) command -v "$1" >/dev/null ;;
     libclang-rt-14-dev)
       compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ;;
     *) [[ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null)" == ii* ]] ;;

@@ -6,8 +6,16 @@
 - pairs of runs started a few milliseconds apart in one folder, over a tree
   whose arcs pass 4 MiB: how many left a track file that is not its header
   and whole segments ("mixed"), how many second runs were refused (status 4);
-- runs killed (SIGKILL) at random moments, each followed by a complete run:
-  how many folders then equal, byte for byte, one complete run's;
+- runs killed (SIGKILL) at random moments inside the run (placed from the
+  measured length of a complete run), at 1, 4 and 8 threads, each followed
+  by a complete run: how many folders then equal, byte for byte, one
+  complete run's, and how many of those the undo made so;
+- double crashes: a killed run, then a second killed early (in its undo, as
+  often as not), then a complete run;
+- what stands at the lock file's name (a folder, a link, a named pipe): the
+  status and whether anything changed; standard input closed (as `<&-`):
+  the same status as with /dev/null; a crash undone under a hard limit of 64
+  open files;
 - a road file and a grid file that are named pipes no one writes, at one
   thread and four: how many runs SIGINT ended with status 200 within a
   second;
@@ -17,6 +25,7 @@ Prints one line per part; exits 1 when any part found a fault.
 import argparse
 import os
 import random
+import resource
 import re
 import shutil
 import signal
@@ -49,14 +58,44 @@ def track_files(folder):
             if os.path.isfile(os.path.join(folder, n))}
 
 
-def start(binary, folder, answer=b"1\n", args=(), threads="1"):
+def start(binary, folder, answer=b"1\n", args=(), threads="1", stdin=None,
+          files=None):
+    """Starts a run that reads `answer` (or `stdin`: a file, or "closed").
+    `files`: the hard open-file limit of the run."""
     env = dict(os.environ, ROAD2TRK_THREADS=threads, LC_ALL="C")
-    p = subprocess.Popen([binary, *args], cwd=folder, stdin=subprocess.PIPE,
+
+    def limit():
+        if files is not None:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (files, files))
+        if stdin == "closed":
+            os.close(0)
+
+    p = subprocess.Popen([binary, *args], cwd=folder,
+                         stdin=(subprocess.PIPE if stdin is None else
+                                subprocess.DEVNULL if stdin == "closed" else
+                                stdin),
                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                         env=env)
-    p.stdin.write(answer)
-    p.stdin.close()
+                         env=env, preexec_fn=limit)
+    if p.stdin is not None:
+        # A run refused at once has closed its end: nothing to answer.
+        try:
+            p.stdin.write(answer)
+            p.stdin.close()
+        except BrokenPipeError:
+            pass
     return p
+
+
+def finish(p):
+    """The status and standard error of a run."""
+    err = p.stderr.read()
+    return p.wait(), err
+
+
+def kill_within(p, seconds):
+    time.sleep(seconds)
+    p.send_signal(signal.SIGKILL)
+    return p.wait() == 0  # ended before the kill came
 
 
 def fresh(tree, folder):
@@ -69,7 +108,10 @@ def main():
     ap.add_argument("--bin", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--pairs", type=int, default=20)
-    ap.add_argument("--kills", type=int, default=50)
+    ap.add_argument("--kills", type=int, default=50,
+                    help="kills at each of 1, 4 and 8 threads")
+    ap.add_argument("--doubles", type=int, default=20)
+    ap.add_argument("--limited", type=int, default=10)
     ap.add_argument("--pipes", type=int, default=5)
     a = ap.parse_args()
     binary = os.path.abspath(a.bin)
@@ -96,11 +138,12 @@ def main():
     for _ in range(a.pairs):
         d = os.path.join(a.work, "pair")
         fresh(tree, d)
-        p = start(binary, d)
+        threads = rng.choice(("1", "4", "8"))
+        p = start(binary, d, threads=threads)
         time.sleep(rng.uniform(0.001, 0.020))
-        q = start(binary, d)
-        statuses = [p.wait(), q.wait()]
-        errs = [p.stderr.read(), q.stderr.read()]
+        q = start(binary, d, threads=threads)
+        (sp, ep), (sq, eq) = finish(p), finish(q)
+        statuses, errs = [sp, sq], [ep, eq]
         files = track_files(d)
         mixed += any(not whole(v) for n, v in files.items()
                      if n.endswith(".trk"))
@@ -116,24 +159,89 @@ def main():
     print(f"pairs: {a.pairs}, mixed files {mixed}, second run refused "
           f"{refused}, other faults {other}")
 
-    equal = recovered = finished = 0
-    for _ in range(a.kills):
+    # The length of a complete run, so that kills land inside runs.
+    lengths = []
+    for _ in range(3):
         d = os.path.join(a.work, "kill")
         fresh(tree, d)
-        p = start(binary, d)
-        time.sleep(rng.uniform(0.0, 1.5))
-        p.send_signal(signal.SIGKILL)
-        # A run that ended before the kill came is followed by a second one.
-        done = p.wait() == 0
-        finished += done
-        q = start(binary, d)
-        status, err = q.wait(), q.stderr.read()
-        recovered += err.startswith(b"road2trk: an earlier run")
-        equal += status == 0 and track_files(d) == (twice if done else once)
-    faults += a.kills - equal
-    print(f"kill -9 then a complete run: {a.kills} ({finished} ended before "
-          f"the kill), files equal to one complete run {equal}, recovery "
-          f"line {recovered}")
+        t = time.monotonic()
+        assert start(binary, d).wait() == 0
+        lengths.append(time.monotonic() - t)
+    length = sorted(lengths)[1]
+    print(f"a complete run takes {length:.3f} s (median of 3)")
+
+    def crash_then_run(threads, kills=1, files=None):
+        """Kills `kills` runs, each at a random moment inside it (the later
+        ones early, in the undo), then a complete run; its status, its
+        recovery line, whether the first run ended before its kill, and
+        whether the folder equals one complete run's."""
+        d = os.path.join(a.work, "kill")
+        fresh(tree, d)
+        done = kill_within(start(binary, d, threads=threads),
+                           rng.uniform(0.05, 0.95) * length)
+        for _ in range(kills - 1):
+            kill_within(start(binary, d, threads=threads),
+                        rng.uniform(0.0, 0.05) * length)
+        status, err = finish(start(binary, d, threads=threads, files=files))
+        same = status == 0 and track_files(d) == (twice if done else once)
+        return err.startswith(b"road2trk: an earlier run"), done, same
+
+    for threads in ("1", "4", "8"):
+        equal = recovered = finished = 0
+        for _ in range(a.kills):
+            rec, done, same = crash_then_run(threads)
+            recovered += rec
+            finished += done
+            equal += same
+        faults += a.kills - equal
+        print(f"kill -9 then a complete run, {threads} threads: {a.kills} "
+              f"({finished} ended before the kill), files equal to one "
+              f"complete run {equal}, taken back by the undo {recovered}")
+
+    equal = 0
+    for _ in range(a.doubles):
+        equal += crash_then_run(rng.choice(("1", "4", "8")), kills=2)[2]
+    faults += a.doubles - equal
+    print(f"two kills then a complete run: {a.doubles}, files equal to one "
+          f"complete run {equal}")
+
+    equal = 0
+    for _ in range(a.limited):
+        equal += crash_then_run("4", files=64)[2]
+    faults += a.limited - equal
+    print(f"kill -9 then a complete run under a hard limit of 64 open "
+          f"files: {a.limited}, files equal to one complete run {equal}")
+
+    results = []
+    for kind in ("folder", "link", "dangling link", "named pipe"):
+        d = os.path.join(a.work, "standing")
+        fresh(tree, d)
+        lock = os.path.join(d, "road2trk.lock")
+        if kind == "folder":
+            os.mkdir(lock)
+        elif kind == "link":
+            os.symlink("dir1.txt", lock)
+        elif kind == "dangling link":
+            os.symlink("nowhere", lock)
+        else:
+            os.mkfifo(lock)
+        before = sorted(os.listdir(d))
+        status, err = finish(start(binary, d))
+        untouched = sorted(os.listdir(d)) == before
+        results.append(f"{kind} {status}")
+        faults += status != 5 or not untouched or not err.startswith(
+            b"road2trk: cannot lock ")
+    print("what stands at the lock file's name: " + ", ".join(results))
+
+    d = os.path.join(a.work, "closed")
+    fresh(tree, d)
+    with open(os.devnull, "rb") as null:
+        null_status, null_err = finish(start(binary, d, stdin=null))
+    fresh(tree, d)
+    closed_status, closed_err = finish(start(binary, d, stdin="closed"))
+    faults += (closed_status, closed_err) != (null_status, null_err)
+    print(f"standard input closed: status {closed_status}, with /dev/null: "
+          f"{null_status}, same lines: {closed_err == null_err}")
 
     ended = total = 0
     for kind in ("road file", "grid file"):

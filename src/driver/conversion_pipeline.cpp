@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
 #include "textio/record_layout.h"
+#include "trackformat/track_format.h"
 
 namespace driver {
 namespace {
@@ -36,6 +37,10 @@ int ConfiguredThreads() {
   return std::clamp(static_cast<int>(cores), 1, MaxThreads);
 }
 
+// A sub-folder passes its room by an arc header and a vertex line at most.
+static_assert(trackformat::SegmentHeaderBytes + trackformat::VertexLineBytes <=
+              SegmentSlack);
+
 int ConfiguredWindow(int threads) {
   if (int n = SettingOf("ROAD2TRK_WINDOW", MaxWindow); n > 0) return n;
   return std::min(2 * threads, MaxWindow);
@@ -48,8 +53,9 @@ class ConversionPipeline::JobRoom final : public SegmentRoom {
       : pipeline_(pipeline), job_(job), bytes_(bytes) {}
   std::size_t Bytes() const override { return bytes_; }
   bool Grow() override {
-    if (!pipeline_.Borrow(job_)) return false;
-    bytes_ += pipeline_.share_;
+    const std::size_t grown = bytes_ + pipeline_.share_ / 2;
+    if (!pipeline_.Borrow(job_, grown)) return false;
+    bytes_ = grown;
     return true;
   }
 
@@ -59,9 +65,11 @@ class ConversionPipeline::JobRoom final : public SegmentRoom {
   std::size_t bytes_;
 };
 
-ConversionPipeline::ConversionPipeline(int threads, int window)
+ConversionPipeline::ConversionPipeline(int threads, int window,
+                                       std::size_t budget)
     : window_(std::max(window, 1)),
-      share_(std::max(SegmentBudget / static_cast<std::size_t>(window_),
+      budget_(budget),
+      share_(std::max(budget / static_cast<std::size_t>(window_),
                       MinSegmentBytes)) {
   const int workers = std::min(threads, window_);
   workers_.reserve(static_cast<std::size_t>(workers));
@@ -74,6 +82,7 @@ ConversionPipeline::~ConversionPipeline() {
     stop_.store(true);
   }
   workToDo_.notify_all();
+  roomFreed_.notify_all();
   for (std::thread& t : workers_) t.join();
 }
 
@@ -83,6 +92,7 @@ std::shared_ptr<ConversionPipeline::Job> ConversionPipeline::Submit(
   job->work = std::move(work);
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    job->number = submitted_++;
     pending_.push_back(job);
   }
   workToDo_.notify_one();
@@ -106,23 +116,80 @@ void ConversionPipeline::Recycle(Job& job) {
   buffer.clear();
   // One grown by borrowing goes back to the heap: kept, it would hold its
   // borrowed pages for the rest of the run.
-  if (buffer.capacity() > share_ + (share_ >> 4)) std::string().swap(buffer);
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (job.done) {
-    granted_ -= job.granted;
-    job.granted = 0;
+  const bool kept = buffer.capacity() <= share_ + (share_ >> 4);
+  if (!kept) std::string().swap(buffer);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++recycled_;
+    if (!job.done) return;
     --taken_;
+    if (kept) {
+      spareBuffers_.push_back({std::move(buffer), job.held});
+    } else {
+      held_ -= job.held;
+    }
+    job.held = 0;
   }
-  spareBuffers_.push_back(std::move(buffer));
+  roomFreed_.notify_all();
 }
 
-bool ConversionPipeline::Borrow(Job& job) {
+std::uint64_t ConversionPipeline::GivenUp() {
   std::lock_guard<std::mutex> lock(mutex_);
-  // The shares of the jobs not yet taken stay free for them.
-  const std::size_t kept = static_cast<std::size_t>(window_ - taken_) * share_;
-  if (granted_ + share_ + kept > SegmentBudget) return false;
-  granted_ += share_;
-  job.granted += share_;
+  return givenUp_;
+}
+
+std::uint64_t ConversionPipeline::Waits() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waits_;
+}
+
+std::size_t ConversionPipeline::PeakHeldBytes() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return peakHeld_;
+}
+
+bool ConversionPipeline::IsNext(const Job& job) const {
+  return job.number == recycled_;
+}
+
+void ConversionPipeline::Hold(std::size_t bytes) {
+  held_ += bytes;
+  peakHeld_ = std::max(peakHeld_, held_);
+}
+
+std::size_t ConversionPipeline::RoomFor(std::size_t touched) const {
+  // What the buffer was written to is counted already, and may be written
+  // again.
+  const std::size_t free = budget_ - held_ + touched;
+  if (free <= SegmentSlack) return 0;
+  return std::max(std::min(share_, free - SegmentSlack),
+                  touched > SegmentSlack ? touched - SegmentSlack : 0);
+}
+
+bool ConversionPipeline::Borrow(Job& job, std::size_t room) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const std::size_t held = HeldFor(job.touched, room);
+  const std::size_t more = held - job.held;
+  // The shares of the jobs submitted and not yet taken stay free for them.
+  // Half a share at a time: a sub-folder a little larger than its share
+  // then leaves room for the others of its size.
+  auto fits = [&] {
+    return held_ + more + pending_.size() * share_ <= budget_;
+  };
+  if (!fits()) {
+    // Another sub-folder waits until the run takes what the earlier ones
+    // hold; the one the run awaits next never waits: it takes what the
+    // budget has left, or is given up.
+    if (!IsNext(job)) {
+      ++waits_;
+      roomFreed_.wait(lock,
+                      [&] { return stop_.load() || IsNext(job) || fits(); });
+      if (stop_.load()) return false;
+    }
+    if (!fits() && held_ + more > budget_) return false;
+  }
+  Hold(more);
+  job.held = held;
   return true;
 }
 
@@ -132,6 +199,7 @@ void ConversionPipeline::Work() {
   for (;;) {
     std::shared_ptr<Job> job;
     std::string buffer;
+    std::size_t room = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       workToDo_.wait(lock, [&] { return stop_.load() || !pending_.empty(); });
@@ -139,28 +207,53 @@ void ConversionPipeline::Work() {
       job = std::move(pending_.front());
       pending_.pop_front();
       if (!spareBuffers_.empty()) {
-        buffer = std::move(spareBuffers_.back());
+        buffer = std::move(spareBuffers_.back().bytes);
+        job->touched = spareBuffers_.back().touched;
         spareBuffers_.pop_back();
       }
-      granted_ += share_;
-      job->granted = share_;
       ++taken_;
+      // The spare's bytes were counted: they are the job's now.
+      job->held = job->touched;
+      // With less than a share left, a sub-folder waits as a borrower does.
+      if (RoomFor(job->touched) < share_ && !IsNext(*job)) {
+        ++waits_;
+        roomFreed_.wait(lock, [&] {
+          return stop_.load() || IsNext(*job) ||
+                 RoomFor(job->touched) >= share_;
+        });
+        if (stop_.load()) return;
+      }
+      room = RoomFor(job->touched);
+      if (room > 0) {
+        Hold(HeldFor(job->touched, room) - job->touched);
+        job->held = HeldFor(job->touched, room);
+      }
     }
-    JobRoom room(*this, *job, share_);
-    PreparedSubFolder prepared =
-        PrepareSubFolder(job->work, room, stop_, std::move(buffer));
+    PreparedSubFolder prepared;
+    if (room > 0) {
+      JobRoom jobRoom(*this, *job, room);
+      prepared = PrepareSubFolder(job->work, jobRoom, stop_, std::move(buffer));
+    } else {
+      // No room at all: done in the order, the buffer kept for later.
+      prepared.segments = std::move(buffer);
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      // Done, it holds only what it laid out: the rest may be borrowed.
-      const std::size_t held = prepared.segments.size();
-      if (held < job->granted) {
-        granted_ -= job->granted - held;
-        job->granted = held;
+      // Done, it holds what its buffer was written to: the rest may be
+      // borrowed. One given up may have been written to its room's end.
+      if (prepared.ready) {
+        const std::size_t held =
+            std::max(job->touched, prepared.segments.size());
+        held_ -= job->held - held;
+        job->held = held;
+      } else {
+        ++givenUp_;
       }
       job->prepared = std::move(prepared);
       job->done = true;
     }
     jobDone_.notify_all();
+    roomFreed_.notify_all();
   }
 }
 

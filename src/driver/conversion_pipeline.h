@@ -10,9 +10,11 @@
 #ifndef ROAD2TRK_DRIVER_CONVERSION_PIPELINE_H_
 #define ROAD2TRK_DRIVER_CONVERSION_PIPELINE_H_
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -29,13 +31,22 @@ namespace driver {
 // without worker threads.
 inline constexpr int MaxThreads = 64;
 int ConfiguredThreads();
-// Laid-out segments held for sub-folders converted ahead, all together.
-// Each sub-folder in flight is given its share, SegmentBudget / window bytes
-// (at least MinSegmentBytes), when a worker takes it; one that lays out more
-// borrows, a share at a time, what the others leave unused (the shares of
-// sub-folders not yet taken are kept for them, a finished one holds only
-// what it laid out). Only when nothing is left is a sub-folder given up and
-// done in the order instead.
+// The segment buffers of the sub-folders converted ahead, all together: the
+// bytes written into them (a buffer reused keeps the pages an earlier
+// sub-folder wrote) and the room of those being converted, SegmentSlack
+// past the room included. Each sub-folder in flight is given its share,
+// SegmentBudget / window bytes (at least MinSegmentBytes), when a worker
+// takes it; one that lays out more borrows, half a share at a time, what
+// the others leave unused (a finished one holds only what its buffer was
+// written to). The shares of sub-folders submitted and not yet taken are
+// kept for them, and no more: the window's empty slots keep nothing, so
+// that a list shorter than the window leaves its large sub-folders the
+// whole budget. When nothing is left a sub-folder waits (taken, or for
+// more room) until the run has taken earlier ones and their bytes are
+// free, but the one the run awaits next: it gets what the budget has left
+// (the shares kept for others included), and only when that is not enough
+// is it given up and done in the order instead. The budget is never passed
+// (PeakHeldBytes).
 inline constexpr std::size_t SegmentBudget = std::size_t{64} << 20;
 inline constexpr std::size_t MinSegmentBytes = std::size_t{1} << 20;
 
@@ -52,8 +63,10 @@ class ConversionPipeline {
   // A sub-folder submitted and its outcome.
   struct Job;
 
-  // Starts `threads` workers, no more than the window can keep busy.
-  ConversionPipeline(int threads, int window);
+  // Starts `threads` workers, no more than the window can keep busy, which
+  // lay out `budget` bytes at most, all together.
+  ConversionPipeline(int threads, int window,
+                     std::size_t budget = SegmentBudget);
   // Stops the workers (a conversion in progress is given up at its next
   // arc) and waits for them.
   ~ConversionPipeline();
@@ -70,33 +83,72 @@ class ConversionPipeline {
   // lasts (but for one grown past a share by borrowing), so that the memory
   // of a run is the budget's and not its threads'.
   void Recycle(Job& job);
+  // Jobs a worker gave up (not ready), which the run then does in its
+  // order, converting them again.
+  std::uint64_t GivenUp();
+  // The most the segment buffers held at once, as the budget counts them:
+  // never more than the budget.
+  std::size_t PeakHeldBytes();
+  // Times a worker waited for room in the budget.
+  std::uint64_t Waits();
 
  private:
   class JobRoom;
   void Work();
-  bool Borrow(Job& job);
+  // Under the mutex: the room a job taken now gets, its buffer written to
+  // `touched` bytes before; 0 when the budget has none.
+  std::size_t RoomFor(std::size_t touched) const;
+  // Takes the bytes of the job's room grown to `room`; false when the
+  // budget has none for it.
+  bool Borrow(Job& job, std::size_t room);
+  // Under the mutex: the bytes a job counts with `room` in a buffer written
+  // to `touched`.
+  static std::size_t HeldFor(std::size_t touched, std::size_t room) {
+    return std::max(touched, room + SegmentSlack);
+  }
+  void Hold(std::size_t bytes);
+  // Under the mutex: the job is the one the run awaits next.
+  bool IsNext(const Job& job) const;
 
   int window_;
+  std::size_t budget_;
   std::size_t share_;
   std::mutex mutex_;
-  // Under the mutex: bytes granted to the jobs taken by a worker and not
-  // yet recycled, and how many those are.
-  std::size_t granted_ = 0;
+  // Under the mutex: the bytes counted for the jobs taken by a worker and
+  // not yet recycled and for the spare buffers, the most they were, and how
+  // many jobs those are.
+  std::size_t held_ = 0;
+  std::size_t peakHeld_ = 0;
   int taken_ = 0;
+  // Under the mutex: jobs submitted and recycled so far; the run recycles
+  // them in the order it submitted them.
+  std::uint64_t submitted_ = 0;
+  std::uint64_t recycled_ = 0;
+  std::uint64_t givenUp_ = 0;
+  std::uint64_t waits_ = 0;
   std::condition_variable workToDo_;
   std::condition_variable jobDone_;
+  std::condition_variable roomFreed_;
   std::deque<std::shared_ptr<Job>> pending_;
-  std::vector<std::string> spareBuffers_;
+  // Buffers of recycled jobs, and how far each was written to.
+  struct Spare {
+    std::string bytes;
+    std::size_t touched;
+  };
+  std::vector<Spare> spareBuffers_;
   std::atomic<bool> stop_{false};
   std::vector<std::thread> workers_;
 };
 
 struct ConversionPipeline::Job {
   SubFolderWork work;
-  bool done = false;  // under the pipeline's mutex
-  // Under the pipeline's mutex: the bytes it may lay out (its share and
-  // what it borrowed), once a worker took it; once done, what it holds.
-  std::size_t granted = 0;
+  std::uint64_t number = 0;  // in the order of submission
+  bool done = false;         // under the pipeline's mutex
+  // Under the pipeline's mutex, once a worker took it: how far its buffer
+  // had been written to before, and the bytes counted for it (HeldFor its
+  // share and what it borrowed; once done, what its buffer was written to).
+  std::size_t touched = 0;
+  std::size_t held = 0;
   PreparedSubFolder prepared;
 };
 

@@ -93,7 +93,7 @@ bool ConvertArcs(textio::FileChannel& roadFile,
                  const RoadAttributes& attributes, std::string_view folderName,
                  std::string_view subFolderName, bool writesUnnamedRoads,
                  geodesy::DatumShift runShift, ArcSink& sink, std::string& out,
-                 std::uint64_t& verticesOutsideGrid) {
+                 std::uint64_t& verticesOutsideGrid, std::int64_t skipArcs) {
   const LayerHeader& atr = attributes.header;
   ArcFile arcs(roadFile, atr.originX, atr.originY);
   const LayerHeader arcHeader = ReadArcFileHeader(arcs);
@@ -108,6 +108,13 @@ bool ConvertArcs(textio::FileChannel& roadFile,
     if (!sink.Continues()) return false;
     std::optional<RoadArc> arc = ReadNextArc(arcs);
     if (!arc) break;
+    if (k < skipArcs) {
+      textio::CheckInterrupt();
+      for (std::int32_t i = 0; i < arc->vertexCount; ++i) {
+        (void)ReadNextVertex(arcs);
+      }
+      continue;
+    }
     const std::size_t entry = table.FirstIndexOf(arc->roadNumber);
     // Composed for every arc: 63 for a number of more than 8 digits.
     const textio::TextField title = track::ComposeArcTitle(
@@ -123,6 +130,12 @@ bool ConvertArcs(textio::FileChannel& roadFile,
     std::size_t start = out.size();
     std::size_t limit = sink.Limit(start);
     track::AppendArcHeader(out, title.view());
+    // Arcs without vertices add their headers alone.
+    if (out.size() >= limit) {
+      if (!sink.Piece(out, start)) return false;
+      start = out.size();
+      limit = sink.Limit(start);
+    }
     // The vertices are read and converted a batch at a time, then written
     // one by one. A record that cannot be read ends the run only after the
     // vertices before it are written, as when each is read, converted and
@@ -158,13 +171,14 @@ bool ConvertArcs(textio::FileChannel& roadFile,
 
 void WriteArcs(textio::FileChannel& roadFile, const RoadAttributes& attributes,
                const BatchContext& context, track::TrackFiles& files,
-               std::uint64_t& verticesOutsideGrid) {
+               std::uint64_t& verticesOutsideGrid, std::int64_t skipArcs) {
   WriteNow sink(files);
   // One arc at a time: the buffer holds at most one write's bytes.
   std::string out;
   (void)ConvertArcs(roadFile, attributes, context.folderName(),
                     context.subFolderName(), context.WritesUnnamedRoads(),
-                    context.datumShift, sink, out, verticesOutsideGrid);
+                    context.datumShift, sink, out, verticesOutsideGrid,
+                    skipArcs);
 }
 
 }  // namespace driver

@@ -63,12 +63,15 @@ class ArcSink {
 // arc that is not written are read and not converted. Interrupts are acted on
 // at every vertex record (CheckInterrupt). False when the sink gave up. Adds to
 // `verticesOutsideGrid` the vertices of written arcs that a grid shift left
-// to the three-parameter shift.
+// to the three-parameter shift. Arcs 1 to `skipArcs` (converted by an
+// earlier run) are read, records and all, so that the values null items
+// keep are those the file gives, and nothing else: no title composed, no
+// vertex converted, nothing handed to the sink.
 bool ConvertArcs(textio::FileChannel& roadFile,
                  const RoadAttributes& attributes, std::string_view folderName,
                  std::string_view subFolderName, bool writesUnnamedRoads,
                  geodesy::DatumShift runShift, ArcSink& sink, std::string& out,
-                 std::uint64_t& verticesOutsideGrid);
+                 std::uint64_t& verticesOutsideGrid, std::int64_t skipArcs = 0);
 
 // The run's order: each arc goes to its track file in `files` at once, in
 // pieces when it passes what one write takes.
@@ -113,10 +116,11 @@ class KeepForLater final : public ArcSink {
 
 // The arcs of the arc file open on `roadFile` in the run's order: each
 // written arc goes to its track file in `files` as soon as it is laid out.
-// Adds to `verticesOutsideGrid` as ConvertArcs does.
+// Adds to `verticesOutsideGrid` as ConvertArcs does; arcs 1 to `skipArcs`
+// are read only, as there.
 void WriteArcs(textio::FileChannel& roadFile, const RoadAttributes& attributes,
                const BatchContext& context, track::TrackFiles& files,
-               std::uint64_t& verticesOutsideGrid);
+               std::uint64_t& verticesOutsideGrid, std::int64_t skipArcs = 0);
 
 }  // namespace driver
 

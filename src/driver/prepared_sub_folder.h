@@ -63,7 +63,9 @@ struct PreparedSubFolder {
 };
 
 // The memory a sub-folder converted ahead may lay out its arcs in: Bytes(),
-// and more each time Grow finds room.
+// and more each time Grow finds room. The bytes laid out pass Bytes() by
+// SegmentSlack at most (an arc header and a vertex line) before Grow is
+// called.
 class SegmentRoom {
  public:
   virtual std::size_t Bytes() const = 0;

@@ -1,16 +1,22 @@
 #include "driver/run_batch.h"
 
+#include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <deque>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/conversion_pipeline.h"
 #include "driver/datum_grid_file.h"
+#include "driver/resume_plan.h"
+#include "platform/memory_block.h"
 #include "platform/platform.h"
 #include "textio/channel.h"
+#include "textio/diagnostics.h"
 #include "textio/free_form.h"
 #include "textio/record_layout.h"
 #include "textio/record_source.h"
@@ -24,6 +30,11 @@ namespace {
 
 using textio::LayoutItem;
 using textio::Literal;
+
+// Open files the table is made room for before the workers start, at most
+// (half a megabyte of table on a 64-bit system): a run that holds more
+// grows it further as it goes.
+constexpr std::size_t MostFilesReserved = std::size_t{1} << 16;
 
 // The start-up dialogue, in Shift-JIS (code page 932):
 //   名前のない道路をUNKNOWNROAD.trkに出力しますか？
@@ -91,22 +102,42 @@ void EchoSubFolder(textio::FileChannel& console, const BatchContext& context) {
   textio::WriteRecords(console, SubFolderEcho, echo);
 }
 
+// The data set met last, in the order, as `step` says.
+void TakeSubFolder(RunState& run, const ResumeStep& step,
+                   std::string_view attributePath, std::string_view arcPath) {
+  switch (step.kind) {
+    case ResumeStep::Skip:
+      SkipSubFolder(run, attributePath);
+      break;
+    case ResumeStep::FromArc:
+      ProcessSubFolder(run, attributePath, arcPath, step.arcs);
+      break;
+    case ResumeStep::Convert:
+      ProcessSubFolder(run, attributePath, arcPath);
+      break;
+  }
+}
+
 void WalkSubFolders(RunState& run, textio::FileChannel& console,
                     textio::FileChannel& list) {
   BatchContext& context = run.context;
   ForEachListLine(list, context.subFolderRecord, MaxSubFolders, [&] {
     EchoSubFolder(console, context);
     run.log.Meet(context.folderName(), context.subFolderName());
-    ProcessSubFolder(
-        run,
+    TakeSubFolder(
+        run, run.resume.Next(context.folderName(), context.subFolderName()),
         ComposeAttributePath(context.folderName(), context.subFolderName()),
         ComposeArcPath(context.folderName(), context.subFolderName()));
   });
 }
 
-// A sub-folder list line read ahead, and its conversion.
+// A sub-folder list line read ahead, and its conversion; none for a data
+// set that --resume skips or converts in part: that one is taken in its
+// turn on this thread, where the selector and the track files are the
+// run's.
 struct AheadLine {
   textio::TextField record{ListRecordLength};
+  ResumeStep step;
   std::shared_ptr<ConversionPipeline::Job> job;
 };
 
@@ -132,6 +163,11 @@ void WalkSubFoldersAhead(RunState& run, textio::FileChannel& console,
       if (listEnded || listFailure) return;
       ++taken;
       std::string_view sub = line.record.UpToFirstBlank();
+      line.step = run.resume.Next(context.folderName(), sub);
+      if (line.step.kind != ResumeStep::Convert) {
+        ahead.push_back(std::move(line));
+        continue;
+      }
       line.job =
           pipeline.Submit({ComposeAttributePath(context.folderName(), sub),
                            ComposeArcPath(context.folderName(), sub),
@@ -145,6 +181,15 @@ void WalkSubFoldersAhead(RunState& run, textio::FileChannel& console,
     context.subFolderRecord = ahead.front().record;
     EchoSubFolder(console, context);
     run.log.Meet(context.folderName(), context.subFolderName());
+    if (!ahead.front().job) {
+      TakeSubFolder(
+          run, ahead.front().step,
+          ComposeAttributePath(context.folderName(), context.subFolderName()),
+          ComposeArcPath(context.folderName(), context.subFolderName()));
+      ahead.pop_front();
+      readAhead();
+      continue;
+    }
     const PreparedSubFolder& prepared = pipeline.Await(*ahead.front().job);
     const ConversionPipeline::Job& job = *ahead.front().job;
     // Names resolved now as the worker resolved them: no entry the run
@@ -162,6 +207,122 @@ void WalkSubFoldersAhead(RunState& run, textio::FileChannel& console,
     readAhead();
   }
   if (listFailure) textio::FailRun(*listFailure);
+}
+
+// The output folder as the lines about it show it: absolute, without the
+// separator after it but for a root.
+std::string FolderShown(std::string_view folder) {
+  std::string shown = platform::FullPathName(folder.empty() ? "." : folder);
+  auto separator = [](char c) { return c == '/' || c == '\\'; };
+  if (shown.size() > 1 && separator(shown.back()) &&
+      !separator(shown[shown.size() - 2]) && shown[shown.size() - 2] != ':') {
+    shown.pop_back();
+  }
+  return shown;
+}
+
+bool HoldsTrackFiles(std::string_view folder) {
+  std::vector<std::string> names;
+  if (platform::ListFolderFiles(folder.empty() ? "." : folder, names) !=
+      platform::SystemError::None) {
+    return false;
+  }
+  for (const std::string& name : names) {
+    if (name.size() > 4 &&
+        std::equal(name.end() - 4, name.end(), ".trk", [](char a, char b) {
+          return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
+        })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+[[noreturn]] void RefuseResume(const std::string& why) {
+  textio::RefuseRun("--resume: " + why + " (see road2trk --help)",
+                    textio::UsageErrorStatus);
+}
+
+// An option as the refusal of different options names it.
+std::string AnswerInWords(std::int32_t answer) {
+  return answer == 1 ? "--unnamed write" : "--unnamed skip";
+}
+std::string ShiftInWords(track::LoggedShift shift, std::string_view gridFile,
+                         bool stated) {
+  switch (shift) {
+    case track::LoggedShift::Helmert:
+      return "--datum-shift helmert";
+    case track::LoggedShift::Grid:
+      return "--datum-grid " +
+             track::UnescapeLogText(gridFile).value_or(std::string(gridFile));
+    case track::LoggedShift::None:
+      break;
+  }
+  return stated ? "--datum-shift none" : "no datum shift";
+}
+
+// --resume, before anything is asked, read or written: ends the run when it
+// may not resume, or when nothing is left to do; else the plan, and
+// `answer` the most recent run's when none was given.
+ResumePlan PlanResume(const RunSettings& settings, const track::RunLog& logged,
+                      std::optional<std::int32_t>& answer) {
+  const std::string& folder = settings.outputFolder;
+  if (logged.entries.empty()) {
+    if (HoldsTrackFiles(folder)) {
+      RefuseResume(FolderShown(folder) +
+                   " holds track files but no run log; nothing can be "
+                   "resumed");
+    }
+    textio::WriteNote("nothing to resume in " + FolderShown(folder) +
+                      "; converting everything");
+    return ResumePlan();
+  }
+  if (track::LastRunRefusedWrite(logged)) {
+    RefuseResume("the last run in " + FolderShown(folder) +
+                 " ended on a refused write; convert into a new folder");
+  }
+  const track::RunLogEntry& last = logged.entries.back();
+  track::LoggedShift shift = track::LoggedShift::None;
+  std::string gridFile;
+  if (settings.datumShift == geodesy::DatumShiftMethod::GeocentricTranslation) {
+    shift = track::LoggedShift::Helmert;
+  } else if (settings.datumShift == geodesy::DatumShiftMethod::Grid) {
+    shift = track::LoggedShift::Grid;
+    gridFile = track::EscapeLogText(settings.datumGridFile);
+  }
+  std::string before;
+  std::string now;
+  auto differs = [&](std::string loggedText, std::string givenText) {
+    before += (before.empty() ? "" : " ") + loggedText;
+    now += (now.empty() ? "" : " ") + givenText;
+  };
+  if (answer && (*answer == 1) != (last.answer == 1)) {
+    differs(AnswerInWords(last.answer), AnswerInWords(*answer));
+  }
+  if (shift != last.shift ||
+      (shift == track::LoggedShift::Grid && gridFile != last.gridFile)) {
+    differs(ShiftInWords(last.shift, last.gridFile, false),
+            ShiftInWords(shift, gridFile, settings.datumShiftStated));
+  }
+  if (!before.empty()) {
+    RefuseResume("this folder was converted with " + before + ", not " + now);
+  }
+  if (!answer) answer = last.answer;
+  const ResumeSurvey survey = SurveyResume(logged);
+  if (survey.changed > 0) {
+    RefuseResume(std::to_string(survey.changed) +
+                 " data sets have changed since they were converted into "
+                 "this folder (first: " +
+                 survey.firstChanged + "); convert them into a new folder");
+  }
+  if (survey.listsRead && survey.dataSets > 0 &&
+      survey.complete == survey.dataSets) {
+    textio::RefuseRun("all " + std::to_string(survey.dataSets) +
+                          " data sets had been converted into this folder "
+                          "before; nothing to do",
+                      0);
+  }
+  return ResumePlan(logged);
 }
 
 }  // namespace
@@ -191,23 +352,38 @@ RunReport RunBatch(const RunSettings& settings) {
   // What the folder's run log held before this run.
   std::string logPath = track::RunLogPath(settings.outputFolder);
   track::RunLog logged = track::ReadRunLog(logPath);
+  std::optional<std::int32_t> answer = settings.answer;
+  ResumePlan resume;
+  if (settings.resume) resume = PlanResume(settings, logged, answer);
   const std::string startedAt =
       track::FormatStartTime(std::chrono::system_clock::now());
   const int threads =
       settings.threads > 0 ? settings.threads : ConfiguredThreads();
   // The run state holds the name table and its storage for the whole run.
   // Each worker holds one road file open at a time.
-  auto run = std::make_unique<RunState>(track::TrackFiles::DefaultCapacity(
-      threads == 1 ? 0 : static_cast<std::size_t>(threads)));
+  const std::size_t workerFiles =
+      threads == 1 ? 0 : static_cast<std::size_t>(threads);
+  const std::size_t trackFiles =
+      track::TrackFiles::DefaultCapacity(workerFiles);
+  auto run = std::make_unique<RunState>(trackFiles);
+  // Before the workers start: the table of open files grows to what the run
+  // may hold (grown while they run, every step would wait for each of
+  // them), and the segment buffers they free go back to the system, not to
+  // the heap of the thread that freed them.
+  if (threads > 1) {
+    platform::ReserveOpenFiles(std::min(
+        trackFiles + track::ReservedFiles + workerFiles, MostFilesReserved));
+    platform::HandLargeBlocksBack(MinSegmentBytes);
+  }
   if (!settings.outputFolder.empty()) {
     run->files.SetFolder(settings.outputFolder);
   }
+  run->resume = std::move(resume);
   run->log.Open(std::move(logPath), std::move(logged), startedAt,
                 settings.datumShift, settings.datumGridFile);
   // A run that ends early still logs what it converted.
-  RecordAtRunEnd recording(run->log);
-  run->context.answer =
-      settings.answer ? *settings.answer : AskForAnswer(console);
+  RecordAtRunEnd recording(run->log, run->files);
+  run->context.answer = answer ? *answer : AskForAnswer(console);
   run->log.SetAnswer(run->context.answer);
   const auto started = std::chrono::steady_clock::now();
   // The grid is read once, after the answer and before the lists; it lives
@@ -241,6 +417,9 @@ RunReport RunBatch(const RunSettings& settings) {
     subFolders.Close();
   });
   run->files.CloseAll();
+  const std::size_t peakHeld =
+      run->files.PeakHeldBytes() + (pipeline ? pipeline->PeakHeldBytes() : 0);
+  assert(peakHeld <= HeldBytesBound);
   // Every arc is in its file: the log may say so.
   (void)run->log.Append(/*failing=*/false);
   folders.Close();
@@ -252,6 +431,7 @@ RunReport RunBatch(const RunSettings& settings) {
     report.unshiftedTokyoDataSets = run->besselDataSets;
   }
   report.verticesOutsideGrid = run->verticesOutsideGrid;
+  report.peakHeldBytes = peakHeld;
   report.written = run->files.counts();
   report.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started)

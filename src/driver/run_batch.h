@@ -4,12 +4,14 @@
 #ifndef ROAD2TRK_DRIVER_RUN_BATCH_H_
 #define ROAD2TRK_DRIVER_RUN_BATCH_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "driver/conversion_pipeline.h"
 #include "driver/sub_folder.h"
 #include "geodesy/vertex_conversion.h"
 #include "track/track_file.h"
@@ -24,6 +26,12 @@ inline constexpr int MaxFolders = 1000;
 inline constexpr int MaxSubFolders = 10000;
 // Width of a composed path; a longer one is cut.
 inline constexpr std::size_t PathLength = 160;
+
+// The bytes a run's buffers hold at most: the segments of the sub-folders
+// converted ahead (SegmentBudget) and the track files' gathered segments
+// (track::GatherBudget, and one segment on its way out).
+inline constexpr std::size_t HeldBytesBound =
+    SegmentBudget + track::GatherBudget + track::MaxSegmentWrite + SegmentSlack;
 
 // How a run is set up beyond its data (the command line's options).
 struct RunSettings {
@@ -44,6 +52,10 @@ struct RunSettings {
   // The folder the track files go into, a full path ending in its separator
   // (platform::FullFolderName); empty: the run's working folder.
   std::string outputFolder;
+  // --resume: only what the folder's run log does not hold as converted is
+  // converted (driver/resume_plan.h); the answer, when not given, is the
+  // most recent run's.
+  bool resume = false;
 };
 
 // What a run that ended normally did, for the lines it ends with
@@ -57,6 +69,10 @@ struct RunReport {
   // held, which got the three-parameter shift instead.
   std::uint64_t verticesOutsideGrid = 0;
   track::TrackCounts written;
+  // The most the segment buffers of the sub-folders converted ahead and the
+  // gathered buffers of the track files held, each at its own peak, summed
+  // (HeldBytesBound at most).
+  std::size_t peakHeldBytes = 0;
   // What the run log says of data sets converted before and of datum
   // shifts mixed (RunLogBook::ClosingNotes).
   std::vector<std::string> runLogNotes;
@@ -77,6 +93,23 @@ struct RunReport {
 // side effect is processed here in its turn, as with one thread; a list
 // line that cannot be read is reported in its turn. Lists and files are
 // opened in the same order as with one thread.
+//
+// With `resume`, before anything is asked, read or written, a run that may
+// not resume ends with one line and status 3 (textio::UsageErrorStatus):
+//   road2trk: --resume: this folder was converted with --unnamed write,
+//   not --unnamed skip (see road2trk --help)
+//   road2trk: --resume: 2 data sets have changed since they were converted
+//   into this folder (first: kanto\sub01); convert them into a new folder
+//   (see road2trk --help)
+//   road2trk: --resume: /data/tracks holds track files but no run log;
+//   nothing can be resumed (see road2trk --help)
+//   road2trk: --resume: the last run in /data/tracks ended on a refused
+//   write; convert into a new folder (see road2trk --help)
+// (each on one line); a folder that holds neither a log nor track files
+// gets `road2trk: nothing to resume in DIR; converting everything` and the
+// run goes on; one whose log holds every data set complete gets
+// `road2trk: all N data sets had been converted into this folder before;
+// nothing to do` and the run ends with status 0.
 RunReport RunBatch(const RunSettings& settings = {});
 
 // Path composition, in the list files' form; each result is the 160-byte

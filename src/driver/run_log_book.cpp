@@ -45,13 +45,16 @@ std::string ShiftInWords(track::LoggedShift shift, std::string_view gridFile) {
 }
 
 RunLogBook* recordingBook = nullptr;
+const track::TrackFiles* recordingFiles = nullptr;
 
 void RecordRunEnd(bool failing) {
   if (recordingBook == nullptr) return;
   // Normally the run appends before its end; here it ends on a diagnostic or
   // an interrupt, whose line went before.
   if (!failing) return;
-  (void)recordingBook->Append(/*failing=*/true);
+  (void)recordingBook->Append(
+      /*failing=*/true,
+      recordingFiles != nullptr && recordingFiles->WriteRefused());
   for (const std::string& note : recordingBook->ClosingNotes()) {
     textio::WriteNote(note);
   }
@@ -104,6 +107,12 @@ void RunLogBook::Meet(std::string_view folder, std::string_view subFolder) {
       held_.contains(HeldKey(e.folder, e.subFolder, occurrence));
 }
 
+void RunLogBook::ResumeFrom(std::uint64_t arcs) {
+  current_.resumedFrom = arcs;
+  // The remainder of a data set is no second conversion of it.
+  current_.heldBefore = false;
+}
+
 textio::InputDigest& RunLogBook::StartReading() {
   current_.reading = true;
   current_.complete = false;
@@ -152,7 +161,9 @@ std::optional<track::RunLogEntry> RunLogBook::CurrentEntry() const {
   if (!hasCurrent_) return std::nullopt;
   const std::int64_t arcs =
       current_.reading ? digest_.MarkLabel() : current_.arcs;
-  if (arcs <= 0) return std::nullopt;
+  if (arcs <= 0 || static_cast<std::uint64_t>(arcs) <= current_.resumedFrom) {
+    return std::nullopt;
+  }
   track::RunLogEntry e = current_.entry;
   e.arcs = static_cast<std::uint64_t>(arcs);
   e.tokyo = current_.tokyo;
@@ -161,12 +172,20 @@ std::optional<track::RunLogEntry> RunLogBook::CurrentEntry() const {
   return e;
 }
 
-std::string RunLogBook::Lines() const {
+std::string RunLogBook::Lines(bool refusedWrite) const {
   std::string lines;
-  for (const track::RunLogEntry& e : done_) {
+  for (track::RunLogEntry e : done_) {
+    e.refusedWrite = refusedWrite;
     lines += track::FormatRunLogLine(e);
   }
-  if (std::optional<track::RunLogEntry> e = CurrentEntry()) {
+  std::optional<track::RunLogEntry> e = CurrentEntry();
+  if (!e && refusedWrite && hasCurrent_) {
+    e = current_.entry;
+    e->tokyo = current_.tokyo;
+    e->answer = answer_;
+  }
+  if (e) {
+    e->refusedWrite = refusedWrite;
     lines += track::FormatRunLogLine(*e);
   }
   return lines;
@@ -180,10 +199,10 @@ std::uint64_t RunLogBook::ConvertedBefore() const {
   return doneBefore_ + (CurrentEntry() && current_.heldBefore ? 1 : 0);
 }
 
-bool RunLogBook::Append(bool failing) {
+bool RunLogBook::Append(bool failing, bool refusedWrite) {
   if (!open_ || appended_) return false;
   appended_ = true;
-  const std::string lines = Lines();
+  const std::string lines = Lines(refusedWrite);
   if (!lines.empty()) track::AppendRunLog(path_, lines, before_, failing);
   return true;
 }
@@ -228,13 +247,16 @@ std::vector<std::string> RunLogBook::ClosingNotes() const {
   return notes;
 }
 
-RecordAtRunEnd::RecordAtRunEnd(RunLogBook& book) {
+RecordAtRunEnd::RecordAtRunEnd(RunLogBook& book,
+                               const track::TrackFiles& files) {
   recordingBook = &book;
+  recordingFiles = &files;
   textio::SetRecordHook(&RecordRunEnd);
 }
 
 RecordAtRunEnd::~RecordAtRunEnd() {
   recordingBook = nullptr;
+  recordingFiles = nullptr;
   textio::SetRecordHook(nullptr);
 }
 

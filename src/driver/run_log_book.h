@@ -31,6 +31,7 @@
 #include "textio/channel.h"
 #include "textio/input_digest.h"
 #include "track/run_log.h"
+#include "track/track_file.h"
 
 namespace driver {
 
@@ -47,6 +48,13 @@ class RunLogBook {
   // The walk meets the data set of `folder` and `subFolder` (list names,
   // code page 932 bytes) in its turn.
   void Meet(std::string_view folder, std::string_view subFolder);
+
+  // With --resume: the data set met last is skipped (the log holds it
+  // complete), or converted from arc `arcs` + 1 (arcs 1 to `arcs` are read
+  // again, not converted): it is logged only once it gets past them, and it
+  // does not count as converted before.
+  void Skip() { hasCurrent_ = false; }
+  void ResumeFrom(std::uint64_t arcs);
 
   // The data set met last is converted in the order: the digest its road
   // files' channel feeds (FileChannel::DigestInto), started over.
@@ -70,8 +78,10 @@ class RunLogBook {
 
   // The run's end: appends this run's lines to the log when there are any
   // (track::AppendRunLog, `failing` as there). Once only; false when it was
-  // done before.
-  bool Append(bool failing);
+  // done before. `refusedWrite`: the run ends on a write refused to a track
+  // file (track::TrackFiles::WriteRefused); every line then says so, and
+  // the data set the run was at has one even when none of its arcs count.
+  bool Append(bool failing, bool refusedWrite = false);
 
   // The lines the run ends with (without "road2trk: "), in their order:
   // the data sets converted before, the datum shifts mixed; none when there
@@ -79,7 +89,7 @@ class RunLogBook {
   std::vector<std::string> ClosingNotes() const;
 
   // This run's lines as they are appended.
-  std::string Lines() const;
+  std::string Lines(bool refusedWrite = false) const;
   // Data sets this run converted (complete, or in part up to an arc), and
   // those of them the log held before the run.
   std::uint64_t Converted() const;
@@ -90,10 +100,11 @@ class RunLogBook {
     track::RunLogEntry entry;
     bool heldBefore = false;
     bool tokyo = false;
-    bool reading = false;   // followed through digest_
-    bool complete = false;  // logged complete already
-    std::int64_t arcs = 0;  // when not reading
-    int roadFiles = 0;      // sizes noted
+    bool reading = false;           // followed through digest_
+    bool complete = false;          // logged complete already
+    std::int64_t arcs = 0;          // when not reading
+    int roadFiles = 0;              // sizes noted
+    std::uint64_t resumedFrom = 0;  // arcs read again, not converted
   };
   // The data set met last as it stands now; nothing when no arc of it
   // counts yet.
@@ -125,10 +136,11 @@ class RunLogBook {
 
 // While it lives, a run that ends on a severe diagnostic or an interrupt
 // appends `book`'s lines to the log and writes its closing notes after the
-// diagnostic, once every channel is closed (textio's record hook).
+// diagnostic, once every channel is closed (textio's record hook); `files`
+// tells whether a track file refused a write.
 class RecordAtRunEnd {
  public:
-  explicit RecordAtRunEnd(RunLogBook& book);
+  RecordAtRunEnd(RunLogBook& book, const track::TrackFiles& files);
   ~RecordAtRunEnd();
   RecordAtRunEnd(const RecordAtRunEnd&) = delete;
   RecordAtRunEnd& operator=(const RecordAtRunEnd&) = delete;

@@ -17,7 +17,8 @@ void CountDataSet(RunState& run, bool onBessel) {
 }  // namespace
 
 void ProcessSubFolder(RunState& run, std::string_view attributePath,
-                      std::string_view arcPath) {
+                      std::string_view arcPath, std::uint64_t resumeFrom) {
+  if (resumeFrom > 0) run.log.ResumeFrom(resumeFrom);
   textio::FileChannel roadFile(RoadFileUnit);
   roadFile.DigestInto(&run.log.StartReading());
   roadFile.OpenInput(platform::NativeInputPath(attributePath));
@@ -31,10 +32,18 @@ void ProcessSubFolder(RunState& run, std::string_view attributePath,
   roadFile.OpenInput(platform::NativeInputPath(arcPath));
   run.log.NoteRoadFile(roadFile);
   WriteArcs(roadFile, run.attributes, run.context, run.files,
-            run.verticesOutsideGrid);
+            run.verticesOutsideGrid, static_cast<std::int64_t>(resumeFrom));
   roadFile.Close();
   CountDataSet(run, onBessel);
   run.log.Complete();
+}
+
+void SkipSubFolder(RunState& run, std::string_view attributePath) {
+  run.log.Skip();
+  textio::FileChannel roadFile(RoadFileUnit);
+  roadFile.OpenInput(platform::NativeInputPath(attributePath));
+  (void)ReadRoadAttributes(roadFile, run.attributes);
+  roadFile.Close();
 }
 
 void CommitSubFolder(RunState& run, const PreparedSubFolder& prepared) {
@@ -43,6 +52,7 @@ void CommitSubFolder(RunState& run, const PreparedSubFolder& prepared) {
   run.log.StartCommitting(prepared.onBessel, prepared.files);
   const std::string_view segments = prepared.segments;
   std::size_t segmentStart = 0;
+  track::RecordNewFilesAhead(run.files, prepared.trackFileNames);
   for (const PreparedSubFolder::Arc& arc : prepared.arcs) {
     run.log.Reached(arc.arcsBefore, arc.digestBefore);
     textio::CheckInterrupt();

@@ -14,6 +14,7 @@
 
 #include "driver/batch_context.h"
 #include "driver/prepared_sub_folder.h"
+#include "driver/resume_plan.h"
 #include "driver/road_attributes.h"
 #include "driver/run_log_book.h"
 #include "track/track_file.h"
@@ -37,15 +38,22 @@ struct RunState {
   std::uint64_t besselDataSets = 0;
   // What the run log is to say of the data sets.
   RunLogBook log;
+  // With --resume: what becomes of each data set the walk meets.
+  ResumePlan resume;
 };
 
 // One data set in the run's order: reads the attribute file, then every arc
 // of the arc file (WriteArcs). The paths are in the list files' own form
 // (backslash separators). Road files are opened for reading only, never
 // created: a missing one ends the run with 29, as every other failure ends
-// it.
+// it. With `resumeFrom` (--resume), arcs 1 to resumeFrom were converted by
+// an earlier run: they are read, not converted.
 void ProcessSubFolder(RunState& run, std::string_view attributePath,
-                      std::string_view arcPath);
+                      std::string_view arcPath, std::uint64_t resumeFrom = 0);
+
+// A data set the run log holds complete (--resume): only its attribute
+// file is read, for the selector its name records leave to the run.
+void SkipSubFolder(RunState& run, std::string_view attributePath);
 
 // Writes a ready sub-folder's arcs through the run's track files, in order,
 // as ProcessSubFolder would have; the run's context holds the sub-folder's

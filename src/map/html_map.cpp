@@ -130,7 +130,9 @@ void HtmlMapWriter::BeginDocument() {
   std::string& b = out_.Buffer();
   // The texts are the script's, in the reader's language (data-text names
   // them).
-  b += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+  b += "<!DOCTYPE html>\n";
+  b += PageAttribution;
+  b += "<html>\n<head>\n<meta charset=\"utf-8\">\n"
        "<meta name=\"viewport\" content=\"width=device-width, "
        "initial-scale=1\">\n"
        "<meta name=\"generator\" content=\"trkexport\">\n";

@@ -19,6 +19,26 @@ std::string_view PageStyle();
 // text line (integers, LF after each line).
 std::string_view CoastlineText();
 
+// The credits a written map carries as a comment after its first line: the
+// works inside it and their licences, whose texts THIRD-PARTY-NOTICES.txt
+// holds. The SVG map draws the coastlines; the page also carries Leaflet.
+inline constexpr std::string_view MapAttribution =
+    "<!-- Made with trkexport (road2trk, MIT licence).\n"
+    "     Coastlines: Natural Earth's 1:10m land (public domain,\n"
+    "     naturalearthdata.com), by way of world-atlas 2.0.2 (ISC licence,\n"
+    "     (c) 2013-2019 Michael Bostock).\n"
+    "     Licence texts: THIRD-PARTY-NOTICES.txt in the road2trk package. "
+    "-->\n";
+inline constexpr std::string_view PageAttribution =
+    "<!-- Made with trkexport (road2trk, MIT licence).\n"
+    "     Map library: Leaflet 1.9.4 (BSD 2-Clause licence,\n"
+    "     (c) 2010-2023 Volodymyr Agafonkin, (c) 2010-2011 CloudMade).\n"
+    "     Coastlines: Natural Earth's 1:10m land (public domain,\n"
+    "     naturalearthdata.com), by way of world-atlas 2.0.2 (ISC licence,\n"
+    "     (c) 2013-2019 Michael Bostock).\n"
+    "     Licence texts: THIRD-PARTY-NOTICES.txt in the road2trk package. "
+    "-->\n";
+
 }  // namespace maps
 
 #endif  // ROAD2TRK_MAP_PAGE_ASSETS_H_

@@ -7,6 +7,7 @@
 
 #include "map/coastline.h"
 #include "map/map_numbers.h"
+#include "map/page_assets.h"
 #include "map/road_colour.h"
 #include "map/text_measure.h"
 #include "markup/markup_text.h"
@@ -135,6 +136,7 @@ void SvgMapWriter::BeginDocument() {
   std::string w = FixedDecimals(v.pictureWidth, 0);
   std::string h = FixedDecimals(v.pictureHeight, 0);
   b += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  b += MapAttribution;
   b += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
        w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h +
        "\" font-family=\"sans-serif\" font-size=\"12\">\n";

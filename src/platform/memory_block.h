@@ -35,6 +35,14 @@ class MemoryBlock {
 // with large pages; only a hint.
 void PreferLargePages(char* data, std::size_t bytes);
 
+// Makes the heap take each block of `bytes` or more from the system on its
+// own and give it back as soon as it is freed, rather than keep it for the
+// thread that freed it (glibc raises that size as large blocks are freed):
+// the memory of a run whose threads free large buffers then follows what
+// they hold. Call before other threads start. Windows: nothing to do, its
+// heap does so for large blocks already.
+void HandLargeBlocksBack(std::size_t bytes);
+
 }  // namespace platform
 
 #endif  // ROAD2TRK_PLATFORM_MEMORY_BLOCK_H_

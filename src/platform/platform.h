@@ -136,6 +136,13 @@ struct TransferResult {
 // together, as far as the system lets the process raise it itself (POSIX: the
 // soft RLIMIT_NOFILE to the hard one), and gives that number.
 std::size_t RaiseOpenFileLimit();
+// Makes room in the process's table of open files for `count` files at
+// once (no more than the limit allows), so that the system does not grow
+// the table while they are opened: the table is shared by the process's
+// threads, and growing it waits for all of them. Call before other threads
+// start. POSIX: a descriptor duplicated to the highest number needed, then
+// closed; no file open is touched. Windows: nothing to do.
+void ReserveOpenFiles(std::size_t count);
 
 // What identifies a file's state between two opens in one run.
 struct FileStamp {
@@ -151,7 +158,9 @@ struct FileStamp {
            size == other.size && modifiedNs == other.modifiedNs;
   }
 };
-[[nodiscard]] bool StampOf(FileHandle file, FileStamp& stamp);
+// False when the system refuses to tell (`why`, when given, says why).
+[[nodiscard]] bool StampOf(FileHandle file, FileStamp& stamp,
+                           SystemError* why = nullptr);
 
 // The size and the names of an open file, without its times: the look taken
 // before every append to a file held open. Cheaper than StampOf, and on
@@ -227,6 +236,16 @@ void LeaveInterruptsToOtherThreads();
 // The first interrupt delivered and not yet taken, or None.
 Interrupt PendingInterrupt();
 
+// The program's last act, once every file is closed and the lock and journal
+// are removed (so that a second start is not refused meanwhile): when it runs
+// in a visible console window of its own, every standard stream on that
+// console (started by a double-click or a folder dropped on it), and no
+// window-CLOSE, logoff or shutdown event came, writes PauseLine() there and
+// waits for Enter (console_pause.h decides; ROAD2TRK_NO_PAUSE=1 turns it
+// off). An interrupt ends the wait. Nothing on POSIX, whose terminals stay
+// open.
+void PauseInOwnConsoleWindow();
+
 // ---------------------------------------------------------------------------
 // Output folders: one run at a time writes track files into a folder, and
 // what a run that did not finish wrote there is taken back by the next.
@@ -236,27 +255,56 @@ Interrupt PendingInterrupt();
 // file can take its name: each ends in ".trk".
 inline constexpr std::string_view FolderLockName = "road2trk.lock";
 
-enum class LockOutcome { Taken, Held, Refused };
+// What the lock file's name holds when it is no regular file.
+enum class StandingKind { Folder, Link, NamedPipe, Device };
+
+enum class LockOutcome {
+  Taken,  // this process holds the folder
+  Held,   // another run holds it
+  // Windows: another program holds the lock file open without sharing it,
+  // still after some two seconds of trying again.
+  HeldByProgram,
+  // Something else stands at the name (`standing`): nothing was opened,
+  // created or written.
+  NotAFile,
+  // No lock file can be made there (a read-only folder, no permission):
+  // `error` says why.
+  Refused,
+  // A lock file is there or could be made, but the lock cannot be taken:
+  // the file system keeps no such locks, or another user's lock file
+  // cannot be opened. `error` says why.
+  Unprotected,
+};
 struct FolderLock {
   LockOutcome outcome = LockOutcome::Refused;
   FileHandle file;  // Taken: held open, and so locked, to the run's end
-  // Held: the id of the process that holds it, 0 when it cannot be read.
+  // Taken: this process made the lock file.
+  bool created = false;
+  // Taken: the lock file is this user's to write and remove; another
+  // user's is locked only, and left as it was found.
+  bool writable = false;
+  // Held: the id of the process that holds it, 0 when it cannot be read or
+  // that process is not running.
   std::uint64_t holder = 0;
-  SystemError error;  // Refused: why
+  StandingKind standing = StandingKind::Folder;  // NotAFile: what stands
+  SystemError error;                             // Refused, Unprotected: why
 };
-// Takes the lock file `name` (named as a track file is): created when
-// missing, locked for this process alone without waiting (POSIX flock, then
-// a check that the file locked is still the one at that name; Windows
-// LockFileEx on a byte range of it), and given this process's id. A lock
-// ends with its process, so a lock file left by a crash is taken as any
-// other. Held when another process holds it; Refused when the folder
-// refuses the lock file (read-only, no permission, a link at its name, a
-// file system without such locks), which is then not left behind.
+// Takes the lock file `name` (named as a track file is): its name looked at
+// first (anything but a regular file there is NotAFile), then created when
+// missing, locked for this process alone (POSIX flock, then a check that the
+// file locked is still the one at that name; Windows LockFileEx on a byte
+// range of it), and given this process's id where this process may write
+// it. A lock found held is tried again for some 100 ms before it counts as
+// Held, so that a look that holds it a moment (trkexport's) is waited out.
+// A lock ends with its process, so a lock file left by a crash is taken as
+// any other. A lock file this call made and could not lock is not left
+// behind.
 [[nodiscard]] FolderLock TakeFolderLock(std::string_view name);
-// Removes the lock file of a lock taken and lets the lock go; why the
+// Removes the lock file of a lock taken (unless it was not `writable` to
+// this process: then it stays as found) and lets the lock go; why the
 // removal was refused, if it was (the lock goes all the same).
 [[nodiscard]] SystemError ReleaseFolderLock(std::string_view name,
-                                            FileHandle file);
+                                            const FolderLock& lock);
 // True when a process holds the lock file `utf8Name` (a name as trkexport
 // gives them) now.
 bool FolderLockHeld(std::string_view utf8Name);
@@ -273,8 +321,51 @@ struct PlainFileOpen {
 [[nodiscard]] PlainFileOpen OpenPlainFile(std::string_view name,
                                           bool forWriting);
 // Sets `owned` to whether the open file belongs to the user the program
-// runs as; false when the system cannot tell.
+// runs as; false when the system cannot tell. A file on a volume that keeps
+// no owners (POSIX: any file system without ownership maps its files to the
+// user; Windows: a volume without persistent access lists, FAT and exFAT)
+// counts as owned.
 [[nodiscard]] bool OwnedByProcessUser(FileHandle file, bool& owned);
+// True when `error` is the refusal of a file another program holds open
+// without sharing it (Windows: a sharing or lock violation; never on POSIX).
+bool HeldByAnotherProgram(SystemError error);
+// Creates the journal `name` (new, for reading and writing) so that
+// RemoveOpenFile can remove it through its handle.
+[[nodiscard]] OpenResult CreateJournalFile(std::string_view name);
+// Removes the file open on `file` whose name is `name`: POSIX by its name,
+// when that still names the open file; Windows through the handle, so that
+// another program holding it open cannot keep it (it goes once every
+// handle is closed). The file stays open.
+[[nodiscard]] SystemError RemoveOpenFile(std::string_view name,
+                                         FileHandle file);
+// Removes the journal `name` that an earlier run left: as RemoveOpenFile
+// would, with the name free at once for a new journal even while another
+// program holds the file open (Windows).
+[[nodiscard]] SystemError RemoveJournalFile(std::string_view name);
+// Has the system begin putting the open file's data written so far on its
+// disk without waiting for it (Linux sync_file_range), so that a sync at
+// the run's end waits only for what came after; nothing elsewhere.
+void StartWriteback(FileHandle file);
+// Has the system put the data of the open file on its disk (POSIX
+// fdatasync; Windows FlushFileBuffers).
+[[nodiscard]] SystemError SyncFileData(FileHandle file);
+// Has the system put the folder entries of the folder `name` (a name as
+// track files are named; empty: the working folder) on its disk: a file
+// created there is then found after a power loss. Windows keeps a file's
+// entry with the file: nothing to do there.
+[[nodiscard]] SystemError SyncFolderEntries(std::string_view name);
+// Has the system put everything written to the file system that holds the
+// open file on its disk, the folder entries included (Linux syncfs); false
+// when the system has no such call (each file is then synced alone).
+[[nodiscard]] bool SyncFileSystemOf(FileHandle file, SystemError& error);
+
+// At the program's start, before anything is opened: a standard stream
+// that is closed (POSIX: descriptor 0, 1 or 2 not open; Windows: no
+// standard handle) is opened on the null device, standard input for
+// reading, the others for writing. A closed standard input then reads its
+// end at once, and what goes to a closed output is discarded, so that no
+// file the program opens later takes a standard stream's place.
+void OpenClosedStandardStreams();
 
 // ---------------------------------------------------------------------------
 // Names as a command line gives them: the programs' arguments, the folders
@@ -289,7 +380,15 @@ struct PlainFileOpen {
 // the command line read anew from the system in UTF-16, in UTF-8.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
-// Makes `name` the working folder.
+// True when `argument` is the system's own way to ask a program for its
+// help: "/?" on Windows; never on POSIX, where "/?" is a path.
+bool IsSystemHelpRequest(std::string_view argument);
+
+// Makes `name` the folder that relative names are read against. POSIX
+// enters it. Windows never does: the system keeps the working folder below
+// MAX_PATH characters, so each name opened or shown from then on is read
+// against the folder's full path as the system would read it there, in the
+// extended-length form; the working folder stays as it was.
 [[nodiscard]] SystemError EnterFolder(std::string_view name);
 
 // The folder `name` (relative to the working folder, or absolute) as a full
@@ -344,9 +443,17 @@ enum class PathKind { Missing, File, Folder, Other };
 // not followed. The first refusal is given, after removing what can be.
 [[nodiscard]] SystemError RemoveFolderTree(std::string_view name);
 
-// Writes UTF-8 text to standard error; a Windows console gets it as UTF-16,
-// so it shows every character whatever its code page.
+// Writes UTF-8 text to standard error: the programs' messages. POSIX: the
+// bytes as they are. Windows: a console gets it as UTF-16, so it shows every
+// character whatever its code page; a file or a pipe gets code page 932
+// (a character it lacks becomes the system's default character), the
+// encoding of road2trk's console text, so that both programs' messages read
+// alike there. Text that is not UTF-8 goes as its bytes.
 [[nodiscard]] SystemError WriteErrorText(std::string_view text);
+// The same for a message to `stream` (trkexport's help and version on
+// standard output); documents are written as the bytes they are.
+[[nodiscard]] SystemError WriteMessageText(FileHandle stream,
+                                           std::string_view text);
 
 }  // namespace platform
 

@@ -142,4 +142,7 @@ void DeliverInterrupt(Interrupt event) {
 }
 
 void ClearInterrupt() { pendingInterrupt.store(0); }
+
+void PauseInOwnConsoleWindow() {}
+
 }  // namespace platform

@@ -28,6 +28,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return arguments;
 }
 
+bool IsSystemHelpRequest(std::string_view) { return false; }
+
 SystemError EnterFolder(std::string_view name) {
   if (name.find('\0') != std::string_view::npos) return SystemError::BadName;
   return ::chdir(std::string(name).c_str()) != 0 ? FromErrno(errno)
@@ -226,7 +228,11 @@ SystemError RemoveFolderTree(std::string_view name) {
 }
 
 SystemError WriteErrorText(std::string_view text) {
-  return WriteAll(StandardError(), text.data(), text.size()).error;
+  return WriteMessageText(StandardError(), text);
+}
+
+SystemError WriteMessageText(FileHandle stream, std::string_view text) {
+  return WriteAll(stream, text.data(), text.size()).error;
 }
 
 }  // namespace platform

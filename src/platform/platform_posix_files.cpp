@@ -283,9 +283,28 @@ std::size_t RaiseOpenFileLimit() {
   return OpenFileLimit();
 }
 
-bool StampOf(FileHandle file, FileStamp& stamp) {
+void ReserveOpenFiles(std::size_t count) {
+  const std::size_t most = std::min(count, OpenFileLimit());
+  if (most < 2 || most - 1 > static_cast<std::size_t>(INT_MAX)) return;
+  const int highest = static_cast<int>(most - 1);
+  // F_DUPFD takes the lowest free number from `highest` on, never one in
+  // use. Any standard descriptor that is open will do.
+  for (int fd : {STDERR_FILENO, STDOUT_FILENO, STDIN_FILENO}) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, highest);
+    if (copy != -1) {
+      (void)::close(copy);
+      return;
+    }
+    if (errno != EBADF) return;
+  }
+}
+
+bool StampOf(FileHandle file, FileStamp& stamp, SystemError* why) {
   struct stat st;
-  if (::fstat(Fd(file), &st) != 0) return false;
+  if (::fstat(Fd(file), &st) != 0) {
+    if (why != nullptr) *why = FromErrno(errno);
+    return false;
+  }
   stamp.device = static_cast<std::uint64_t>(st.st_dev);
   stamp.inode = static_cast<std::uint64_t>(st.st_ino);
   stamp.size = static_cast<std::uint64_t>(st.st_size);
@@ -314,6 +333,20 @@ bool SizeOf(FileHandle file, FileSize& size) {
   size.size = stamp.size;
   size.links = stamp.links;
   return true;
+}
+
+void OpenClosedStandardStreams() {
+  // open gives the lowest descriptor free: taken in order, each closed one
+  // gets its own number back.
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened != -1 && opened != fd) {
+      // A lower descriptor was closed meanwhile: this one is moved.
+      (void)::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
 }
 
 FileHandle StandardInput() { return Handle(STDIN_FILENO); }

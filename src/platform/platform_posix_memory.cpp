@@ -1,5 +1,9 @@
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
+#include <climits>
 #include <cstdint>
 
 #include "platform/memory_block.h"
@@ -40,6 +44,17 @@ void PreferLargePages(char* data, std::size_t bytes) {
   const std::uintptr_t end = (start + bytes) & ~(LargePage - 1);
   if (first >= end) return;
   (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+void HandLargeBlocksBack(std::size_t bytes) {
+#if defined(__GLIBC__)
+  // A fixed threshold also stops glibc from raising it.
+  if (bytes <= static_cast<std::size_t>(INT_MAX)) {
+    (void)mallopt(M_MMAP_THRESHOLD, static_cast<int>(bytes));
+  }
+#else
+  (void)bytes;
+#endif
 }
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 // Windows console and interrupts: the console's control events, reads that
-// an interrupt can end, and the console's code page for the run.
+// an interrupt can end, the console's code page for the run, and the pause
+// at the end of a run in a window of its own.
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/console_pause.h"
 #include "platform/platform.h"
 #include "platform/platform_testing.h"
 #include "platform/platform_windows.h"
@@ -13,6 +15,9 @@ namespace {
 using windows::ShiftJis;
 
 volatile LONG pendingInterrupt = 0;
+// Set for good by a window-CLOSE, logoff or shutdown event: the window is
+// going, and nothing waits for Enter in it.
+volatile LONG closeEventSeen = 0;
 bool handlersInstalled = false;
 UINT savedOutputCodePage = 0;
 
@@ -27,6 +32,7 @@ BOOL WINAPI OnConsoleEvent(DWORD type) {
       break;
     default:
       event = static_cast<LONG>(Interrupt::WindowClose);
+      InterlockedExchange(&closeEventSeen, 1);
       break;
   }
   InterlockedCompareExchange(&pendingInterrupt, event, 0);
@@ -138,5 +144,63 @@ void DeliverInterrupt(Interrupt event) {
 }
 
 void ClearInterrupt() { InterlockedExchange(&pendingInterrupt, 0); }
+
+namespace {
+
+// True when the standard handle `which` is the console the process is
+// attached to.
+bool IsConsole(DWORD which) {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+
+ConsoleWindowState ThisConsole() {
+  ConsoleWindowState state;
+  DWORD processes[2];
+  state.processes = GetConsoleProcessList(processes, 2);
+  HWND window = GetConsoleWindow();
+  state.windowVisible = window != nullptr && IsWindowVisible(window);
+  state.streamsAreConsole = IsConsole(STD_INPUT_HANDLE) &&
+                            IsConsole(STD_OUTPUT_HANDLE) &&
+                            IsConsole(STD_ERROR_HANDLE);
+  state.closeEventSeen = closeEventSeen != 0;
+  return state;
+}
+
+}  // namespace
+
+void PauseInOwnConsoleWindow() {
+  std::string noPause;
+  const bool noPauseSet = EnvironmentValue("ROAD2TRK_NO_PAUSE", noPause);
+  if (!PausesAtEnd(ThisConsole(), noPauseSet
+                                      ? std::optional<std::string_view>(noPause)
+                                      : std::nullopt)) {
+    return;
+  }
+  // The handler makes an interrupt end the wait rather than the process,
+  // which so ends with the status the run decided. An interrupt that ended
+  // the run is done with; keys typed during the run do not answer.
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  ClearInterrupt();
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  FlushConsoleInputBuffer(input);
+  const std::string_view line = PauseLine();
+  std::wstring wide(line.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
+      CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(),
+      static_cast<int>(wide.size()))));
+  DWORD wrote = 0;
+  WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), wide.data(),
+                static_cast<DWORD>(wide.size()), &wrote, nullptr);
+  // The console gives a line once Enter ends it.
+  char bytes[256];
+  for (;;) {
+    TransferResult r = windows::ReadInterruptibly(input, bytes, sizeof bytes);
+    if (r.error != SystemError::None || r.count == 0 ||
+        std::memchr(bytes, '\n', r.count) != nullptr) {
+      return;
+    }
+  }
+}
 
 }  // namespace platform

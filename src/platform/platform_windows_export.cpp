@@ -48,11 +48,28 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return arguments;
 }
 
+bool IsSystemHelpRequest(std::string_view argument) { return argument == "/?"; }
+
 SystemError EnterFolder(std::string_view name) {
   std::wstring wide;
   if (!WidenUtf8(name, wide) || wide.empty()) return SystemError::BadName;
-  return SetCurrentDirectoryW(wide.c_str()) ? SystemError::None
-                                            : FromLastError(GetLastError());
+  // The working folder stays where the program was started: the system
+  // keeps it below MAX_PATH characters. The folder's full path stands for
+  // it in every name opened from now on. It is opened as the system opens a
+  // folder it enters: one that may not be passed through is refused alike.
+  const std::wstring path = windows::OpenPath(wide);
+  HANDLE h =
+      CreateFileW(path.c_str(), FILE_TRAVERSE | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FromLastError(GetLastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool folder = GetFileInformationByHandle(h, &info) &&
+                      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  CloseHandle(h);
+  if (!folder) return SystemError::Other;
+  windows::SetRunFolder(path);
+  return SystemError::None;
 }
 
 std::optional<std::string> FullFolderName(std::string_view name) {
@@ -87,7 +104,9 @@ PathKind KindOfPath(std::string_view name, SystemError& error) {
     error = SystemError::BadName;
     return PathKind::Missing;
   }
-  DWORD attributes = GetFileAttributesW(wide.c_str());
+  // In the extended-length form: a folder of MAX_PATH characters or more is
+  // one too.
+  DWORD attributes = GetFileAttributesW(windows::OpenPath(wide).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     error = FromLastError(GetLastError());
     return PathKind::Missing;
@@ -296,17 +315,26 @@ SystemError RemoveFolderTree(std::string_view name) {
 }
 
 SystemError WriteErrorText(std::string_view text) {
-  HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+  return WriteMessageText(StandardError(), text);
+}
+
+SystemError WriteMessageText(FileHandle stream, std::string_view text) {
+  HANDLE h = H(stream);
   DWORD mode;
   std::wstring wide;
-  if (GetConsoleMode(h, &mode) && WidenUtf8(text, wide)) {
+  if (!WidenUtf8(text, wide)) {
+    return WriteAll(Handle(h), text.data(), text.size()).error;
+  }
+  if (GetConsoleMode(h, &mode)) {
     DWORD wrote = 0;
     return WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()),
                          &wrote, nullptr)
                ? SystemError::None
                : FromLastError(GetLastError());
   }
-  return WriteAll(Handle(h), text.data(), text.size()).error;
+  // A file or a pipe gets code page 932, as road2trk's console text is.
+  const std::string bytes = windows::Narrow(wide);
+  return WriteAll(Handle(h), bytes.data(), bytes.size()).error;
 }
 
 }  // namespace platform

@@ -49,6 +49,21 @@ SystemError FromLastError(DWORD e) {
   return SystemError(KindOfError(e), static_cast<std::uint32_t>(e));
 }
 
+bool RemoveThroughHandle(HANDLE h) {
+  // FileDispositionInfoEx and its flags (Windows 10 1607 and later), which
+  // the headers show only to programs that need that version.
+  constexpr auto DispositionEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+  constexpr DWORD DeleteFlag = 0x1;
+  constexpr DWORD PosixSemanticsFlag = 0x2;
+  DWORD posix = DeleteFlag | PosixSemanticsFlag;
+  if (SetFileInformationByHandle(h, DispositionEx, &posix, sizeof posix)) {
+    return true;
+  }
+  FILE_DISPOSITION_INFO gone{TRUE};
+  return SetFileInformationByHandle(h, FileDispositionInfo, &gone,
+                                    sizeof gone) != 0;
+}
+
 }  // namespace windows
 
 namespace {
@@ -256,8 +271,18 @@ SystemError TruncateFile(FileHandle file, std::uint64_t length) {
 SystemError RemoveByCp932Name(std::string_view name) {
   std::optional<std::wstring> wide = WideName(name);
   if (!wide) return SystemError::BadName;
-  return DeleteFileW(wide->c_str()) ? SystemError::None
-                                    : FromLastError(GetLastError());
+  // The extended-length form, as the opens take it: a name past MAX_PATH
+  // characters goes too. A link goes itself, never what it names.
+  HANDLE h = CreateFileW(windows::OpenPath(*wide).c_str(), DELETE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FromLastError(GetLastError());
+  const SystemError result = windows::RemoveThroughHandle(h)
+                                 ? SystemError::None
+                                 : FromLastError(GetLastError());
+  CloseHandle(h);
+  return result;
 }
 
 bool EnvironmentValue(std::string_view name, std::string& value) {
@@ -278,9 +303,16 @@ std::size_t RaiseOpenFileLimit() {
   return 1 << 20;
 }
 
-bool StampOf(FileHandle file, FileStamp& stamp) {
+void ReserveOpenFiles(std::size_t) {
+  // The handle table grows without making the process's threads wait.
+}
+
+bool StampOf(FileHandle file, FileStamp& stamp, SystemError* why) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(H(file), &info)) return false;
+  if (!GetFileInformationByHandle(H(file), &info)) {
+    if (why != nullptr) *why = FromLastError(GetLastError());
+    return false;
+  }
   // A file deleted while held open is only marked for deletion.
   FILE_STANDARD_INFO standard{};
   bool deleted = GetFileInformationByHandleEx(H(file), FileStandardInfo,
@@ -308,6 +340,18 @@ bool SizeOf(FileHandle file, FileSize& size) {
   // A file deleted while held open is only marked for deletion.
   size.links = standard.DeletePending ? 0 : standard.NumberOfLinks;
   return true;
+}
+
+void OpenClosedStandardStreams() {
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    HANDLE h = GetStdHandle(which);
+    if (h != nullptr && h != INVALID_HANDLE_VALUE) continue;
+    const bool input = which == STD_INPUT_HANDLE;
+    h = CreateFileW(L"NUL", input ? GENERIC_READ : GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) SetStdHandle(which, h);
+  }
 }
 
 FileHandle StandardInput() { return Handle(GetStdHandle(STD_INPUT_HANDLE)); }

@@ -23,4 +23,6 @@ MemoryBlock::~MemoryBlock() {
 
 void PreferLargePages(char*, std::size_t) {}
 
+void HandLargeBlocksBack(std::size_t) {}
+
 }  // namespace platform

@@ -388,8 +388,11 @@ void FileChannel::KeepInputBuffer() {
   capacity_ = 0;
 }
 
-bool FileChannel::Stamp(platform::FileStamp& stamp) const {
-  return platform::StampOf(file_, stamp);
+void FileChannel::StartWriteback() const { platform::StartWriteback(file_); }
+
+bool FileChannel::Stamp(platform::FileStamp& stamp,
+                        platform::SystemError* why) const {
+  return platform::StampOf(file_, stamp, why);
 }
 
 bool FileChannel::Size(platform::FileSize& size) const {

@@ -145,9 +145,14 @@ class FileChannel {
   // Closes the channel and removes its file, reporting nothing.
   void RemoveFile();
 
+  // Has the system begin putting what was written on the disk, without
+  // waiting (platform::StartWriteback).
+  void StartWriteback() const;
+
   // Size and modification time of the open file, for telling whether it has
-  // changed between two opens.
-  [[nodiscard]] bool Stamp(platform::FileStamp& stamp) const;
+  // changed between two opens; false (with `why`) when the system refuses.
+  [[nodiscard]] bool Stamp(platform::FileStamp& stamp,
+                           platform::SystemError* why = nullptr) const;
   // Its size and names alone (platform::SizeOf).
   [[nodiscard]] bool Size(platform::FileSize& size) const;
 

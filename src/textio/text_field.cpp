@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 
 namespace textio {
@@ -30,9 +31,17 @@ std::string_view UpToFirstBlank(std::string_view text) {
 }
 
 std::string_view TrimmedRight(std::string_view text) {
-  std::size_t end = text.find_last_not_of(Blank);
-  return end == std::string_view::npos ? text.substr(0, 0)
-                                       : text.substr(0, end + 1);
+  // Eight blanks at a time: a field mostly holds a short text and blanks
+  // (a track file's name, 120 bytes, is trimmed for every arc).
+  constexpr std::uint64_t EightBlanks = 0x2020202020202020;
+  static_assert(Blank == '\x20');
+  std::size_t end = text.size();
+  for (std::uint64_t word; end >= 8; end -= 8) {
+    std::memcpy(&word, text.data() + end - 8, 8);
+    if (word != EightBlanks) break;
+  }
+  while (end > 0 && text[end - 1] == Blank) --end;
+  return text.substr(0, end);
 }
 
 void AssignText(std::span<char> target, std::string_view source) {

@@ -24,6 +24,13 @@ class GatherSlots {
   GatherSlots& operator=(const GatherSlots&) = delete;
 
   std::size_t slotBytes() const { return slotBytes_; }
+  // Every slot is taken: Take gives null.
+  bool Exhausted() const {
+    return free_.empty() && (used_ + 1) * slotBytes_ > block_.size();
+  }
+  // The bytes of the slots handed out and given back since: written to,
+  // and held until the block goes.
+  std::size_t IdleBytes() const { return free_.size() * slotBytes_; }
   // A free slot, or null when every one is taken.
   char* Take();
   void Give(char* slot);

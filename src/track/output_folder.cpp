@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
+#include "track/run_log.h"
 #include "track/track_unit.h"
 
 namespace track {
@@ -18,11 +19,14 @@ namespace {
 // run met them:
 //   new 9 Route.trk          the run creates Route.trk (9 bytes of name)
 //   was 4711 9 Route.trk     Route.trk held 4711 bytes before the run
+//   complete                 the run ended: nothing is to be taken back
 // The name's length comes first, so that any byte but NUL may stand in it.
-// Each line is written whole in one write; a line cut short by a crash is
-// the one whose write was in progress, before its track file was touched,
-// and is passed over.
+// Each line is written whole in one write, and reaches the disk before its
+// track file is touched; a last line without its end (cut short by a crash
+// or a power loss while it was written, whatever bytes it then holds) names
+// a file that never changed, and is passed over.
 constexpr std::string_view JournalHeader = "road2trk journal\n";
+constexpr std::string_view CompleteLine = "complete\n";
 // A journal larger than this is no journal of a run.
 constexpr std::size_t MostJournalBytes = std::size_t{64} << 20;
 
@@ -32,9 +36,16 @@ struct HeldFolder {
   std::string folder;
   std::string lockName;  // the lock file and journal, in the folder
   std::string journalName;
-  platform::FileHandle lock;
+  platform::FolderLock lock;
   bool journalOpen = false;  // the journal is this run's, created and open
+  bool keepJournal = false;  // left for the next run to undo this one
   platform::FileHandle journal;
+  // The names recorded ahead as files the run creates.
+  std::unordered_set<std::string> recordedAhead;
+  // Lines written that have not reached the disk yet.
+  bool unsynced = false;
+  // The journal's folder entry has reached the disk.
+  bool entrySynced = false;
   std::string line;  // the journal line being written, its room kept
 };
 
@@ -93,6 +104,10 @@ bool IsTrackFileName(std::string_view name) {
          name.find('/') == std::string_view::npos;
 }
 
+// The run log is journalled like a track file: a run undone has its lines
+// taken back with its arcs. It is not counted among the track files.
+bool IsRunLogName(std::string_view name) { return name == RunLogName; }
+
 // Takes a decimal number and the blank after it from `text`.
 bool TakeNumber(std::string_view& text, std::uint64_t& value) {
   auto [ptr, ec] =
@@ -106,16 +121,21 @@ bool TakeNumber(std::string_view& text, std::uint64_t& value) {
 }
 
 // Reads the journal's lines; the number of the first damaged line, 0 when
-// none is.
+// none is. `complete`: its run ended and marked it so.
 std::size_t ParseJournal(std::string_view bytes,
-                         std::vector<JournalEntry>& entries) {
-  if (bytes.size() < JournalHeader.size()) {
-    // Cut short in its first write: nothing was recorded.
-    return JournalHeader.starts_with(bytes) ? 0 : 1;
-  }
+                         std::vector<JournalEntry>& entries, bool& complete) {
+  complete = false;
+  // A last line without its end was being written when its run stopped:
+  // its file was not touched yet.
+  bytes = bytes.substr(0, bytes.rfind('\n') + 1);
+  if (bytes.empty()) return 0;  // cut short in its first write
   if (!bytes.starts_with(JournalHeader)) return 1;
   bytes.remove_prefix(JournalHeader.size());
   for (std::size_t line = 2; !bytes.empty(); ++line) {
+    if (bytes == CompleteLine) {
+      complete = true;
+      return 0;
+    }
     JournalEntry entry;
     std::string_view rest = bytes;
     if (rest.starts_with("new ")) {
@@ -125,24 +145,15 @@ std::size_t ParseJournal(std::string_view bytes,
       rest.remove_prefix(4);
       if (!TakeNumber(rest, entry.length)) return line;
     } else {
-      // A line cut short by the crash, not yet ended.
-      if (bytes.find('\n') == std::string_view::npos &&
-          (std::string_view("new ").starts_with(bytes) ||
-           std::string_view("was ").starts_with(bytes))) {
-        return 0;
-      }
       return line;
     }
     std::uint64_t size = 0;
-    if (TakeNumber(rest, size) && size < rest.size() && rest[size] == '\n') {
-      entry.name.assign(rest.substr(0, size));
-      entries.push_back(std::move(entry));
-      bytes = rest.substr(size + 1);
-      continue;
+    if (!TakeNumber(rest, size) || size >= rest.size() || rest[size] != '\n') {
+      return line;
     }
-    // The last line without its end (no name holds a line feed): its write
-    // never finished.
-    return bytes.find('\n') == std::string_view::npos ? 0 : line;
+    entry.name.assign(rest.substr(0, size));
+    entries.push_back(std::move(entry));
+    bytes = rest.substr(size + 1);
   }
   return 0;
 }
@@ -162,21 +173,19 @@ std::string Why(platform::SystemError error) {
   return why.empty() ? std::string("the system refused it") : why;
 }
 
-// A file named in the journal, opened before anything is changed.
-struct Restore {
-  const JournalEntry* entry;
-  std::string path;
-  platform::FileHandle file;
-  bool open = false;
-};
-
-// Closes what the undoing holds open (it ends the run before it begins, or
-// has changed what it must).
-void CloseAll(std::vector<Restore>& files) {
-  for (Restore& r : files) {
-    if (r.open) (void)platform::CloseFile(r.file);
-    r.open = false;
-  }
+// Ends the run before it begins: a file the journal names cannot be
+// restored now, though the journal is sound.
+[[noreturn]] void RefuseRestore(const HeldFolder& held, std::string_view path,
+                                platform::SystemError error) {
+  const bool permission = error == platform::SystemError::AccessDenied &&
+                          !platform::HeldByAnotherProgram(error);
+  textio::RefuseRun(
+      "cannot undo the earlier run recorded in " +
+          platform::FullPathName(held.journalName) + ": " +
+          platform::FullPathName(path) + ": " + Why(error) +
+          (permission ? "; give road2trk access to it and run again"
+                      : "; close the program that holds it and run again"),
+      FolderRefusedStatus);
 }
 
 // Reads the whole journal open on `file`; false with `error` when refused.
@@ -196,6 +205,42 @@ bool ReadWhole(platform::FileHandle file, std::string& bytes,
       return false;
     }
   }
+}
+
+// Brings one file back to its state before the run that left the journal:
+// removed when that run created it (a file already gone counts as
+// removed), else cut back to its length. Safe to make again. False when
+// nothing had to change.
+bool RestoreFile(const HeldFolder& held, const JournalEntry& entry,
+                 const std::string& path, std::uint64_t& removed) {
+  if (entry.created) {
+    platform::SystemError refused = platform::RemoveByCp932Name(path);
+    if (refused != platform::SystemError::None &&
+        refused != platform::SystemError::NotFound) {
+      RefuseRestore(held, path, refused);
+    }
+    ++removed;
+    return true;
+  }
+  platform::PlainFileOpen open = platform::OpenPlainFile(path, true);
+  if (open.result.error == platform::SystemError::NotFound && !open.link) {
+    return false;
+  }
+  if (open.result.error != platform::SystemError::None) {
+    RefuseRestore(held, path, open.result.error);
+  }
+  platform::FileSize size;
+  platform::SystemError refused = platform::SystemError::None;
+  bool changed = false;
+  if (!platform::SizeOf(open.result.file, size) || size.size > entry.length) {
+    refused = platform::TruncateFile(open.result.file, entry.length);
+    changed = true;
+  }
+  (void)platform::CloseFile(open.result.file);
+  if (refused != platform::SystemError::None) {
+    RefuseRestore(held, path, refused);
+  }
+  return changed;
 }
 
 // Takes the arcs of the run that left the journal back out of its files.
@@ -224,81 +269,72 @@ void UndoEarlierRun(HeldFolder& held) {
                   : Why(readError));
   }
   std::vector<JournalEntry> entries;
-  if (std::size_t damaged = ParseJournal(bytes, entries); damaged != 0) {
+  bool complete = false;
+  if (std::size_t damaged = ParseJournal(bytes, entries, complete);
+      damaged != 0) {
     std::string reason = "its line ";
     AppendNumber(reason, damaged);
     reason += " is damaged";
     RefuseJournal(held, reason);
   }
+  if (complete) entries.clear();
 
-  // Every file is looked at before any is changed; those that change are
-  // open for writing first.
-  std::vector<Restore> files;
+  // Every file is looked at, and those that change opened for writing
+  // once, before any is changed; none is held open meanwhile, so that any
+  // number of them can be restored under any open-file limit.
+  std::vector<const JournalEntry*> restores;
   std::unordered_set<std::string> seen;
   for (const JournalEntry& entry : entries) {
     // The first line of a name tells its state before that run.
     if (!seen.insert(entry.name).second) continue;
-    if (!IsTrackFileName(entry.name)) {
-      CloseAll(files);
+    if (!IsTrackFileName(entry.name) && !IsRunLogName(entry.name)) {
       RefuseJournal(held, "it names " + entry.name +
                               ", which is no track file of this folder");
     }
-    Restore r{&entry, InFolder(held.folder, entry.name), {}, false};
-    platform::PlainFileOpen look = platform::OpenPlainFile(r.path, false);
+    const std::string path = InFolder(held.folder, entry.name);
+    platform::PlainFileOpen look = platform::OpenPlainFile(path, false);
     if (look.result.error == platform::SystemError::NotFound && !look.link) {
       continue;  // gone: nothing of that run left in it
     }
-    std::string problem;
-    if (look.link) {
-      problem = entry.name + " is a link";
-    } else if (!look.regular) {
-      problem = entry.name + " is no regular file";
-    } else if (look.result.error != platform::SystemError::None) {
-      problem = entry.name + ": " + Why(look.result.error);
+    if (look.link) RefuseJournal(held, entry.name + " is a link");
+    if (!look.regular) RefuseJournal(held, entry.name + " is no regular file");
+    if (look.result.error != platform::SystemError::None) {
+      RefuseRestore(held, path, look.result.error);
     }
-    if (problem.empty()) {
-      platform::FileSize size;
-      const bool sized = platform::SizeOf(look.result.file, size);
-      (void)platform::CloseFile(look.result.file);
-      if (sized && !entry.created && size.size <= entry.length) continue;
-      platform::PlainFileOpen open = platform::OpenPlainFile(r.path, true);
-      if (open.result.error == platform::SystemError::None) {
-        r.file = open.result.file;
-        r.open = true;
-        files.push_back(std::move(r));
-        continue;
-      }
-      problem = entry.name + ": " + Why(open.result.error);
+    platform::FileSize size;
+    const bool sized = platform::SizeOf(look.result.file, size);
+    (void)platform::CloseFile(look.result.file);
+    if (sized && !entry.created && size.size <= entry.length) continue;
+    platform::PlainFileOpen open = platform::OpenPlainFile(path, true);
+    if (open.result.error != platform::SystemError::None) {
+      RefuseRestore(held, path, open.result.error);
     }
-    CloseAll(files);
-    RefuseJournal(held, problem);
+    (void)platform::CloseFile(open.result.file);
+    restores.push_back(&entry);
   }
 
+  // One file at a time. A refusal now (a file held since it was looked at)
+  // ends the run with what is done staying done and the journal kept: the
+  // next run makes the rest.
   std::uint64_t changed = 0;
   std::uint64_t removed = 0;
-  for (Restore& r : files) {
-    platform::SystemError refused;
-    if (r.entry->created) {
-      (void)platform::CloseFile(r.file);
-      r.open = false;
-      refused = platform::RemoveByCp932Name(r.path);
-      if (refused == platform::SystemError::None) ++removed;
-    } else {
-      refused = platform::TruncateFile(r.file, r.entry->length);
+  for (const JournalEntry* entry : restores) {
+    // The run log is restored with the track files, but told apart.
+    const bool log = IsRunLogName(entry->name);
+    std::uint64_t removedHere = 0;
+    if (RestoreFile(held, *entry, InFolder(held.folder, entry->name),
+                    removedHere) &&
+        !log) {
+      ++changed;
     }
-    if (refused != platform::SystemError::None) {
-      // What is done stays done; the journal stays to be used again.
-      CloseAll(files);
-      RefuseJournal(held, r.entry->name + ": " + Why(refused));
-    }
-    ++changed;
+    if (!log) removed += removedHere;
   }
-  CloseAll(files);
   if (platform::SystemError refused =
-          platform::RemoveByCp932Name(held.journalName);
+          platform::RemoveJournalFile(held.journalName);
       refused != platform::SystemError::None) {
     RefuseJournal(held, "it cannot be removed: " + Why(refused));
   }
+  if (changed == 0) return;
   std::string note =
       "an earlier run in this folder ended without finishing; its arcs were "
       "taken back out of ";
@@ -307,6 +343,57 @@ void UndoEarlierRun(HeldFolder& held) {
   AppendNumber(note, removed);
   note += " removed)";
   textio::WriteNote(note);
+}
+
+// What stands at the lock file's name, as the refusal names it.
+std::string_view Standing(platform::StandingKind kind) {
+  switch (kind) {
+    case platform::StandingKind::Folder:
+      return "a folder";
+    case platform::StandingKind::Link:
+      return "a link";
+    case platform::StandingKind::NamedPipe:
+      return "a named pipe";
+    case platform::StandingKind::Device:
+      break;
+  }
+  return "a device";
+}
+
+// True when anything stands at the journal's name.
+bool JournalPresent(const std::string& journalName) {
+  platform::PlainFileOpen look = platform::OpenPlainFile(journalName, false);
+  if (look.result.error == platform::SystemError::None) {
+    (void)platform::CloseFile(look.result.file);
+  }
+  return look.link || !look.regular ||
+         look.result.error != platform::SystemError::NotFound;
+}
+
+// Has every track file the journal names reach the disk: the whole file
+// system at once where the system can, else each file alone (their names
+// read back from the journal, which takes the run no memory before).
+platform::SystemError SyncTrackFiles(HeldFolder& held) {
+  platform::SystemError refused;
+  if (platform::SyncFileSystemOf(held.journal, refused)) return refused;
+  std::string bytes;
+  if (refused = platform::SeekToStart(held.journal);
+      refused != platform::SystemError::None ||
+      !ReadWhole(held.journal, bytes, refused)) {
+    return refused;
+  }
+  std::vector<JournalEntry> entries;
+  bool complete = false;
+  (void)ParseJournal(bytes, entries, complete);
+  for (const JournalEntry& entry : entries) {
+    platform::PlainFileOpen open =
+        platform::OpenPlainFile(InFolder(held.folder, entry.name), true);
+    if (open.result.error != platform::SystemError::None) continue;
+    refused = platform::SyncFileData(open.result.file);
+    (void)platform::CloseFile(open.result.file);
+    if (refused != platform::SystemError::None) return refused;
+  }
+  return platform::SyncFolderEntries(held.folder);
 }
 
 [[noreturn]] void FailJournal(int number, const HeldFolder& held,
@@ -321,10 +408,15 @@ void TakeOutputFolder(std::string_view folder) {
   HeldFolder& held = Held();
   if (held.held) return;
   const std::string lockName = InFolder(folder, platform::FolderLockName);
+  const std::string journalName = InFolder(folder, JournalName);
   platform::FolderLock lock = platform::TakeFolderLock(lockName);
   switch (lock.outcome) {
-    case platform::LockOutcome::Refused:
-      return;  // not protected: the run goes on as without a lock
+    case platform::LockOutcome::NotAFile:
+      textio::RefuseRun(
+          "cannot lock " + FolderShown(folder) + ": " +
+              std::string(Standing(lock.standing)) + " stands at " +
+              std::string(platform::FolderLockName) + "; remove it to go on",
+          FolderRefusedStatus);
     case platform::LockOutcome::Held: {
       std::string line = "another run ";
       if (lock.holder != 0) {
@@ -336,15 +428,44 @@ void TakeOutputFolder(std::string_view folder) {
               "; wait for it to end";
       textio::RefuseRun(line, FolderHeldStatus);
     }
+    case platform::LockOutcome::HeldByProgram:
+      textio::RefuseRun("another program holds " +
+                            platform::FullPathName(lockName) +
+                            " open; close it and run again",
+                        FolderHeldStatus);
+    case platform::LockOutcome::Refused:
+    case platform::LockOutcome::Unprotected:
+      // A run that cannot lock the folder never goes on over a journal it
+      // could not undo: its undoing would later cut this run's arcs too.
+      if (JournalPresent(journalName)) {
+        textio::RefuseRun("cannot undo the earlier run recorded in " +
+                              platform::FullPathName(journalName) + ": " +
+                              FolderShown(folder) + " cannot be locked (" +
+                              Why(lock.error) +
+                              "); make the folder writable, then run again",
+                          FolderRefusedStatus);
+      }
+      // A folder that takes no new file says why at its track files.
+      if (lock.outcome == platform::LockOutcome::Unprotected) {
+        textio::WriteNote("cannot lock " + FolderShown(folder) + " (" +
+                          Why(lock.error) +
+                          "); going on without protection against a second "
+                          "run or a crash");
+      }
+      return;
     case platform::LockOutcome::Taken:
       break;
   }
   held.held = true;
   held.folder.assign(folder);
   held.lockName = lockName;
-  held.journalName = InFolder(folder, JournalName);
-  held.lock = lock.file;
+  held.journalName = journalName;
+  held.lock = lock;
   held.journalOpen = false;
+  held.keepJournal = false;
+  held.unsynced = false;
+  held.entrySynced = false;
+  held.recordedAhead.clear();
   // Room made once: recording a file takes no memory of its own, which
   // would change how the conversion's memory is reused.
   held.line.reserve(256);
@@ -352,14 +473,25 @@ void TakeOutputFolder(std::string_view folder) {
   UndoEarlierRun(held);
 }
 
+bool OutputFolderJournalled() { return Held().held; }
+
+bool RecordedInJournal(std::string_view name) {
+  const HeldFolder& held = Held();
+  return held.recordedAhead.count(std::string(name)) > 0;
+}
+
 void RecordBeforeFirstChange(std::string_view name,
-                             std::optional<std::uint64_t> lengthBefore) {
+                             std::optional<std::uint64_t> lengthBefore,
+                             bool ahead) {
   HeldFolder& held = Held();
   if (!held.held) return;
+  if (!held.recordedAhead.empty() && RecordedInJournal(name)) return;
+  if (ahead) held.recordedAhead.emplace(name);
   std::string& line = held.line;
   line.clear();
   if (!held.journalOpen) {
-    platform::OpenResult created = platform::CreateNewFile(held.journalName);
+    platform::OpenResult created =
+        platform::CreateJournalFile(held.journalName);
     if (created.error != platform::SystemError::None) {
       FailJournal(textio::OpenDiagnostic(created.error), held, created.error);
     }
@@ -378,15 +510,39 @@ void RecordBeforeFirstChange(std::string_view name,
   line += ' ';
   line += name;
   line += '\n';
-  // One write, which has reached the file before the track file is
-  // changed; not synced: the journal is for a process that dies, not for
-  // the machine.
+  // One write, which reaches the disk before the track file is changed.
   platform::TransferResult wrote =
       platform::WriteAll(held.journal, line.data(), line.size());
   if (wrote.error != platform::SystemError::None) {
     FailJournal(textio::WriteError, held, wrote.error);
   }
+  held.unsynced = true;
+  // The lines of the files met since the last sync reach the disk together,
+  // before any segment is written (BeforeChangingFiles). A file created
+  // meanwhile holds its header alone: after a power loss that leaves it
+  // unrecorded, the next run appends to it as to any track file, and it
+  // then holds what a new file would.
 }
+
+void BeforeChangingFiles() {
+  HeldFolder& held = Held();
+  if (!held.unsynced) return;
+  if (platform::SystemError refused = platform::SyncFileData(held.journal);
+      refused != platform::SystemError::None) {
+    FailJournal(textio::WriteError, held, refused);
+  }
+  if (!held.entrySynced) {
+    if (platform::SystemError refused =
+            platform::SyncFolderEntries(held.folder);
+        refused != platform::SystemError::None) {
+      FailJournal(textio::WriteError, held, refused);
+    }
+    held.entrySynced = true;
+  }
+  held.unsynced = false;
+}
+
+void KeepJournal() { Held().keepJournal = true; }
 
 void ReleaseOutputFolder(bool failing) {
   HeldFolder& held = Held();
@@ -394,20 +550,38 @@ void ReleaseOutputFolder(bool failing) {
   held.held = false;
   platform::SystemError refused;
   std::string_view refusedName;
+  if (held.journalOpen && held.keepJournal) {
+    held.journalOpen = false;
+    (void)platform::CloseFile(held.journal);
+  }
   if (held.journalOpen) {
     held.journalOpen = false;
-    refused = platform::RemoveByCp932Name(held.journalName);
+    held.unsynced = false;
+    // Every track file the run changed reaches the disk, then the mark that
+    // the run ended, then the journal goes: a power loss at any moment
+    // leaves the whole run, or a journal that takes it back out.
+    refused = SyncTrackFiles(held);
+    if (refused == platform::SystemError::None) {
+      platform::TransferResult wrote = platform::WriteAll(
+          held.journal, CompleteLine.data(), CompleteLine.size());
+      refused = wrote.error;
+    }
+    if (refused == platform::SystemError::None) {
+      refused = platform::SyncFileData(held.journal);
+    }
+    if (refused == platform::SystemError::None) {
+      refused = platform::RemoveOpenFile(held.journalName, held.journal);
+    }
     if (refused != platform::SystemError::None) {
-      // A journal left behind would undo this run: it is emptied, and an
-      // empty one undoes nothing.
-      (void)platform::TruncateFile(held.journal, 0);
       refusedName = held.journalName;
     }
     (void)platform::CloseFile(held.journal);
   }
   platform::SystemError lockRefused =
       platform::ReleaseFolderLock(held.lockName, held.lock);
-  if (refusedName.empty() && lockRefused != platform::SystemError::None) {
+  // A lock file the run found there is left as found when it cannot go.
+  if (refusedName.empty() && lockRefused != platform::SystemError::None &&
+      held.lock.created) {
     refused = lockRefused;
     refusedName = held.lockName;
   }

@@ -2,40 +2,61 @@
 // run that did not finish wrote there taken back by the next.
 //
 // A run takes the folder's lock file (platform::FolderLockName) before it
-// asks anything and holds it to its end. A second run that finds it held
-// writes one line and nothing else, status 4:
+// asks anything and holds it to its end. The name is looked at first:
+// anything but a regular file standing there ends the run, status 5,
+// nothing asked, read or written:
+//   road2trk: cannot lock /data/tracks: a folder stands at road2trk.lock;
+//   remove it to go on
+// A second run that finds the lock held (waited for some 100 ms) writes one
+// line and nothing else, status 4:
 //   road2trk: another run (process 4711) is writing track files in
 //   /data/tracks; wait for it to end
-// A folder that refuses the lock file (read-only, no permission, a file
-// system without locks) is not protected: the run goes on without lock and
-// journal, exactly as it would without them.
+// (the process only while it runs; on Windows a program that holds the lock
+// file open without sharing it is named instead). A folder that cannot be
+// locked for another reason ends the run with 5 when it holds a journal (an
+// unprotected run would write past it, and its undoing later cut this run
+// out too); without one the run goes on unprotected, no journal written: a
+// folder where no file can be made says nothing (its track files will), a
+// file system without locks or another user's lock file that cannot be
+// opened says so before the question:
+//   road2trk: cannot lock /data/tracks (Operation not supported); going on
+//   without protection against a second run or a crash
+// Another user's lock file that can be locked is left as found.
 //
 // Before the run first changes a track file it records, in the journal
 // beside the lock file, the file's name and its length before the run, or
-// that the run creates it: one write per file per run, which has reached
-// the file (not the disk: nothing is synced) before the file's first byte
-// does. The run's end, however it ends (a severe diagnostic, an interrupt,
-// the normal end; a crash aside), removes the journal and the lock file,
-// after every track file is closed. A run that takes the lock and finds a
-// journal (its writer is gone: it held the lock) first takes that run's
-// arcs back out: each file named is cut back to its length, or removed if
-// that run created it; then the journal goes and one line says so:
+// that the run creates it: one write per file per run, which reaches the
+// disk before the file's first byte does (the lines of the files met
+// before a write together, with one sync; the journal's folder entry with
+// the first). The run's end, however it ends (a severe diagnostic, an
+// interrupt, the normal end; a crash aside), has every track file reach the
+// disk, then marks the journal complete, syncs it, and removes it and the
+// lock file, after every track file is closed. A run that takes the lock
+// and finds a journal not marked complete (its writer is gone: it held the
+// lock) first takes that run's arcs back out: each file named is cut back
+// to its length, or removed if that run created it; then the journal goes
+// and, when anything changed, one line says so:
 //   road2trk: an earlier run in this folder ended without finishing; its
 //   arcs were taken back out of 3 track files (1 removed)
-// (the files that changed, the removed ones among them). A journal that is
-// damaged, names anything but a plain track file name in the folder, names
-// a link, or belongs to another user, or a file it names that cannot be
-// opened for writing, leaves everything as it is, status 5:
+// (the files that changed, the removed ones among them). A journal marked
+// complete is removed without a word. A journal that is damaged, names
+// anything but a plain track file name in the folder, names a link, or
+// belongs to another user leaves everything as it is, status 5:
 //   road2trk: cannot undo the earlier run recorded in /data/tracks/
 //   road2trk.journal: it names ../x, which is no track file of this folder;
 //   move it away to go on
-// Every file is opened before any is changed, so that the undoing is done
-// whole or not at all; an undoing that fails part-way keeps the journal
-// and can be made again.
+// A file it names that cannot be opened (held by another program, no
+// permission) ends the run with 5 too, saying what to do about it. Every
+// file is looked at and opened once before any is changed, none held open
+// meanwhile; then each is restored alone. The journal stays until all are:
+// a restore refused part-way keeps it, and the next run makes the rest
+// (cutting back and removing are safe to make again).
 //
 // This holds against a process that dies (kill -9, a crash, the memory
-// killer), not against a power loss, and the locks are only as good as the
-// file system's: on a network file system two machines may both take one.
+// killer) and against a power loss after the system took a sync, and the
+// locks are only as good as the file system's: on a network file system two
+// machines may both take one. A segment someone adds by hand to a track file
+// between a crash and the next run is cut with the crashed run's arcs.
 #ifndef ROAD2TRK_TRACK_OUTPUT_FOLDER_H_
 #define ROAD2TRK_TRACK_OUTPUT_FOLDER_H_
 
@@ -52,6 +73,10 @@ inline constexpr std::string_view JournalName = "road2trk.journal";
 // Exit statuses of a run that may not begin.
 inline constexpr int FolderHeldStatus = 4;
 inline constexpr int JournalRefusedStatus = 5;
+// A folder that needs the user's hand: what stands at the lock file's name,
+// a folder that cannot be locked over a journal, a file the undoing cannot
+// open.
+inline constexpr int FolderRefusedStatus = 5;
 
 // Takes the output folder `folder` (empty: the working folder; else a
 // folder as the system takes it, its track files named in it) for this
@@ -65,15 +90,39 @@ void TakeOutputFolder(std::string_view folder);
 // output folder, as it is opened): records its length before the change,
 // or nothing when the run is about to create it. Called once per file per
 // run, when the run first meets it (a file named twice keeps its first
-// line); nothing when the folder is not protected. A journal the system
+// line, and a name recorded ahead is not recorded again); nothing when the
+// folder is not protected. A file about to be created has its line reach
+// the disk with the next BeforeChangingFiles, before the run writes any
+// segment into a track file (a file created meanwhile holds its header
+// alone); `ahead` records a file before the run meets it
+// (RecordNewFilesAhead). A journal the system
 // refuses to create or to write ends the run with the diagnostic of its
 // refusal (30, 38) on unit 30.
 void RecordBeforeFirstChange(std::string_view name,
-                             std::optional<std::uint64_t> lengthBefore);
+                             std::optional<std::uint64_t> lengthBefore,
+                             bool ahead = false);
+
+// True when the folder is held and its journal records the files changed.
+bool OutputFolderJournalled();
+// True when the journal already records the file `name`: recorded ahead as
+// one the run creates (RecordNewFilesAhead), it is not recorded again.
+bool RecordedInJournal(std::string_view name);
+
+// Before any write to a track file that exists: the journal lines written
+// since the last call reach the disk (nothing to do when none were). A sync
+// the system refuses ends the run with 38 on unit 30.
+void BeforeChangingFiles();
+
+// The run's end closes the journal and leaves it in place instead of
+// removing it, so that the next run takes this run back whole: for a run
+// whose run log could not be appended.
+void KeepJournal();
 
 // Implementation details follow.
-// Lets the folder go: removes the journal, then the lock file. A removal
-// the system refuses ends a run that is not failing already with 28.
+// Lets the folder go: the track files synced, the journal marked complete,
+// synced and removed, then the lock file removed. A sync or removal the
+// system refuses ends a run that is not failing already with 28 (a journal
+// not marked complete then takes the run back out next time).
 void ReleaseOutputFolder(bool failing);
 
 }  // namespace track

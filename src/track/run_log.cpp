@@ -6,6 +6,7 @@
 #include "platform/cp932.h"
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
+#include "track/output_folder.h"
 
 namespace track {
 namespace {
@@ -198,7 +199,9 @@ std::string FormatRunLogLine(const RunLogEntry& entry) {
   line += '\t';
   AppendNumber(line, entry.occurrence);
   line += '\t';
-  if (entry.arcs) {
+  if (entry.refusedWrite) {
+    line += "refused";
+  } else if (entry.arcs) {
     AppendNumber(line, *entry.arcs);
   } else {
     line += "complete";
@@ -237,7 +240,9 @@ std::optional<RunLogEntry> ParseRunLogLine(std::string_view line) {
   if (!ParseNumber(c[3], entry.occurrence) || entry.occurrence == 0) {
     return std::nullopt;
   }
-  if (c[4] != "complete") {
+  if (c[4] == "refused") {
+    entry.refusedWrite = true;
+  } else if (c[4] != "complete") {
     std::uint64_t arcs = 0;
     if (!ParseNumber(c[4], arcs)) return std::nullopt;
     entry.arcs = arcs;
@@ -298,6 +303,7 @@ LoggedDataSet FindLoggedDataSet(const RunLog& log, std::string_view folder,
     }
     found.held = true;
     found.last = &e;
+    if (e.refusedWrite) continue;
     if (e.arcs) {
       if (*e.arcs > found.arcs) found.arcs = *e.arcs;
     } else {
@@ -310,6 +316,10 @@ LoggedDataSet FindLoggedDataSet(const RunLog& log, std::string_view folder,
 std::optional<std::int32_t> MostRecentAnswer(const RunLog& log) {
   if (log.entries.empty()) return std::nullopt;
   return log.entries.back().answer;
+}
+
+bool LastRunRefusedWrite(const RunLog& log) {
+  return !log.entries.empty() && log.entries.back().refusedWrite;
 }
 
 std::string RunLogPath(std::string_view folder) {
@@ -342,12 +352,28 @@ RunLog ReadRunLog(std::string_view path) {
 
 void AppendRunLog(std::string_view path, std::string_view lines,
                   const RunLog& before, bool failing) {
+  // A log that cannot take this run's lines leaves the run's arcs without
+  // them: the journal stays, and the next run takes this one back whole.
   auto refuse = [&](int number, platform::SystemError cause) {
+    KeepJournal();
     if (!failing) FailOnLog(number, path, cause);
+  };
+  // The journal learns of the change before the log's first byte does, so
+  // that a run that dies has its lines taken back with its arcs. When the
+  // run is ending already, a journal that refuses stands for a log that
+  // does.
+  auto record = [&](std::optional<std::uint64_t> lengthBefore) {
+    if (!failing) {
+      RecordBeforeFirstChange(RunLogName, lengthBefore);
+      return true;
+    }
+    return !textio::CaptureDiagnostic(
+        [&] { RecordBeforeFirstChange(RunLogName, lengthBefore); });
   };
   bool created = false;
   platform::OpenResult r = platform::OpenExistingFile(path);
   if (r.error == platform::SystemError::NotFound) {
+    if (!record(std::nullopt)) return;
     r = platform::CreateNewFile(path);
     created = r.error == platform::SystemError::None;
   }
@@ -360,6 +386,10 @@ void AppendRunLog(std::string_view path, std::string_view lines,
   }
   platform::FileSize size;
   if (!platform::SizeOf(r.file, size)) size.size = 0;
+  if (!created && !record(size.size)) {
+    (void)platform::CloseFile(r.file);
+    return;
+  }
   std::string text;
   if (size.size == 0) {
     text = RunLogHeader;
@@ -368,6 +398,15 @@ void AppendRunLog(std::string_view path, std::string_view lines,
     text = "\r\n";
   }
   text += lines;
+  // The journal's line for the log reaches the disk before the log changes.
+  if (failing) {
+    if (textio::CaptureDiagnostic([] { BeforeChangingFiles(); })) {
+      (void)platform::CloseFile(r.file);
+      return;
+    }
+  } else {
+    BeforeChangingFiles();
+  }
   platform::TransferResult wrote =
       platform::AppendAll(r.file, text.data(), text.size());
   if (wrote.error != platform::SystemError::None) {
@@ -381,6 +420,8 @@ void AppendRunLog(std::string_view path, std::string_view lines,
     }
     return refuse(textio::WriteError, wrote.error);
   }
+  // On the disk before the journal goes.
+  (void)platform::SyncFile(r.file);
   if (platform::SystemError closed = platform::CloseFile(r.file);
       closed != platform::SystemError::None) {
     refuse(textio::CloseError, closed);

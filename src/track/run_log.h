@@ -18,7 +18,12 @@
 //   sub-folder, 2 for the second (a sub-folder listed twice), ...;
 // - arcs: `complete`, or K: arcs 1 to K of the arc file, counted from its
 //   first record whatever run wrote them, are in the track files or were
-//   not to be written (unnamed roads, the answer not 1);
+//   not to be written (unnamed roads, the answer not 1); or `refused`: the
+//   run ended on a write the system refused to a track file (38, 28, 47),
+//   whose gathered arcs did not all reach their files, so that no count
+//   describes them. Every line of such a run says `refused`, and such a
+//   run always leaves one (for the data set it was at, if for nothing
+//   else);
 // - datum: the data set's, TOKYO or JGD2000;
 // - shift: the run's, `none`, `helmert` or `grid:FILE` (FILE the grid file's
 //   full name, tab, CR, LF and '%' escaped as above);
@@ -68,8 +73,9 @@ struct RunLogEntry {
   std::string folder;     // as written: UTF-8 with %XX (EscapeLogName)
   std::string subFolder;  // the same
   std::uint32_t occurrence = 1;
-  // Nothing: complete; else K.
+  // Nothing: complete; else K. Neither when `refusedWrite`.
   std::optional<std::uint64_t> arcs;
+  bool refusedWrite = false;
   bool tokyo = false;  // TOKYO, else JGD2000
   LoggedShift shift = LoggedShift::None;
   std::string gridFile;  // with Grid: as written, escaped
@@ -129,6 +135,8 @@ LoggedDataSet FindLoggedDataSet(const RunLog& log, std::string_view folder,
 // The answer of the most recent run (its lines are the last); nothing when
 // the log holds no entry.
 std::optional<std::int32_t> MostRecentAnswer(const RunLog& log);
+// The most recent run ended on a refused write to a track file.
+bool LastRunRefusedWrite(const RunLog& log);
 
 // The log's name in the output folder `folder` (empty: the working folder;
 // else a full folder name ending in its separator), as the system takes it.
@@ -146,7 +154,11 @@ RunLog ReadRunLog(std::string_view path);
 // back, or removed when this call created it) and ends the run with 38 on
 // RunLogUnit naming the log (28 for a refused close) — unless `failing`: the
 // run is ending already on a diagnostic or an interrupt, which stands, and
-// the refusal is not reported.
+// the refusal is not reported. Either way the output folder's journal is
+// kept (KeepJournal): the next run takes this run's arcs back. Before the
+// log changes, its length (or its creation) goes into the journal like a
+// track file's (RecordBeforeFirstChange), so that a run that dies has its
+// lines taken back with its arcs; once appended, the log is synced.
 void AppendRunLog(std::string_view path, std::string_view lines,
                   const RunLog& before, bool failing);
 

@@ -1,6 +1,7 @@
 #include "track/track_file.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "textio/diagnostics.h"
 #include "textio/free_form.h"
@@ -93,22 +94,25 @@ void TrackFiles::OpenFile(Held& held, textio::NameSource nameSource) {
     return;
   }
   platform::FileStamp now;
-  bool stamped = channel.Stamp(now);
-  auto known = stamped ? known_.find({now.device, now.inode}) : known_.end();
-  // Met for the first time in this run (a file whose length cannot be told
-  // is not journalled).
-  if (stamped && known == known_.end())
-    RecordBeforeFirstChange(plain, now.size);
+  platform::SystemError why;
+  // A file whose length cannot be told can be neither journalled nor cut
+  // back after a refused write: it is never written.
+  if (!channel.Stamp(now, &why)) {
+    textio::FailRun(textio::ReadError, channel.Place(why));
+  }
+  auto known = known_.find({now.device, now.inode});
+  // Met for the first time in this run.
+  if (known == known_.end()) RecordBeforeFirstChange(plain, now.size);
   bool unchanged = known != known_.end() && known->second.SameContentAs(now);
   if (!unchanged) {
     Rescan(channel);
-    if (stamped) known_[{now.device, now.inode}] = now;
+    known_[{now.device, now.inode}] = now;
   }
   // Still the file this run created (and let go): a refused write may
   // remove it while nothing has reached it.
   held.created = unchanged && created_.count({now.device, now.inode}) > 0;
-  held.segmentsReached = true;  // or not known: never removed
-  held.stamped = stamped;
+  held.segmentsReached = true;
+  held.stamped = true;
   held.left = now;
 }
 
@@ -188,6 +192,7 @@ void TrackFiles::Emit(Held& held, bool failing) {
   const bool sized = LookBeforeWrite(held);
   const std::uint64_t length = held.left.size;
   textio::FileChannel& channel = held.channel;
+  BeforeChangingFiles();
   platform::SystemError refused = channel.WriteWhole(
       sized && length == 0 ? bytes.WithHeader(trackformat::FileHeader)
                            : bytes.bytes());
@@ -199,16 +204,21 @@ void TrackFiles::Emit(Held& held, bool failing) {
     } else if (sized && channel.HandedLast() > 0) {
       channel.CutBack(length);
     }
+    writeRefused_ = true;
     if (failing) return;
     Refused(channel, refused);
   }
   held.segmentsReached = true;
+  // A journalled run syncs every file it changed at its end: what each
+  // write left goes to the disk meanwhile, and the end waits for the rest.
+  if (OutputFolderJournalled()) channel.StartWriteback();
   Restamp(held);
 }
 
 void TrackFiles::Refused(textio::FileChannel& channel,
                          platform::SystemError refused) {
   if (!ending_) dropGathered_ = true;
+  writeRefused_ = true;
   textio::FailRun(textio::WriteError, channel.Place(refused));
 }
 
@@ -234,9 +244,16 @@ void TrackFiles::Gather(Held& held, std::string_view segment) {
       held.gathered.size() + segment.size() > gatherBytes_) {
     Emit(held, /*failing=*/false);
   }
+  // A buffer held on the heap because every slot is taken would add to the
+  // slots written to: the fullest go out first, giving theirs back.
+  if (held.gathered.empty() && segment.size() <= gatherBytes_ &&
+      slots_.Exhausted()) {
+    EmitFullest();
+  }
   held.gathered.Append(segment);
   gatheredStorage_ += held.gathered.storage() - held.counted;
   held.counted = held.gathered.storage();
+  peakHeld_ = std::max(peakHeld_, gatheredStorage_ + slots_.IdleBytes());
   if (held.gathered.size() >= gatherBytes_) Emit(held, /*failing=*/false);
   if (gatheredStorage_ > budget_) EmitFullest();
 }
@@ -258,6 +275,7 @@ void TrackFiles::BeginPieces(Held& held) {
 void TrackFiles::WritePiece(Held& held, std::string_view piece) {
   textio::FileChannel& channel = held.channel;
   platform::SystemError refused;
+  BeforeChangingFiles();
   if (!held.piecesReached && held.piecesSized && held.piecesStart == 0) {
     // An existing file found empty: the header first, as a new one has.
     std::string first(trackformat::FileHeader);
@@ -304,7 +322,11 @@ void TrackFiles::Let(HeldList::iterator held) {
   // The entry goes even when the close is refused and ends the run.
   HeldList letGo;
   letGo.splice(letGo.begin(), held_, held);
+  // Set while the close is under way: a refused one ends the run in it.
+  const bool refusedBefore = writeRefused_;
+  writeRefused_ = true;
   letGo.front().channel.Close();
+  writeRefused_ = refusedBefore;
 }
 
 void TrackFiles::CloseAll() {
@@ -390,6 +412,7 @@ void OpenTrackFile(TrackFiles& files, std::string_view fileName,
     textio::DiagnosticPlace place = files.Place();
     // The system's reason the file could not be opened for writing.
     place.cause = files.current_->channel.WriteRefusedCause();
+    files.writeRefused_ = true;
     textio::FailRun(textio::WriteToReadOnly, place);
   }
 }
@@ -416,6 +439,31 @@ void EndSegment(TrackFiles& files, std::string_view last) {
   held.segmentsReached = true;
   files.Restamp(held);
   files.CountArc(held, held.pieceBytes + last.size());
+}
+
+void RecordNewFilesAhead(TrackFiles& files,
+                         const std::vector<std::string>& names) {
+  if (!OutputFolderJournalled()) return;
+  bool recorded = false;
+  for (const std::string& name : names) {
+    if (name.empty() || files.byName_.count(name) > 0) continue;
+    std::optional<std::string> native = platform::NativeTrackFileName(name);
+    if (!native || !platform::IsPlainFileName(*native) ||
+        RecordedInJournal(*native)) {
+      continue;
+    }
+    platform::PlainFileOpen look =
+        platform::OpenPlainFile(files.folder_ + *native, false);
+    if (look.result.error == platform::SystemError::None) {
+      (void)platform::CloseFile(look.result.file);
+    }
+    if (look.result.error != platform::SystemError::NotFound || look.link) {
+      continue;  // there already: recorded with its length when met
+    }
+    RecordBeforeFirstChange(*native, std::nullopt, /*ahead=*/true);
+    recorded = true;
+  }
+  if (recorded) BeforeChangingFiles();
 }
 
 }  // namespace track

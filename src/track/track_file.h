@@ -112,6 +112,12 @@ class TrackFiles final : private textio::HeldOutput {
   std::size_t OpenCount() const;
   // Bytes gathered and not yet written, in all.
   std::size_t GatheredBytes() const;
+  // The most the buffers held at once: the slots written to (those free
+  // again included) and the buffers on the heap. Never more than the budget
+  // and one segment (MaxSegmentWrite and an arc header and vertex line): a
+  // buffer that finds no slot free has the fullest go out first, and one
+  // larger than a slot goes out as soon as it is gathered.
+  std::size_t PeakHeldBytes() const { return peakHeld_; }
   // Writes every buffer out and closes every file held open (38 when a write
   // is refused, 28 when a close is): the run's normal end.
   void CloseAll();
@@ -122,12 +128,19 @@ class TrackFiles final : private textio::HeldOutput {
   // then name the files in that folder.
   void SetFolder(std::string folder);
   const TrackCounts& counts() const { return counts_; }
+  // The run is ending on a write, close or open for writing of a track
+  // file that the system refused (38, 28, 47), or a buffer could not be
+  // written as it ended: what the files hold is no longer what the arcs
+  // handed over say.
+  bool WriteRefused() const { return writeRefused_; }
 
  private:
   friend void OpenTrackFile(TrackFiles& files, std::string_view fileName,
                             textio::NameSource nameSource);
   friend void WriteSegmentPiece(TrackFiles& files, std::string_view piece);
   friend void EndSegment(TrackFiles& files, std::string_view last);
+  friend void RecordNewFilesAhead(TrackFiles& files,
+                                  const std::vector<std::string>& names);
 
   using FileKey = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 
@@ -205,12 +218,14 @@ class TrackFiles final : private textio::HeldOutput {
   std::size_t gatherBytes_;
   std::size_t budget_;
   std::size_t gatheredStorage_ = 0;  // storage of all buffers
+  std::size_t peakHeld_ = 0;
   // Declared before the files, whose buffers give their slots back.
   GatherSlots slots_;
   // A refused write ends the run: the other buffers are dropped.
   bool dropGathered_ = false;
   // The run is ending on a severe diagnostic or an interrupt.
   bool ending_ = false;
+  bool writeRefused_ = false;
   HeldList held_;
   std::unordered_map<std::string, HeldList::iterator, NameHash, std::equal_to<>>
       byName_;
@@ -253,6 +268,15 @@ void WriteSegmentPiece(TrackFiles& files, std::string_view piece);
 // (or, after pieces, written out at once); the file stays open for the
 // road's next arc.
 void EndSegment(TrackFiles& files, std::string_view last);
+
+// Before a batch of arcs whose track files are `names` (as composed, as
+// OpenTrackFile takes them; empty ones skipped): those the run has not met
+// and that do not exist are recorded in the output folder's journal as
+// files the run creates, with one sync for them all, so that creating each
+// later needs none. Nothing is reported here: a name that is no file name
+// is passed over, and refused at its arc.
+void RecordNewFilesAhead(TrackFiles& files,
+                         const std::vector<std::string>& names);
 
 }  // namespace track
 

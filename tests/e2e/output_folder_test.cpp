@@ -19,12 +19,19 @@
 #else
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <thread>
 #endif
 
@@ -144,7 +151,7 @@ TEST(OutputFolderTest, AFolderAnotherProcessHoldsIsRefused) {
                        "; wait for it to end\r\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(FolderFiles(dir), before);
-  ASSERT_EQ(platform::ReleaseFolderLock(lockName, lock.file),
+  ASSERT_EQ(platform::ReleaseFolderLock(lockName, lock),
             platform::SystemError::None);
   r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -395,13 +402,17 @@ TEST(OutputFolderTest, AKilledRunIsTakenBackByTheNext) {
       WriteFile(dir / "f/s1/road/roadntwk.arc", arcFile);
       RunResult complete = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
       EXPECT_EQ(complete.status, 0);
-      // Appending, only the files the killed run's writes reached changed.
+      // Appending, only the files the killed run's writes reached changed;
+      // a journal that took nothing back is removed without a word.
       const int changed = append ? m.reached : m.created;
       EXPECT_EQ(complete.err,
-                "road2trk: an earlier run in this folder ended without "
-                "finishing; its arcs were taken back out of " +
-                    std::to_string(changed) + " track files (" +
-                    std::to_string(append ? 0 : m.created) + " removed)\r\n");
+                changed == 0
+                    ? std::string()
+                    : "road2trk: an earlier run in this folder ended without "
+                      "finishing; its arcs were taken back out of " +
+                          std::to_string(changed) + " track files (" +
+                          std::to_string(append ? 0 : m.created) +
+                          " removed)\r\n");
       EXPECT_EQ(FolderFiles(dir), append ? twice : once);
       fs::remove_all(dir);
     }
@@ -508,6 +519,23 @@ TEST(OutputFolderTest, FoldersAndFilesThatRefuseWriting) {
                        (locked / testsupport::RunLogFileName).string() +
                        "\r\nroad2trk: Permission denied\r\n");
   EXPECT_EQ(FolderFiles(locked), twice);
+  // With a journal there the run may not go on: its undoing would later cut
+  // this run's arcs out too.
+  fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
+  WriteFile(locked / JournalName, "road2trk journal\nnew 5 A.trk\n");
+  if (geteuid() != 0) {
+    fs::permissions(locked, fs::perms::owner_write, fs::perm_options::remove);
+  }
+  const std::map<std::string, std::string> withJournal = FolderFiles(locked);
+  r = RunConverter(binary.string(), locked.string(), "1\n", AsAUser());
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.err, "road2trk: cannot undo the earlier run recorded in " +
+                       (locked / JournalName).lexically_normal().string() +
+                       ": " + locked.lexically_normal().string() +
+                       " cannot be locked (Permission denied); make the "
+                       "folder writable, then run again\r\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(FolderFiles(locked), withJournal);
   fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
 
   // A read-only track file in a folder the run may write.
@@ -529,6 +557,467 @@ TEST(OutputFolderTest, FoldersAndFilesThatRefuseWriting) {
             (std::map<std::string, std::string>{{"A.trk", once.at("A.trk")}}));
   EXPECT_FALSE(fs::exists(readOnly / LockName));
   EXPECT_FALSE(fs::exists(readOnly / JournalName));
+}
+
+#ifdef ROAD2TRK_REFUSE_STAT
+// A track file whose size the system will not tell (fstat refused) can be
+// neither recorded in the journal nor cut back after a refused write: the
+// run ends with 39 before anything reaches it, and leaves no journal.
+TEST(OutputFolderTest, ATrackFileWhoseSizeCannotBeToldIsNeverWritten) {
+  ScratchFolder work;
+  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  for (const auto& [name, bytes] : once) WriteFile(dir / name, bytes);
+  RunOptions options;
+  options.inChild = [] {
+    setenv("LD_PRELOAD", ROAD2TRK_REFUSE_STAT, 1);
+    setenv("REFUSE_STAT_OF", "/B.trk", 1);
+    // A sanitized program takes its runtime after the preloaded library.
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+  };
+  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n", options);
+  EXPECT_EQ(r.status, 39);
+  EXPECT_EQ(r.err, "road2trk: severe (39): error during read, unit 30, file " +
+                       (dir / "B.trk").lexically_normal().string() +
+                       "\r\nroad2trk: Input/output error\r\n");
+  EXPECT_EQ(ReadFile(dir / "B.trk"), once.at("B.trk"));
+  for (const auto& [name, bytes] : TrackFilesOf(dir)) {
+    EXPECT_TRUE(HoldsWholeSegments(bytes, once.at(name))) << name;
+  }
+  EXPECT_FALSE(fs::exists(dir / JournalName));
+  EXPECT_FALSE(fs::exists(dir / LockName));
+}
+#endif
+
+// Anything but a regular file at the lock file's name: status 5, nothing
+// asked, read or written (the lock and the journal were turned off by it).
+TEST(OutputFolderTest, AnythingButAFileAtTheLockNameIsRefused) {
+  struct Case {
+    const char* name;
+    const char* stands;
+  };
+  const Case cases[] = {{"folder", "a folder"},
+                        {"link to a file", "a link"},
+                        {"dangling link", "a link"},
+                        {"named pipe", "a named pipe"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder work;
+    const fs::path dir = work.path() / "dir";
+    MakeTree(dir);
+    const fs::path lock = dir / LockName;
+    const std::string kind = c.name;
+    if (kind == "folder") fs::create_directory(lock);
+    if (kind == "link to a file") fs::create_symlink(dir / "dir1.txt", lock);
+    if (kind == "dangling link") fs::create_symlink(work.path() / "gone", lock);
+    if (kind == "named pipe") {
+      ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
+    }
+    const std::map<std::string, std::string> before = FolderFiles(dir);
+    RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.err, "road2trk: cannot lock " +
+                         dir.lexically_normal().string() + ": " + c.stands +
+                         " stands at road2trk.lock; remove it to go on\r\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(FolderFiles(dir), before);
+    EXPECT_FALSE(fs::exists(dir / JournalName));
+  }
+}
+
+// A closed standard input reads its end as the null device gives it, and a
+// closed standard output never lets the lock file take its place: a second
+// run still reads the first one's process id there.
+TEST(OutputFolderTest, ClosedStandardStreamsAreTheNullDevice) {
+  ScratchFolder work;
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  RunOptions nullInput;
+  nullInput.inChild = [] {
+    int fd = open("/dev/null", O_RDONLY);
+    dup2(fd, 0);
+    close(fd);
+  };
+  RunResult fromNull =
+      RunConverter(ROAD2TRK_BINARY, dir.string(), "", nullInput);
+  EXPECT_EQ(fromNull.status, 24) << fromNull.err;
+  fs::remove_all(dir);
+  MakeTree(dir);
+  RunOptions closedInput;
+  closedInput.inChild = [] { close(0); };
+  RunResult closed =
+      RunConverter(ROAD2TRK_BINARY, dir.string(), "", closedInput);
+  EXPECT_EQ(closed.status, fromNull.status);
+  EXPECT_EQ(closed.err, fromNull.err);
+  EXPECT_EQ(closed.out, fromNull.out);
+  EXPECT_EQ(FolderFiles(dir), FolderFiles(dir));
+  EXPECT_FALSE(fs::exists(dir / LockName));
+  closedInput.arguments = {"--unnamed", "write"};
+  closed = RunConverter(ROAD2TRK_BINARY, dir.string(), "", closedInput);
+  EXPECT_EQ(closed.status, 0) << closed.err;
+
+  // Standard output closed, the run paused on a named pipe: the lock file
+  // holds its id, not the echo of the folder lists.
+  const fs::path held = work.path() / "held";
+  MakeTree(held);
+  int fifo = ArcFileFifo(held);
+  ASSERT_NE(fifo, -1);
+  const fs::path pidFile = work.path() / "pid";
+  RunOptions closedOutput;
+  closedOutput.arguments = {"--unnamed", "write"};
+  closedOutput.inChild = [pidFile] {
+    close(1);
+    std::FILE* f = std::fopen(pidFile.c_str(), "w");
+    if (f == nullptr) _exit(126);
+    std::fprintf(f, "%d", static_cast<int>(getpid()));
+    std::fclose(f);
+  };
+  RunResult first;
+  std::thread run([&] {
+    first = RunConverter(ROAD2TRK_BINARY, held.string(), "", closedOutput);
+  });
+  const std::string arcFile = S1ArcFile();
+  const std::string firstPart = UpToLine(arcFile, 1000);
+  Feed(fifo, firstPart);
+  std::string pid;
+  for (int i = 0; i < 6000 && pid.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (fs::exists(pidFile)) pid = ReadFile(pidFile);
+  }
+  ASSERT_FALSE(pid.empty());
+  {
+    Watchdog watchdog(std::stoi(pid), 60);
+    EXPECT_TRUE(testsupport::WaitUntilAsleep(std::stoi(pid), fifo));
+    EXPECT_EQ(ReadFile(held / LockName), pid + "\n");
+    RunResult second = RunConverter(ROAD2TRK_BINARY, held.string(), "1\n");
+    EXPECT_EQ(second.status, 4);
+    EXPECT_EQ(second.err, "road2trk: another run (process " + pid +
+                              ") is writing track files in " +
+                              held.lexically_normal().string() +
+                              "; wait for it to end\r\n");
+    Feed(fifo, arcFile.substr(firstPart.size()));
+    close(fifo);
+    run.join();
+  }
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(FolderFiles(held), CompleteRun(work.path(), {}));
+}
+
+// Journals that take nothing back: one its run marked complete, one whose
+// last line a power loss left as zero bytes. Neither says a word, and the
+// files stay as they are.
+TEST(OutputFolderTest, JournalsThatTakeNothingBackAreRemovedSilently) {
+  ScratchFolder work;
+  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
+  const std::map<std::string, std::string> twice =
+      CompleteRun(work.path(), once);
+  std::string torn = "road2trk journal\nwas ";
+  torn += std::to_string(once.at("A.trk").size());
+  torn += " 5 A.trk\n";
+  torn.append(40, '\0');
+  const std::string journals[] = {
+      "road2trk journal\nwas 12 5 A.trk\nnew 5 B.trk\ncomplete\n",
+      torn,
+      std::string(30, '\0'),
+  };
+  for (const std::string& journal : journals) {
+    SCOPED_TRACE(journal.substr(0, 40));
+    const fs::path dir = work.path() / "dir";
+    MakeTree(dir);
+    for (const auto& [name, bytes] : once) WriteFile(dir / name, bytes);
+    WriteFile(dir / JournalName, journal);
+    RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(FolderFiles(dir), twice);
+    fs::remove_all(dir);
+  }
+}
+
+// An undo of more files than the hard open-file limit lets the process hold
+// at once: each file is restored alone.
+TEST(OutputFolderTest, AnUndoOfManyFilesPassesTheOpenFileLimit) {
+  ScratchFolder work;
+  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
+  const std::map<std::string, std::string> twice =
+      CompleteRun(work.path(), once);
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  for (const auto& [name, bytes] : once) WriteFile(dir / name, bytes);
+  std::vector<std::string> lines = {"road2trk journal"};
+  constexpr int Created = 150;
+  for (int i = 0; i < Created; ++i) {
+    std::string name = std::to_string(i + 100);
+    name.insert(name.begin(), 'N');
+    name += ".trk";
+    WriteFile(dir / name, std::string(FileHeader));
+    lines.push_back("new 8 " + name);
+  }
+  std::size_t existing = 0;
+  for (const auto& [name, bytes] : once) {
+    if (!name.ends_with(".trk")) continue;
+    ++existing;
+    WriteFile(dir / name, bytes + "\r\nH  half");
+    lines.push_back("was " + std::to_string(bytes.size()) + " " +
+                    std::to_string(name.size()) + " " + name);
+  }
+  std::string journal;
+  for (const std::string& line : lines) journal += line + "\n";
+  WriteFile(dir / JournalName, journal);
+  RunOptions options;
+  options.inChild = [] {
+    rlimit limit{64, 64};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+  };
+  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n", options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "road2trk: an earlier run in this folder ended without "
+            "finishing; its arcs were taken back out of " +
+                std::to_string(Created + existing) + " track files (" +
+                std::to_string(Created) + " removed)\r\n");
+  EXPECT_EQ(FolderFiles(dir), twice);
+}
+
+// An undo killed part-way keeps its journal, and what it restored stays
+// restored; the next run makes the rest (cutting back and removing again
+// change nothing) and the folder ends as one whole undo leaves it.
+TEST(OutputFolderTest, AnUndoKilledPartWayIsMadeWholeByTheNext) {
+  ScratchFolder work;
+  const fs::path dir = work.path() / "dir";
+  constexpr int Pairs = 1500;
+  // N files the crashed run created, W files it appended to.
+  auto name = [](char kind, int i) {
+    return std::string(1, kind) + std::to_string(10000 + i) + ".trk";
+  };
+  std::map<std::string, std::string> before;
+  auto setUp = [&] {
+    fs::remove_all(dir);
+    MakeTree(dir);
+    std::string journal = "road2trk journal\n";
+    for (int i = 0; i < Pairs; ++i) {
+      WriteFile(dir / name('N', i), std::string(FileHeader));
+      journal += "new 10 " + name('N', i) + "\n";
+      const std::string was = std::string(FileHeader) + Segment(name('W', i));
+      before[name('W', i)] = was;
+      WriteFile(dir / name('W', i), was + Segment("later"));
+      journal +=
+          "was " + std::to_string(was.size()) + " 10 " + name('W', i) + "\n";
+    }
+    WriteFile(dir / JournalName, journal);
+  };
+  // Killed once the undo has begun (its first file gone), until a kill
+  // lands before its end.
+  bool landed = false;
+  for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
+    setUp();
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+      int null = open("/dev/null", O_RDWR);
+      for (int fd : {0, 1, 2}) dup2(null, fd);
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      execl(ROAD2TRK_BINARY, "road2trk", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fs::exists(dir / name('N', 0)) &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    landed =
+        fs::exists(dir / JournalName) && fs::exists(dir / name('N', Pairs - 1));
+  }
+  ASSERT_TRUE(landed) << "no kill landed inside the undo";
+  EXPECT_FALSE(fs::exists(dir / name('N', 0)));
+  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.err.starts_with(
+      "road2trk: an earlier run in this folder ended without finishing; its "
+      "arcs were taken back out of "))
+      << r.err;
+  EXPECT_EQ(FolderFiles(dir), CompleteRun(work.path(), before));
+}
+
+// Another user's lock file left in a shared folder (sticky, as /tmp is):
+// one this user may read is locked and left as found, never a 28; one it
+// may not open leaves the run unprotected, and it says so. A run refused
+// names no process that has ended.
+TEST(OutputFolderTest, AnotherUsersLockFileInASharedFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make another's file";
+  ScratchFolder work;
+  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
+  fs::permissions(work.path(), fs::perms::all);
+  const fs::path binary = work.path() / "road2trk";
+  fs::copy_file(ROAD2TRK_BINARY, binary);
+  struct Case {
+    fs::perms mode;
+    std::string err;
+  };
+  const fs::path dir = work.path() / "shared";
+  const std::string shown = dir.lexically_normal().string();
+  const Case cases[] = {
+      {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+           fs::perms::others_read,
+       ""},
+      {fs::perms::owner_read | fs::perms::owner_write,
+       "road2trk: cannot lock " + shown +
+           " (Permission denied); going on without protection against a "
+           "second run or a crash\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err.empty() ? "readable" : "unreadable");
+    MakeTree(dir);
+    fs::permissions(dir, fs::perms::all | fs::perms::sticky_bit);
+    WriteFile(dir / LockName, "999999999\n");
+    fs::permissions(dir / LockName, c.mode);
+    RunResult r = RunConverter(binary.string(), dir.string(), "1\n", AsAUser());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.err);
+    std::map<std::string, std::string> files = FolderFiles(dir);
+    EXPECT_EQ(files[LockName], "999999999\n");
+    files.erase(LockName);
+    EXPECT_EQ(files, once);
+    fs::remove_all(dir);
+  }
+
+  MakeTree(dir);
+  const std::string lockName = (dir / LockName).string();
+  platform::FolderLock lock = platform::TakeFolderLock(lockName);
+  ASSERT_EQ(lock.outcome, platform::LockOutcome::Taken);
+  WriteFile(dir / LockName, "999999999\n");
+  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "road2trk: another run is writing track files in " + shown +
+                       "; wait for it to end\r\n");
+  EXPECT_EQ(platform::ReleaseFolderLock(lockName, lock),
+            platform::SystemError::None);
+}
+
+// trkexport looks at the lock of a folder it reads (it holds it a moment):
+// a run starting meanwhile waits that out instead of being refused.
+TEST(OutputFolderTest, ALookAtTheLockNeverMakesARunRefuse) {
+  ScratchFolder work;
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  WriteFile(dir / "f/s1/road/roadntwk.arc",
+            Header(2, 1, 9) + Arc(1, 10, 300) + Arc(4, 20, 7));
+  std::atomic<bool> stop = false;
+  std::thread look([&] {
+    const std::string lockName = (dir / LockName).string();
+    while (!stop) (void)platform::FolderLockHeld(lockName);
+  });
+  int refused = 0;
+  for (int trial = 0; trial < 40; ++trial) {
+    RunOptions options;
+    options.arguments = {"--unnamed", "write"};
+    RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "", options);
+    refused += r.status == 4;
+    EXPECT_TRUE(r.status == 0 || r.status == 4) << r.err;
+  }
+  stop = true;
+  look.join();
+  EXPECT_EQ(refused, 0);
+}
+
+// The order in which a run has its writes reach the disk, as the system
+// calls show it: each journal line synced before a segment is written into
+// its file (a file the run creates gets its header at once, before: left
+// unrecorded by a power loss, it holds what a new file holds); every track
+// file (the whole file system) before the journal's complete mark, and the
+// mark before the journal goes.
+TEST(OutputFolderTest, TheJournalReachesTheDiskBeforeTheFiles) {
+  const fs::path strace = "/usr/bin/strace";
+  if (!fs::exists(strace)) GTEST_SKIP() << "no strace to watch the calls";
+  ScratchFolder work;
+  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  // A.trk exists (its first change comes later), the others are created.
+  WriteFile(dir / "A.trk", once.at("A.trk"));
+  const fs::path trace = work.path() / "trace";
+  RunOptions options;
+  options.threads = "1";
+  // LeakSanitizer cannot work under ptrace: a sanitized build leaves its
+  // leak check out here.
+  options.arguments = {"-f",
+                       "-qq",
+                       "-E",
+                       "ASAN_OPTIONS=detect_leaks=0",
+                       "-o",
+                       trace.string(),
+                       "-e",
+                       "trace=openat,write,pwrite64,fdatasync,fsync,syncfs,"
+                       "unlink,unlinkat",
+                       "-s",
+                       "16",
+                       ROAD2TRK_BINARY};
+  RunResult r = RunConverter(strace.string(), dir.string(), "1\n", options);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(ReadFile(trace));
+  std::string journalFd;
+  std::set<std::string> trackFds;
+  std::set<std::string> headerDue;  // created, its header not yet written
+  bool pending = false;             // a journal line not synced yet
+  bool filesSynced = false;
+  bool marked = false;
+  bool markSynced = false;
+  int created = 0;
+  int firstWrites = 0;
+  for (std::string line; std::getline(lines, line);) {
+    SCOPED_TRACE(line);
+    const std::size_t eq = line.rfind("= ");
+    const std::string result =
+        eq == std::string::npos ? "" : line.substr(eq + 2);
+    auto fdOf = [&](const char* call) {
+      const std::size_t at = line.find(call);
+      if (at == std::string::npos) return std::string();
+      const std::size_t open = at + std::strlen(call);
+      return line.substr(open, line.find_first_of(",)", open) - open);
+    };
+    if (line.find("openat(") != std::string::npos) {
+      if (line.find("road2trk.journal") != std::string::npos &&
+          line.find("O_CREAT") != std::string::npos) {
+        journalFd = result;
+      } else if (line.find(".trk\"") != std::string::npos &&
+                 result.find('-') == std::string::npos) {
+        if (line.find("O_CREAT") != std::string::npos) {
+          headerDue.insert(result);
+          ++created;
+        }
+        trackFds.insert(result);
+      }
+    } else if (!journalFd.empty() && fdOf("write(") == journalFd) {
+      if (line.find("complete") != std::string::npos) {
+        EXPECT_TRUE(filesSynced);
+        marked = true;
+      } else {
+        pending = true;
+      }
+    } else if (headerDue.erase(fdOf("write(")) > 0) {
+      EXPECT_NE(line.find("\"H  COORDINATE"), std::string::npos)
+          << "a created file's first write is its header";
+    } else if (trackFds.count(fdOf("write(")) > 0) {
+      EXPECT_FALSE(pending) << "written before its line was synced";
+      EXPECT_FALSE(marked);
+      ++firstWrites;
+    } else if (!journalFd.empty() && fdOf("fdatasync(") == journalFd) {
+      pending = false;
+      if (marked) markSynced = true;
+    } else if (line.find("syncfs(") != std::string::npos) {
+      filesSynced = true;
+    } else if (line.find("road2trk.journal") != std::string::npos &&
+               line.find("unlink") != std::string::npos) {
+      EXPECT_TRUE(markSynced);
+    }
+  }
+  EXPECT_FALSE(journalFd.empty());
+  EXPECT_GT(created, 0);
+  EXPECT_GT(firstWrites, 0);
+  EXPECT_TRUE(markSynced);
 }
 
 // A road file or a grid file that is a named pipe no one writes: SIGINT
@@ -578,6 +1067,114 @@ INSTANTIATE_TEST_SUITE_P(Threads, NamedPipeTest, ::testing::Values("1", "4"),
                          [](const ::testing::TestParamInfo<const char*>& p) {
                            return std::string(p.param) + "Threads";
                          });
+#endif
+
+#ifdef _WIN32
+// `path` opened by this process as another program (a virus scanner, a
+// backup tool) would: sharing only what `share` lets others do.
+class HeldOpen {
+ public:
+  HeldOpen(const fs::path& path, DWORD share)
+      : h_(CreateFileW(path.wstring().c_str(), GENERIC_READ, share, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~HeldOpen() { Close(); }
+  bool IsOpen() const { return h_ != INVALID_HANDLE_VALUE; }
+  void Close() {
+    if (IsOpen()) CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+// A lock file another program holds open without sharing it: the run
+// waits some two seconds, then ends with 4, asking for the program to be
+// closed; nothing else is touched. Once it lets go, a run goes as usual.
+TEST(OutputFolderTest, ALockFileAnotherProgramHoldsIsWaitedForThenRefused) {
+  ScratchFolder work;
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  WriteFile(dir / LockName, "999999999\n");
+  const std::map<std::string, std::string> before = FolderFiles(dir);
+  HeldOpen held(dir / LockName, 0);
+  ASSERT_TRUE(held.IsOpen());
+  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err, "road2trk: another program holds " +
+                       (dir / LockName).lexically_normal().string() +
+                       " open; close it and run again\r\n");
+  EXPECT_EQ(r.out, "");
+  held.Close();
+  EXPECT_EQ(FolderFiles(dir), before);
+  r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FolderFiles(dir), CompleteRun(work.path(), {}));
+}
+
+// The undo meets a track file another program holds without sharing it:
+// nothing is changed, the journal stays, and the line says to close the
+// program (never to move the journal away). Once it lets go, the next run
+// takes the crashed run's arcs back out.
+TEST(OutputFolderTest, AnUndoWaitsForATrackFileAnotherProgramHolds) {
+  ScratchFolder work;
+  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  for (const auto& [name, bytes] : once) WriteFile(dir / name, bytes);
+  WriteFile(dir / "A.trk", once.at("A.trk") + Segment("crashed"));
+  WriteFile(dir / "E.trk", std::string(FileHeader) + Segment("crashed"));
+  WriteFile(dir / JournalName, "road2trk journal\nwas " +
+                                   std::to_string(once.at("A.trk").size()) +
+                                   " 5 A.trk\nnew 5 E.trk\n");
+  const std::map<std::string, std::string> crashed = FolderFiles(dir);
+  HeldOpen held(dir / "A.trk", FILE_SHARE_READ);
+  ASSERT_TRUE(held.IsOpen());
+  RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 5);
+  const std::string prefix =
+      "road2trk: cannot undo the earlier run recorded in " +
+      (dir / JournalName).lexically_normal().string() + ": " +
+      (dir / "A.trk").lexically_normal().string() + ": ";
+  EXPECT_TRUE(r.err.starts_with(prefix)) << r.err;
+  EXPECT_TRUE(
+      r.err.ends_with("; close the program that holds it and run "
+                      "again\r\n"))
+      << r.err;
+  EXPECT_EQ(r.out, "");
+  held.Close();
+  EXPECT_EQ(FolderFiles(dir), crashed);
+  r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "road2trk: an earlier run in this folder ended without "
+            "finishing; its arcs were taken back out of 2 track files (1 "
+            "removed)\r\n");
+  EXPECT_EQ(FolderFiles(dir), CompleteRun(work.path(), once));
+}
+
+// A journal another program holds open (sharing it, as scanners do) is
+// still removed, through the run's own handle: a complete journal left
+// that way is passed over silently and the run ends with 0, not 28.
+TEST(OutputFolderTest, AJournalAnotherProgramHoldsIsRemovedAllTheSame) {
+  ScratchFolder work;
+  const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
+  const fs::path dir = work.path() / "dir";
+  MakeTree(dir);
+  for (const auto& [name, bytes] : once) WriteFile(dir / name, bytes);
+  WriteFile(dir / JournalName, "road2trk journal\nnew 5 E.trk\ncomplete\n");
+  {
+    HeldOpen held(dir / JournalName,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_TRUE(held.IsOpen());
+    RunResult r = RunConverter(ROAD2TRK_BINARY, dir.string(), "1\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_FALSE(fs::exists(dir / JournalName));
+  EXPECT_FALSE(fs::exists(dir / LockName));
+  EXPECT_EQ(FolderFiles(dir), CompleteRun(work.path(), once));
+}
 #endif
 
 }  // namespace

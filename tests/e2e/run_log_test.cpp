@@ -260,7 +260,9 @@ INSTANTIATE_TEST_SUITE_P(Threads, RunLogTest, ::testing::Values("1", "4"),
 
 #ifndef _WIN32
 // A log that cannot be appended to (here: the file size limit) ends the
-// run with 38 once every arc is in its file, the log left as it was.
+// run with 38 once every arc is in its file, the log left as it was and
+// the journal kept: the next run takes the whole run back first, then
+// converts as into a fresh folder.
 TEST(RunLogFailureTest, ALogThatCannotBeAppendedEndsTheRunWith38) {
   ScratchFolder dir;
   for (const auto& [name, bytes] : Tree()) WriteFile(dir.path() / name, bytes);
@@ -281,11 +283,27 @@ TEST(RunLogFailureTest, ALogThatCannotBeAppendedEndsTheRunWith38) {
                        (dir.path() / RunLogFileName).string() +
                        "\r\nroad2trk: " + std::strerror(EFBIG) + "\r\n");
   EXPECT_EQ(ReadFile(dir.path() / RunLogFileName), log);
+  // The journal kept names the log beside the track files.
+  const std::string journal = ReadFile(dir.path() / "road2trk.journal");
+  EXPECT_NE(journal.find(RunLogFileName), std::string::npos) << journal;
+  EXPECT_TRUE(fs::exists(dir.path() / "A.trk"));
+
+  r = RunIn(dir.path(), "", {"--datum-shift", "none"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "road2trk: an earlier run in this folder ended without "
+            "finishing; its arcs were taken back out of 3 track files (3 "
+            "removed)\r\n");
   ScratchFolder free;
   for (const auto& [name, bytes] : Tree()) WriteFile(free.path() / name, bytes);
   ASSERT_EQ(RunIn(free.path(), "", {"--datum-shift", "none"}).status, 0);
   EXPECT_EQ(testsupport::FilesIn(dir.path()),
             testsupport::FilesIn(free.path()));
+  // The log: the line written by hand, then the second run's alone.
+  const track::RunLog after =
+      track::ParseRunLog(ReadFile(dir.path() / RunLogFileName));
+  EXPECT_EQ(after.damagedLines, 1u);
+  EXPECT_EQ(after.entries.size(), 3u);
 }
 #endif
 

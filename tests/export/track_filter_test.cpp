@@ -171,7 +171,12 @@ TEST(TrackFilterTest, NothingToExportIsAFailureAndNoFile) {
   WriteTree(folder.path() / "tree");
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--road", "ROUTE19", "--road", "国道１号"},
+#ifdef _WIN32
+       // Messages into a file or a pipe are code page 932 there.
+       "trkexport: no track file for road '\x8D\x91\x93\xB9\x82P\x8D\x86'\n"},
+#else
        "trkexport: no track file for road '国道１号'\n"},
+#endif
       {{"--bbox", "0,0,1,1"}, "trkexport: nothing matches --road/--bbox\n"},
       {{"--road", "Third", "--bbox", Box},
        "trkexport: nothing matches --road/--bbox\n"},

@@ -490,9 +490,27 @@ TEST(HtmlMapWriterTest, PageHoldsEveryRoadSegmentTitleAndVertex) {
   ExpectSameRoads(page, roads);
   EXPECT_TRUE(page.config["tolerance"].kind == Json::Kind::Null);
   EXPECT_EQ(page.config["vertices"].number, 8);
-  // Nothing from the data shows as markup or ends a line for a script.
+  // Nothing from the data shows as markup or ends a line for a script (the
+  // page's own credits before <html> aside).
+  const std::size_t body = html.find("<html>");
   for (const char* raw : {"<b>", "<!--", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
-    EXPECT_EQ(html.find(raw), std::string::npos) << raw;
+    EXPECT_EQ(html.find(raw, body), std::string::npos) << raw;
+  }
+}
+
+// The page credits what it carries in one comment that every HTML and XML
+// reader takes as one (no "--" inside it), before <html>.
+TEST(HtmlMapWriterTest, PageCreditsLeafletAndTheCoastlinesData) {
+  std::string html = WritePage({{"R", {{"R_1", {{"35.0", "139.0"}}}}}});
+  ASSERT_EQ(html.rfind("<!DOCTYPE html>\n<!-- ", 0), 0u);
+  const std::size_t end = html.find("-->\n<html>\n");
+  ASSERT_NE(end, std::string::npos);
+  const std::string comment = html.substr(20, end - 20);
+  EXPECT_EQ(comment.find("--"), std::string::npos);
+  for (const char* credit :
+       {"Leaflet", "BSD 2-Clause", "Natural Earth", "public domain",
+        "world-atlas", "ISC", "MIT", "THIRD-PARTY-NOTICES.txt"}) {
+    EXPECT_NE(comment.find(credit), std::string::npos) << credit;
   }
 }
 

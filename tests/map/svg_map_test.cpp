@@ -65,6 +65,18 @@ TEST(SvgMapTest, RoadsHaveTitlesAndColoursAndOutliersAreNamed) {
   EXPECT_NE(svg.find("km</text>"), std::string::npos);
   EXPECT_NE(svg.find("°N</text>"), std::string::npos);
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+  // The coastlines' credits, one well-formed comment (no "--" inside)
+  // between the XML declaration and the picture.
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- ";
+  ASSERT_EQ(svg.rfind(head, 0), 0u);
+  const std::size_t end = svg.find("-->\n<svg ");
+  ASSERT_NE(end, std::string::npos);
+  const std::string comment = svg.substr(head.size(), end - head.size());
+  EXPECT_EQ(comment.find("--"), std::string::npos);
+  for (const char* credit : {"Natural Earth", "public domain", "world-atlas",
+                             "ISC", "MIT", "THIRD-PARTY-NOTICES.txt"}) {
+    EXPECT_NE(comment.find(credit), std::string::npos) << credit;
+  }
 }
 
 using Points = std::vector<std::pair<double, double>>;  // latitude, longitude

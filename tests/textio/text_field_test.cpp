@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace textio {
 namespace {
 
@@ -25,6 +27,16 @@ TEST(TextFieldTest, TrimmedAndUpToFirstBlank) {
   EXPECT_EQ(TrimmedRight(" A B  "), " A B");
   EXPECT_EQ(TrimmedRight("  "), "");
   EXPECT_EQ(TrimmedRight(""), "");
+  // Texts ending at every place of a word of eight bytes, with blanks
+  // inside them and up to three words of blanks after.
+  for (std::size_t n = 0; n <= 17; ++n) {
+    std::string text(n, 'x');
+    if (n > 2) text[n / 2] = Blank;
+    for (std::size_t blanks = 0; blanks <= 24; ++blanks) {
+      EXPECT_EQ(TrimmedRight(text + std::string(blanks, Blank)), text)
+          << n << " bytes, " << blanks << " blanks";
+    }
+  }
 }
 
 TEST(AssignTextTest, ShortLongAndOverlapping) {

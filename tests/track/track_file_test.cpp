@@ -83,6 +83,10 @@ TEST(TrackFilesTest, GatheredArcsKeepTheirOrderWithinTheBudget) {
         onDiskBeforeTheEnd += fs::file_size(dir.path() / FileName(road));
       }
       gatheredAtTheEnd = files.GatheredBytes();
+      // More files than slots: a buffer that finds none free has the
+      // fullest go out, never one on the heap beside the slots.
+      EXPECT_LE(files.PeakHeldBytes(), Budget);
+      EXPECT_GT(files.PeakHeldBytes(), Budget / 2);
       files.CloseAll();
       EXPECT_EQ(files.OpenCount(), 0u);
     }

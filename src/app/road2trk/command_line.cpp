@@ -74,6 +74,11 @@ std::optional<std::string> TakeUnnamed(std::string_view value,
   return std::nullopt;
 }
 
+std::optional<std::string> TakeResume(std::string_view, CommandLine& line) {
+  line.settings.resume = true;
+  return std::nullopt;
+}
+
 std::optional<std::string> TakeOutput(std::string_view value,
                                       CommandLine& line) {
   if (value.empty()) return std::string("--output needs a folder name");
@@ -91,9 +96,14 @@ std::optional<std::string> TakeVersion(std::string_view, CommandLine& line) {
   return std::nullopt;
 }
 
-// The folder; a second one is a usage error.
+// The folder; a second one is a usage error. "/?" asks for the help where
+// the system has that form (Windows).
 std::optional<std::string> TakeFolder(std::string_view folder,
                                       CommandLine& line) {
+  if (platform::IsSystemHelpRequest(folder)) {
+    line.action = CommandLine::Action::ShowHelp;
+    return std::nullopt;
+  }
   if (line.folder) {
     return "more than one folder: " + Quoted(*line.folder) + " and " +
            Quoted(folder);
@@ -141,6 +151,12 @@ constexpr Option Options[] = {
      .help = "answer the question beforehand: write is 1, skip 0;\n"
              "nothing is then asked or read from standard input",
      .take = TakeUnnamed},
+    {.name = "--resume",
+     .help = "convert only what the folder's run log (road2trk-runs.txt)\n"
+             "does not hold as converted: after a run that stopped, the\n"
+             "track files end as one uninterrupted run leaves them;\n"
+             "without --unnamed, the last run's answer is taken",
+     .take = TakeResume},
     {.name = "--output",
      .valueName = "DIR",
      .help = "write the track files into the existing folder DIR\n"
@@ -148,6 +164,7 @@ constexpr Option Options[] = {
              "FOLDER; the lists' paths stay relative to FOLDER",
      .take = TakeOutput},
     {.name = "--help",
+     .shortName = "-h",
      .help = "show this text",
      .take = TakeHelp,
      .endsReading = true},
@@ -184,8 +201,20 @@ std::optional<std::string> CheckFolder(const std::string& folder) {
     case platform::PathKind::Folder:
       return std::nullopt;
     case platform::PathKind::Missing:
+      // Windows' quoting keeps a quote that follows a backslash: "..\out\"
+      // arrives as ..\out", a name Windows refuses.
+      if (folder.ends_with('"')) {
+        return "no folder " + Quoted(folder) +
+               " (a backslash before the closing quote keeps the quote: "
+               "drop the last backslash)";
+      }
       if (error == platform::SystemError::NotFound) {
         return "folder " + Quoted(folder) + " does not exist";
+      }
+      if (std::string reason =
+              platform::ErrorMessage(error, platform::TextEncoding::Utf8);
+          !reason.empty()) {
+        return "cannot look at folder " + Quoted(folder) + ": " + reason;
       }
       return "cannot look at folder " + Quoted(folder);
     default:
@@ -226,7 +255,8 @@ std::string HelpText() {
   std::string usage =
       "Usage: road2trk [--threads N]\r\n"
       "                [--datum-shift helmert|none | --datum-grid FILE]\r\n"
-      "                [--unnamed write|skip] [--output DIR] [FOLDER]\r\n";
+      "                [--unnamed write|skip] [--resume] [--output DIR] "
+      "[FOLDER]\r\n";
   std::string options;
   for (const Option& row : Options) {
     std::string option(row.name);
@@ -251,7 +281,8 @@ std::string HelpText() {
          "Converts the road-map data sets that FOLDER's dir1.txt lists (by\r\n"
          "default the working folder's) into GPS track files, one per road\r\n"
          "name, written in FOLDER (or DIR). Track files found there are\r\n"
-         "appended to.\r\n"
+         "appended to; the run log road2trk-runs.txt there says what each\r\n"
+         "run converted.\r\n"
          "\r\n"
          "It first asks on the console whether roads without a name go to\r\n"
          "UNKNOWNROAD.trk: answer 1 for yes, 0 for no (or give --unnamed).\r\n"

@@ -1,6 +1,6 @@
 // The command line of road2trk:
 //   road2trk [--threads N] [--datum-shift helmert|none | --datum-grid FILE]
-//            [--unnamed write|skip] [--output DIR] [FOLDER]
+//            [--unnamed write|skip] [--resume] [--output DIR] [FOLDER]
 //   road2trk --help
 //   road2trk --version
 // in the manner of common tools: an option's value follows as the next

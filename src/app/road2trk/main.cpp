@@ -4,9 +4,15 @@
 #include "textio/diagnostics.h"
 
 int main(int argc, char** argv) {
+  platform::OpenClosedStandardStreams();
+  int status;
   try {
-    return road2trk::RunCommandLine(platform::ProgramArguments(argc, argv));
+    status = road2trk::RunCommandLine(platform::ProgramArguments(argc, argv));
   } catch (const textio::RunEnded& ended) {
-    return ended.status;
+    status = ended.status;
   }
+  // Every file is closed and the folder's lock let go: a window of its own
+  // stays until the run's last lines are read.
+  platform::PauseInOwnConsoleWindow();
+  return status;
 }

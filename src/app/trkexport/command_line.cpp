@@ -10,7 +10,6 @@
 #include "export/map_folder.h"
 #include "export/run_export.h"
 #include "export/track_filter.h"
-#include "markup/output_stream.h"
 #include "platform/platform.h"
 
 #ifndef ROAD2TRK_VERSION
@@ -141,7 +140,13 @@ std::optional<std::string> TakeBox(std::string_view value, Request& options) {
          "south to north, e.g. 139.6,35.5,139.9,35.8";
 }
 
+// A track file or folder; "/?" asks for the help where the system has that
+// form (Windows).
 std::optional<std::string> TakePath(std::string_view path, Request& options) {
+  if (platform::IsSystemHelpRequest(path)) {
+    options.help = true;
+    return std::nullopt;
+  }
   options.paths.emplace_back(path);
   return std::nullopt;
 }
@@ -259,13 +264,14 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     return *status;
   }
   if (request.help || request.version) {
-    markup::OutputStream out(platform::StandardOutput());
-    out.Write(request.help
-                  ? std::string(UsageText)
-                  : std::string("trkexport ") + ROAD2TRK_VERSION + "\n");
-    if (!out.Flush()) {
+    // Messages, in the encoding of the program's other messages.
+    if (platform::SystemError refused = platform::WriteMessageText(
+            platform::StandardOutput(),
+            request.help ? std::string(UsageText)
+                         : std::string("trkexport ") + ROAD2TRK_VERSION + "\n");
+        refused != platform::SystemError::None) {
       ReportFileError("standard output", 0,
-                      "write error: " + SystemWords(out.Failure()));
+                      "write error: " + SystemWords(refused));
       return ExitFailure;
     }
     return ExitSuccess;

@@ -4,5 +4,10 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
-  return trkexport::RunCommandLine(platform::ProgramArguments(argc, argv));
+  platform::OpenClosedStandardStreams();
+  const int status =
+      trkexport::RunCommandLine(platform::ProgramArguments(argc, argv));
+  // Every file is closed: a window of its own stays until it is read.
+  platform::PauseInOwnConsoleWindow();
+  return status;
 }

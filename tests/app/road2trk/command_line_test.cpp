@@ -35,6 +35,15 @@ TEST(CommandLineTest, OptionsAndTheFolder) {
        3,
        nullptr},
       {{"a", "--help", "b"}, Action::ShowHelp, 0, "a"},
+      {{"-h", "--bogus"}, Action::ShowHelp, 0, nullptr},
+#ifdef _WIN32
+      // Windows' own form of asking for help.
+      {{"/?"}, Action::ShowHelp, 0, nullptr},
+      {{"a", "/?"}, Action::ShowHelp, 0, "a"},
+#else
+      {{"/?"}, Action::Run, 0, "/?"},
+#endif
+      {{"-hx"}, Action::UsageError, 0, nullptr, "option -h takes no value"},
       {{"--bogus", "--help"},
        Action::UsageError,
        0,

@@ -163,12 +163,27 @@ TEST(RunExportTest, TheOutputsExtensionNamesTheFormat) {
 }
 
 TEST(RunExportTest, HelpPrintsTheUsage) {
+  const std::vector<std::vector<std::string>> forms = {
+      {"--help"},
+      {"-h"},
+      {"--to", "gpx", "a.trk", "-h"},
+#ifdef _WIN32
+      // Windows' own form of asking for help.
+      {"/?"},
+      {"a.trk", "/?"},
+#endif
+  };
+  for (const std::vector<std::string>& arguments : forms) {
+    SCOPED_TRACE(arguments.back());
+    testing::internal::CaptureStdout();
+    int status = RunCommandLine(arguments);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, ExitSuccess);
+    EXPECT_EQ(out, UsageText);
+  }
   testing::internal::CaptureStdout();
-  int status = RunCommandLine({"--help"});
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, ExitSuccess);
-  EXPECT_EQ(out, UsageText);
-  EXPECT_TRUE(out.ends_with(
+  (void)RunCommandLine({"--help"});
+  EXPECT_TRUE(testing::internal::GetCapturedStdout().ends_with(
       "\nThe manual: docs/trkexport.md (in the source and in the release "
       "package)\n"));
 }
@@ -317,7 +332,7 @@ TEST(RunExportTest, AFolderARunIsWritingIsReadWithAWarning) {
                        "written\n");
   const std::string held = ReadFile(out);
   EXPECT_NE(held.find("<trkpt"), std::string::npos);
-  EXPECT_EQ(platform::ReleaseFolderLock(lockName, lock.file),
+  EXPECT_EQ(platform::ReleaseFolderLock(lockName, lock),
             platform::SystemError::None);
   EXPECT_FALSE(std::filesystem::exists(lockName));
 
