@@ -221,7 +221,9 @@ SystemError CreateTemporaryFolderFor(std::string_view target,
                     std::to_string(counter++);
     std::wstring wide;
     if (!WidenUtf8(temporaryName, wide)) break;
-    if (CreateDirectoryW(wide.c_str(), nullptr)) return SystemError::None;
+    if (CreateDirectoryW(windows::OpenPath(wide).c_str(), nullptr)) {
+      return SystemError::None;
+    }
     SystemError refused = FromLastError(GetLastError());
     if (refused != SystemError::AlreadyExists) {
       temporaryName.clear();
@@ -235,7 +237,7 @@ SystemError CreateTemporaryFolderFor(std::string_view target,
 SystemError CreateFolderByUtf8Name(std::string_view name) {
   std::wstring wide;
   if (!WidenUtf8(name, wide) || wide.empty()) return SystemError::BadName;
-  return CreateDirectoryW(wide.c_str(), nullptr)
+  return CreateDirectoryW(windows::OpenPath(wide).c_str(), nullptr)
              ? SystemError::None
              : FromLastError(GetLastError());
 }
@@ -248,10 +250,14 @@ OpenResult CreateFileByUtf8Name(std::string_view name) {
     r.error = SystemError::BadName;
     return r;
   }
-  HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(windows::OpenPath(wide).c_str(), GENERIC_WRITE, 0,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     r.error = FromLastError(GetLastError());
+  } else if (GetFileType(h) != FILE_TYPE_DISK) {
+    // A device name ("NUL", "CON") opens the device, not a new file.
+    CloseHandle(h);
+    r.error = SystemError::BadName;
   } else {
     r.file = Handle(h);
   }
@@ -261,21 +267,24 @@ OpenResult CreateFileByUtf8Name(std::string_view name) {
 SystemError RenameFolder(std::string_view from, std::string_view to) {
   std::wstring wideFrom;
   std::wstring wideTo;
-  if (!WidenUtf8(from, wideFrom) || !WidenUtf8(to, wideTo)) {
+  if (!WidenUtf8(from, wideFrom) || !WidenUtf8(to, wideTo) ||
+      wideFrom.empty() || wideTo.empty()) {
     return SystemError::BadName;
   }
   // Without MOVEFILE_REPLACE_EXISTING: nothing of that name is replaced.
-  return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), 0)
+  return MoveFileExW(windows::OpenPath(wideFrom).c_str(),
+                     windows::OpenPath(wideTo).c_str(), 0)
              ? SystemError::None
              : FromLastError(GetLastError());
 }
 
-SystemError RemoveFolderTree(std::string_view name) {
-  std::wstring wide;
-  if (!WidenUtf8(name, wide) || wide.empty()) return SystemError::BadName;
-  if (wide.back() != L'\\' && wide.back() != L'/') wide += L'\\';
+namespace {
+
+// RemoveFolderTree on the full path `folder` in its open form.
+SystemError RemoveFullFolderTree(const std::wstring& folder) {
+  const std::wstring prefix = folder + L'\\';
   WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileExW((wide + L'*').c_str(), FindExInfoBasic, &found,
+  HANDLE h = FindFirstFileExW((prefix + L'*').c_str(), FindExInfoBasic, &found,
                               FindExSearchNameMatch, nullptr, 0);
   SystemError first = SystemError::None;
   if (h != INVALID_HANDLE_VALUE) {
@@ -288,30 +297,39 @@ SystemError RemoveFolderTree(std::string_view name) {
     } while (FindNextFileW(h, &found));
     FindClose(h);
     for (const auto& [entry, attributes] : entries) {
-      std::wstring child = wide + entry;
-      BOOL removed;
+      const std::wstring child = prefix + entry;
+      SystemError refused = SystemError::None;
       if ((attributes & FILE_ATTRIBUTE_DIRECTORY) &&
           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        SystemError refused =
-            RemoveFolderTree(NarrowUtf8(child.data(), child.size()));
-        if (first == SystemError::None) first = refused;
-        continue;
+        refused = RemoveFullFolderTree(child);
+      } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        // A link to a folder goes; what it leads to stays.
+        if (!RemoveDirectoryW(child.c_str())) {
+          refused = FromLastError(GetLastError());
+        }
+      } else if (!DeleteFileW(child.c_str())) {
+        refused = FromLastError(GetLastError());
       }
-      if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        removed = RemoveDirectoryW(child.c_str());
-      } else {
-        removed = DeleteFileW(child.c_str());
-      }
-      if (!removed && first == SystemError::None) {
-        first = FromLastError(GetLastError());
-      }
+      if (first == SystemError::None) first = refused;
     }
   }
-  wide.pop_back();
-  if (!RemoveDirectoryW(wide.c_str()) && first == SystemError::None) {
+  if (!RemoveDirectoryW(folder.c_str()) && first == SystemError::None) {
     first = FromLastError(GetLastError());
   }
   return first;
+}
+
+}  // namespace
+
+SystemError RemoveFolderTree(std::string_view name) {
+  std::wstring wide;
+  if (!WidenUtf8(name, wide) || wide.empty()) return SystemError::BadName;
+  std::wstring folder = windows::OpenPath(wide);
+  // The full path of a folder other than a drive's root ends in no
+  // separator; a root is no folder to remove.
+  while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+  if (folder.empty() || folder.back() == L':') return SystemError::BadName;
+  return RemoveFullFolderTree(folder);
 }
 
 SystemError WriteErrorText(std::string_view text) {

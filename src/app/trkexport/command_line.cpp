@@ -19,12 +19,13 @@
 namespace trkexport {
 
 const char UsageText[] =
-    "Usage: trkexport [--to gpx|geojson|svg|html|gpkg|kml] [-o FILE]\n"
+    "Usage: trkexport [--to gpx|geojson|svg|html|gpkg|kml] [-o FILE|DIR]\n"
     "                 [--drop-repeats] [--road NAME]... [--bbox W,S,E,N]\n"
     "                 [--per-segment] [--verbose]\n"
     "                 [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...\n"
     "Writes the road tracks of road2trk's track files as GPX 1.1, as GeoJSON,\n"
-    "as an SVG map or as a web map page.\n"
+    "as an SVG map, as a web map page or map folder, as a GeoPackage or as\n"
+    "KML.\n"
     "\n"
     "  PATH              a track file, or a folder: its *.trk files in name\n"
     "                    order\n"
@@ -51,6 +52,12 @@ const char UsageText[] =
     "                    on a failure) instead of standard output; without\n"
     "                    --to, FILE's extension names the format: .gpx,\n"
     "                    .geojson or .json, .svg, .html, .gpkg, .kml\n"
+    "  -o, --output DIR  (html or no --to) a map folder for roads too many\n"
+    "                    for one page: DIR/index.html opens offline, the\n"
+    "                    roads thinned at first and in full detail close\n"
+    "                    up (from DIR/parts); DIR is a name ending in / or\n"
+    "                    without an extension, or a folder trkexport made,\n"
+    "                    which is made again; no other folder is replaced\n"
     "  --road NAME       only the road NAME, the name of its track files\n"
     "                    without .trk (full-width and half-width letters,\n"
     "                    digits and kana alike); may be given again for\n"
