@@ -8,6 +8,7 @@
 
 #include "messages/fill.h"
 #include "messages/road2trk_text.h"
+#include "messages/trkexport_text.h"
 #include "platform/cp932.h"
 
 namespace messages {
@@ -29,9 +30,11 @@ bool HoldsJapanese(std::string_view text) {
   return !platform::cp932::IsAscii(text);
 }
 
-TEST(RoadTextTest, EachLineInBothLanguagesWithTheSamePlaces) {
-  for (std::size_t i = 0; i < RoadTextCount; ++i) {
-    const auto id = static_cast<RoadText>(i);
+// Every row of a program's table in both languages.
+template <typename Id>
+void ExpectBothLanguages(std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto id = static_cast<Id>(i);
     SCOPED_TRACE(i);
     const std::string_view english = Text(id, Language::English);
     const std::string_view japanese = Text(id, Language::Japanese);
@@ -44,6 +47,14 @@ TEST(RoadTextTest, EachLineInBothLanguagesWithTheSamePlaces) {
     // Lines end as the English one ends.
     EXPECT_EQ(english.ends_with("\r\n"), japanese.ends_with("\r\n"));
   }
+}
+
+TEST(RoadTextTest, EachLineInBothLanguagesWithTheSamePlaces) {
+  ExpectBothLanguages<RoadText>(RoadTextCount);
+}
+
+TEST(ExportTextTest, EachLineInBothLanguagesWithTheSamePlaces) {
+  ExpectBothLanguages<ExportText>(ExportTextCount);
 }
 
 TEST(RoadTextTest, FilledLinesReadAsWritten) {
