@@ -80,12 +80,31 @@ const LanguageCase LanguageCases[] = {
      true},
 };
 
+#ifdef _WIN32
+// Windows: the user's UI language (English in the test's Wine) stands for
+// the locale's variables, and a pipe gets code page 932.
+Language LanguageOf(const LanguageCase& c) {
+  for (const auto& [name, value] : c.environment) {
+    if (name == "ROAD2TRK_LANG" && value == "ja") return Language::Japanese;
+  }
+  return Language::English;
+}
+bool Utf8(const LanguageCase&) { return false; }
+#else
+Language LanguageOf(const LanguageCase& c) { return c.language; }
+bool Utf8(const LanguageCase& c) { return c.utf8; }
+#endif
+
+// The text of a line as the case's standard error gets it.
+std::string Shown(const LanguageCase& c, std::string text) {
+  return Utf8(c) ? text : platform::cp932::FromUtf8Lossy(text);
+}
+
 // A line of road2trk's own as the case's console gets it.
 std::string Expected(const LanguageCase& c, RoadText id,
                      std::initializer_list<std::string_view> values) {
-  std::string text = Fill(messages::Text(id, c.language), values);
-  if (!c.utf8) text = platform::cp932::FromUtf8Lossy(text);
-  return "road2trk: " + text + "\r\n";
+  return "road2trk: " +
+         Shown(c, Fill(messages::Text(id, LanguageOf(c)), values)) + "\r\n";
 }
 
 RunOptions OptionsFor(const LanguageCase& c) {
@@ -133,13 +152,16 @@ TEST(LanguageTest, UsageErrorsAndSecondLinesFollowTheLanguage) {
     RunResult r =
         RunConverter(ROAD2TRK_BINARY, dir.path().string(), "", options);
     EXPECT_EQ(r.status, 3);
-    // Usage errors are UTF-8 (they quote the command line).
-    EXPECT_EQ(r.err,
-              "road2trk: " +
-                  Fill(messages::Text(RoadText::UnknownOption, c.language),
-                       {"'--thread'"}) +
-                  std::string(messages::Text(RoadText::UsageEnd, c.language)) +
-                  "\r\n");
+    // Usage errors are UTF-8 (they quote the command line), on Windows the
+    // console's code page where they go to a file or a pipe.
+    std::string usage =
+        Fill(messages::Text(RoadText::UnknownOption, LanguageOf(c)),
+             {"'--thread'"}) +
+        std::string(messages::Text(RoadText::UsageEnd, LanguageOf(c)));
+#ifdef _WIN32
+    usage = Shown(c, usage);
+#endif
+    EXPECT_EQ(r.err, "road2trk: " + usage + "\r\n");
 
     WriteFile(dir.path() / "empty.par", "");
     options.arguments = {"--unnamed", "write", "--datum-grid", "empty.par"};

@@ -15,6 +15,7 @@
 #include "messages/fill.h"
 #include "messages/language.h"
 #include "messages/trkexport_text.h"
+#include "platform/cp932.h"
 #include "platform/platform.h"
 #include "platform/platform_testing.h"
 
@@ -238,6 +239,15 @@ TEST(RunExportTest, BadInputLeavesTheOutputAsItWas) {
   }
 }
 
+// Messages as a file gets them: UTF-8; on Windows the console's code page.
+std::string Shown(const std::string& text) {
+#ifdef _WIN32
+  return platform::cp932::FromUtf8Lossy(text);
+#else
+  return text;
+#endif
+}
+
 // trkexport's lines follow the console's language: each is its table's
 // text in either language.
 TEST(RunExportTest, MessagesInBothLanguages) {
@@ -274,13 +284,13 @@ TEST(RunExportTest, MessagesInBothLanguages) {
       if (c.file.empty()) {
         expected += messages::Text(ExportText::UsageEnd, language);
       }
-      EXPECT_EQ(Export(c.arguments).err, expected + "\n");
+      EXPECT_EQ(Export(c.arguments).err, Shown(expected + "\n"));
     }
   }
   messages::SetConsoleLanguage(Language::Japanese);
   EXPECT_EQ(Export({"--to", "gpx"}).err,
-            "trkexport: トラックファイルもフォルダーも指定されていません"
-            "（trkexport --help を参照）\n");
+            Shown("trkexport: トラックファイルもフォルダーも指定されていません"
+                  "（trkexport --help を参照）\n"));
   messages::SetConsoleLanguage(Language::English);
 }
 
