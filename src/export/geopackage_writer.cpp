@@ -35,26 +35,38 @@ constexpr std::size_t PointsAt = PointCountAt + 4;
 // optional point and digits): the digits as a whole number over a power of
 // ten, both exact in a double, so that the one division, correctly rounded,
 // gives the nearest double of the decimal. Longer digits than a double
-// holds exactly go to the library.
+// holds exactly go to the library. The digits before the point and those
+// after are read apart and joined, two short chains of multiplications
+// rather than one long one.
 double Degrees(std::string_view digits) {
+  static constexpr std::uint64_t WholePowers[] = {
+      1,       10,       100,       1000,       10000,      100000,
+      1000000, 10000000, 100000000, 1000000000, 10000000000};
   static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5,
                                            1e6, 1e7, 1e8, 1e9, 1e10};
-  const bool negative = !digits.empty() && digits.front() == '-';
-  std::uint64_t whole = 0;
-  int count = 0;
-  int decimals = -1;
-  for (std::size_t i = negative ? 1 : 0; i < digits.size(); ++i) {
-    if (digits[i] == '.') {
-      decimals = 0;
-      continue;
-    }
-    whole = whole * 10 + static_cast<std::uint64_t>(digits[i] - '0');
-    ++count;
-    if (decimals >= 0) ++decimals;
+  const char* p = digits.data();
+  const char* const end = p + digits.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  const char* const start = p;
+  std::uint64_t units = 0;
+  for (; p != end && *p != '.'; ++p) {
+    units = units * 10 + static_cast<std::uint64_t>(*p - '0');
   }
-  if (count > 15 || decimals > 10) return maps::DegreesOf(digits);
+  const auto whole = static_cast<std::size_t>(p - start);
+  std::uint64_t fraction = 0;
+  std::size_t decimals = 0;
+  if (p != end) {
+    const char* const point = p++;
+    for (; p != end; ++p) {
+      fraction = fraction * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    decimals = static_cast<std::size_t>(p - point - 1);
+  }
+  if (whole + decimals > 15 || decimals > 10) return maps::DegreesOf(digits);
   const double value =
-      static_cast<double>(whole) / PowersOfTen[decimals < 0 ? 0 : decimals];
+      static_cast<double>(units * WholePowers[decimals] + fraction) /
+      PowersOfTen[decimals];
   return negative ? -value : value;
 }
 
