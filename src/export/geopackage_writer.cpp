@@ -302,11 +302,12 @@ void GeoPackageWriter::BeginDocument() {
     return;
   }
   // No journal (a failed export removes the file), set before the first
-  // write; pages of 16 KiB, which halve the time of the inserts against
-  // SQLite's 4 KiB. Every table is written in the order of its keys, so
-  // that only the pages at its end are touched again: a small cache serves
-  // (a larger one only costs the memory it takes). The application id "GPKG"
-  // and the version 1.3.0 mark the file as a GeoPackage.
+  // write; pages of 16 KiB, which take a tenth less time and make a file 7 %
+  // smaller than SQLite's 4 KiB. Every table is written in the order of its
+  // keys, so that only the pages at its end are touched again: a small
+  // cache serves (a larger one only costs the memory it takes). The
+  // application id "GPKG" and the version 1.3.0 mark the file as a
+  // GeoPackage.
   if (!Execute("PRAGMA page_size = 16384;"
                "PRAGMA journal_mode = OFF;"
                "PRAGMA synchronous = OFF;"
