@@ -394,7 +394,11 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // help: "/?" on Windows; never on POSIX, where "/?" is a path.
 bool IsSystemHelpRequest(std::string_view argument);
 
-// Makes `name` the working folder.
+// Makes `name` the folder that relative names are read against. POSIX
+// enters it. Windows never does: the system keeps the working folder below
+// MAX_PATH characters, so each name opened or shown from then on is read
+// against the folder's full path as the system would read it there, in the
+// extended-length form; the working folder stays as it was.
 [[nodiscard]] SystemError EnterFolder(std::string_view name);
 
 // The folder `name` (relative to the working folder, or absolute) as a full

@@ -52,8 +52,23 @@ bool IsSystemHelpRequest(std::string_view argument) { return argument == "/?"; }
 SystemError EnterFolder(std::string_view name) {
   std::wstring wide;
   if (!WidenUtf8(name, wide) || wide.empty()) return SystemError::BadName;
-  return SetCurrentDirectoryW(wide.c_str()) ? SystemError::None
-                                            : FromLastError(GetLastError());
+  // The working folder stays where the program was started: the system
+  // keeps it below MAX_PATH characters. The folder's full path stands for
+  // it in every name opened from now on. It is opened as the system opens a
+  // folder it enters: one that may not be passed through is refused alike.
+  const std::wstring path = windows::OpenPath(wide);
+  HANDLE h =
+      CreateFileW(path.c_str(), FILE_TRAVERSE | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FromLastError(GetLastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool folder = GetFileInformationByHandle(h, &info) &&
+                      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  CloseHandle(h);
+  if (!folder) return SystemError::Other;
+  windows::SetRunFolder(path);
+  return SystemError::None;
 }
 
 std::optional<std::string> FullFolderName(std::string_view name) {
@@ -88,7 +103,9 @@ PathKind KindOfPath(std::string_view name, SystemError& error) {
     error = SystemError::BadName;
     return PathKind::Missing;
   }
-  DWORD attributes = GetFileAttributesW(wide.c_str());
+  // In the extended-length form: a folder of MAX_PATH characters or more is
+  // one too.
+  DWORD attributes = GetFileAttributesW(windows::OpenPath(wide).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     error = FromLastError(GetLastError());
     return PathKind::Missing;
