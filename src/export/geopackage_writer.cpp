@@ -11,6 +11,7 @@
 #include "export/road_name.h"
 #include "export/sqlite_files.h"
 #include "map/map_numbers.h"
+#include "messages/trkexport_text.h"
 #include "trackformat/track_format.h"
 
 namespace trkexport {
@@ -280,10 +281,12 @@ void GeoPackageWriter::Fail() {
   platform::SystemError refused =
       db_ != nullptr ? DatabaseFileFailure(db_) : platform::SystemError::None;
   if (refused != platform::SystemError::None) {
-    failure_ = "write error: " + SystemWords(refused);
+    failure_ = messages::Line(messages::ExportText::WriteError,
+                              {SystemWords(refused)});
   } else {
-    failure_ = "database error: ";
-    failure_ += db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+    failure_ = messages::Line(
+        messages::ExportText::DatabaseError,
+        {db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory"});
   }
 }
 
