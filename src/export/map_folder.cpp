@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "map/html_map.h"
+#include "messages/trkexport_text.h"
 
 namespace trkexport {
 namespace {
@@ -63,10 +64,10 @@ OutputChoice ChooseOutput(std::string_view name, std::optional<Format> asked,
   if (!choice.folder || ours || kind == platform::PathKind::Missing) {
     return choice;
   }
-  choice.refusal = "-o " + std::string(name) +
-                   (kind == platform::PathKind::Folder
-                        ? ": a folder trkexport did not make; give a new name"
-                        : ": not a folder; give a new name for the map folder");
+  choice.refusal = messages::Line(kind == platform::PathKind::Folder
+                                      ? messages::ExportText::NotOurFolder
+                                      : messages::ExportText::NotAFolder,
+                                  {name});
   return choice;
 }
 

@@ -20,6 +20,7 @@
 #include "export/track_filter.h"
 #include "export/track_inputs.h"
 #include "markup/output_stream.h"
+#include "messages/trkexport_text.h"
 #include "platform/platform.h"
 
 namespace trkexport {
@@ -107,9 +108,9 @@ class InputReader {
       }
       return;
     }
-    ReportError(Grouped(repeatedSegments_) + " segments in " +
-                Grouped(repeatLines_.size()) +
-                " files repeat earlier ones (see --drop-repeats)");
+    ReportError(messages::Line(
+        messages::ExportText::RepeatsSummed,
+        {Grouped(repeatedSegments_), Grouped(repeatLines_.size())}));
   }
 
  private:
@@ -161,7 +162,8 @@ bool WalkInputs(InputReader& reader, Output& out, int& status,
 
 // Why an output failed, in words.
 std::string OutputFailure(const markup::OutputStream& out) {
-  return "write error: " + SystemWords(out.Failure());
+  return messages::Line(messages::ExportText::WriteError,
+                        {SystemWords(out.Failure())});
 }
 std::string OutputFailure(const GeoPackageWriter& out) { return out.Failure(); }
 
@@ -274,8 +276,7 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
   const platform::PathKind kind = platform::KindOfPath(target, lookError);
   if (kind == platform::PathKind::Folder || kind == platform::PathKind::Other) {
     ReportFileError(target, 0,
-                    "not a regular file (leave -o out to write to standard "
-                    "output)");
+                    messages::Line(messages::ExportText::NotARegularOutput));
     return ExitFailure;
   }
   // Interrupts are noted, so that the unfinished file is removed.
@@ -284,7 +285,9 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
   platform::OpenResult created =
       platform::CreateTemporaryFileFor(target, temporary);
   if (created.error != platform::SystemError::None) {
-    ReportFileError(target, 0, "cannot create: " + SystemWords(created.error));
+    ReportFileError(target, 0,
+                    messages::Line(messages::ExportText::CannotCreate,
+                                   {SystemWords(created.error)}));
     return ExitFailure;
   }
   int status = ExitSuccess;
@@ -299,14 +302,18 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
   if (written) {
     if (platform::SystemError refused = platform::SyncFile(created.file);
         refused != platform::SystemError::None) {
-      ReportFileError(target, 0, "write error: " + SystemWords(refused));
+      ReportFileError(target, 0,
+                      messages::Line(messages::ExportText::WriteError,
+                                     {SystemWords(refused)}));
       written = false;
       status = ExitFailure;
     }
   }
   if (platform::SystemError refused = platform::CloseFile(created.file);
       refused != platform::SystemError::None && written) {
-    ReportFileError(target, 0, "write error: " + SystemWords(refused));
+    ReportFileError(target, 0,
+                    messages::Line(messages::ExportText::WriteError,
+                                   {SystemWords(refused)}));
     written = false;
     status = ExitFailure;
   }
@@ -319,7 +326,9 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
     if (platform::SystemError refused =
             platform::RenameReplacing(temporary, target);
         refused != platform::SystemError::None) {
-      ReportFileError(target, 0, "cannot replace: " + SystemWords(refused));
+      ReportFileError(target, 0,
+                      messages::Line(messages::ExportText::CannotReplace,
+                                     {SystemWords(refused)}));
       written = false;
       status = ExitFailure;
     }
@@ -329,7 +338,8 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
         refused != platform::SystemError::None) {
       ReportFileError(
           temporary, 0,
-          "cannot remove the unfinished output: " + SystemWords(refused));
+          messages::Line(messages::ExportText::CannotRemoveUnfinished,
+                         {SystemWords(refused)}));
     }
   }
   return status;
@@ -484,7 +494,8 @@ std::optional<int> FilterInputs(const Options& options,
   if (!options.roads.empty()) {
     if (std::optional<std::string> missing =
             SelectRoads(options.roads, inputs)) {
-      ReportError("no track file for road '" + *missing + "'");
+      ReportError(
+          messages::Line(messages::ExportText::NoTrackFileForRoad, {*missing}));
       return ExitFailure;
     }
   }
@@ -511,7 +522,7 @@ std::optional<int> FilterInputs(const Options& options,
     inputs = std::move(kept);
   }
   if (inputs.empty()) {
-    ReportError("nothing matches --road/--bbox");
+    ReportError(messages::Line(messages::ExportText::NothingMatches));
     return ExitFailure;
   }
   return std::nullopt;

@@ -205,6 +205,16 @@ std::string NativeInputPath(std::string_view listPath);
 // console is switched to code page 932. The program's own locale stays "C".
 bool ConsoleTakesUtf8();
 
+// UTF-8 text in the encoding of road2trk's console: as it is where the
+// console takes UTF-8 (ConsoleTakesUtf8), else in code page 932, as the
+// dialogue's records go there (console_text.cpp).
+std::string ConsoleText(std::string_view utf8);
+
+// The user's language for the system's own texts, a Windows language
+// identifier (GetUserDefaultUILanguage); nothing on POSIX, where the locale's
+// variables tell it.
+std::optional<std::uint16_t> UserInterfaceLanguage();
+
 // True when standard error is a terminal (POSIX isatty) or a console
 // (Windows): a person reads it, not a script.
 bool StandardErrorIsTerminal();
@@ -240,11 +250,11 @@ Interrupt PendingInterrupt();
 // are removed (so that a second start is not refused meanwhile): when it runs
 // in a visible console window of its own, every standard stream on that
 // console (started by a double-click or a folder dropped on it), and no
-// window-CLOSE, logoff or shutdown event came, writes PauseLine() there and
-// waits for Enter (console_pause.h decides; ROAD2TRK_NO_PAUSE=1 turns it
-// off). An interrupt ends the wait. Nothing on POSIX, whose terminals stay
-// open.
-void PauseInOwnConsoleWindow();
+// window-CLOSE, logoff or shutdown event came, writes `line` (UTF-8, CR LF at
+// its end) there and waits for Enter (console_pause.h decides;
+// ROAD2TRK_NO_PAUSE=1 turns it off). An interrupt ends the wait. Nothing on
+// POSIX, whose terminals stay open.
+void PauseInOwnConsoleWindow(std::string_view line);
 
 // ---------------------------------------------------------------------------
 // Output folders: one run at a time writes track files into a folder, and

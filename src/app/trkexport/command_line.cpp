@@ -10,6 +10,7 @@
 #include "export/map_folder.h"
 #include "export/run_export.h"
 #include "export/track_filter.h"
+#include "messages/trkexport_text.h"
 #include "platform/platform.h"
 
 #ifndef ROAD2TRK_VERSION
@@ -88,14 +89,19 @@ struct Request : Options {
   bool version = false;
 };
 
+using messages::ExportText;
+
+std::string Said(ExportText id,
+                 std::initializer_list<std::string_view> values = {}) {
+  return messages::Line(id, values);
+}
+
 int UsageError(std::string_view message) {
   std::string text(message);
-  text += " (see trkexport --help)";
+  text += messages::Text(messages::ExportText::UsageEnd);
   ReportError(text);
   return ExitUsage;
 }
-
-constexpr char FormatNames[] = "gpx, geojson, svg, html, gpkg or kml";
 
 bool IsTileTemplate(std::string_view url) {
   bool web = url.substr(0, 7) == "http://" || url.substr(0, 8) == "https://";
@@ -119,7 +125,7 @@ std::optional<std::string> TakeFormat(std::string_view value,
   } else if (value == "kml") {
     options.format = Format::Kml;
   } else {
-    return "unknown format '" + std::string(value) + "': " + FormatNames;
+    return Said(ExportText::UnknownFormat, {value});
   }
   return std::nullopt;
 }
@@ -143,8 +149,7 @@ std::optional<std::string> TakeRoad(std::string_view name, Request& options) {
 std::optional<std::string> TakeBox(std::string_view value, Request& options) {
   options.box = ParseBoundingBox(value);
   if (options.box) return std::nullopt;
-  return "--bbox needs WEST,SOUTH,EAST,NORTH in degrees, west to east and "
-         "south to north, e.g. 139.6,35.5,139.9,35.8";
+  return Said(ExportText::BoxValue);
 }
 
 // A track file or folder; "/?" asks for the help where the system has that
@@ -162,21 +167,19 @@ std::string Describe(const app::OptionFault& fault) {
   switch (fault.kind) {
     case app::OptionFault::Unknown:
     case app::OptionFault::ValueGiven:
-      return "unknown option '" + std::string(fault.argument) + "'";
+      return Said(ExportText::UnknownOption, {fault.argument});
     case app::OptionFault::ValueMissing: {
-      std::string text = "option " + std::string(fault.name) + " needs ";
+      ExportText needs = ExportText::OptionNeedsValue;
       if (fault.valueName == "FORMAT") {
-        text += std::string("a format: ") + FormatNames;
+        needs = ExportText::OptionNeedsFormat;
       } else if (fault.valueName == "FILE") {
-        text += "a file name";
+        needs = ExportText::OptionNeedsFile;
       } else if (fault.valueName == "NAME") {
-        text += "a road name";
+        needs = ExportText::OptionNeedsRoad;
       } else if (fault.valueName == "W,S,E,N") {
-        text += "WEST,SOUTH,EAST,NORTH in degrees";
-      } else {
-        text += "a value";
+        needs = ExportText::OptionNeedsBox;
       }
-      return text;
+      return Said(needs, {fault.name});
     }
   }
   return {};
@@ -227,38 +230,32 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
     options.format = choice.format;
     options.mapFolder = choice.folder;
     if (!options.format) {
-      return UsageError(
-          "no output format: give --to, or -o with a name ending in .gpx, "
-          ".geojson, .json, .svg, .html, .gpkg or .kml");
+      return UsageError(Said(ExportText::NoFormatForName));
     }
   }
-  if (!options.format) return UsageError("no output format: give --to");
-  if (options.paths.empty()) return UsageError("no track file or folder given");
+  if (!options.format) return UsageError(Said(ExportText::NoFormat));
+  if (options.paths.empty()) return UsageError(Said(ExportText::NoInput));
   if (options.output && options.output->empty()) {
-    return UsageError("empty output file name");
+    return UsageError(Said(ExportText::EmptyOutputName));
   }
   if (options.format == Format::GeoPackage && !options.output) {
-    return UsageError(
-        "--to gpkg needs -o FILE: a database cannot be written to standard "
-        "output");
+    return UsageError(Said(ExportText::GeoPackageNeedsFile));
   }
   if ((options.tiles || options.tilesAttribution) &&
       options.format != Format::Html) {
-    return UsageError("--tiles and --tiles-attribution are for --to html");
+    return UsageError(Said(ExportText::TilesForHtml));
   }
   if (options.perSegment && options.format != Format::GeoJson) {
-    return UsageError("--per-segment is for --to geojson");
+    return UsageError(Said(ExportText::PerSegmentForGeoJson));
   }
   if (options.tiles.has_value() != options.tilesAttribution.has_value()) {
-    return UsageError("--tiles and --tiles-attribution go together");
+    return UsageError(Said(ExportText::TilesTogether));
   }
   if (options.tiles && !IsTileTemplate(*options.tiles)) {
-    return UsageError(
-        "--tiles needs an http(s) URL template with {z}, {x} "
-        "and {y}");
+    return UsageError(Said(ExportText::TilesTemplate));
   }
   if (options.tilesAttribution && options.tilesAttribution->empty()) {
-    return UsageError("empty --tiles-attribution");
+    return UsageError(Said(ExportText::EmptyAttribution));
   }
   return std::nullopt;
 }
@@ -278,7 +275,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
                          : std::string("trkexport ") + ROAD2TRK_VERSION + "\n");
         refused != platform::SystemError::None) {
       ReportFileError("standard output", 0,
-                      "write error: " + SystemWords(refused));
+                      Said(ExportText::WriteError, {SystemWords(refused)}));
       return ExitFailure;
     }
     return ExitSuccess;

@@ -12,6 +12,10 @@
 
 #include "export/export_errors.h"
 #include "export/export_test_support.h"
+#include "messages/fill.h"
+#include "messages/language.h"
+#include "messages/trkexport_text.h"
+#include "platform/cp932.h"
 #include "platform/platform.h"
 #include "platform/platform_testing.h"
 
@@ -251,6 +255,61 @@ TEST(RunExportTest, BadInputLeavesTheOutputAsItWas) {
                 std::vector<std::string>{"map"});
     }
   }
+}
+
+// Messages as a file gets them: UTF-8; on Windows the console's code page.
+std::string Shown(const std::string& text) {
+#ifdef _WIN32
+  return platform::cp932::FromUtf8Lossy(text);
+#else
+  return text;
+#endif
+}
+
+// trkexport's lines follow the console's language: each is its table's
+// text in either language.
+TEST(RunExportTest, MessagesInBothLanguages) {
+  using messages::ExportText;
+  using messages::Language;
+  ScratchFolder folder;
+  WriteFile(folder.path() / "empty" / "notes.txt", "x");
+  struct MessageCase {
+    std::vector<std::string> arguments;
+    ExportText id;
+    std::vector<std::string> values;
+    std::string file;  // named before the message, if any
+  };
+  const MessageCase cases[] = {
+      {{"--to", "shp", "x.trk"}, ExportText::UnknownFormat, {"shp"}, ""},
+      {{"--to", "gpx"}, ExportText::NoInput, {}, ""},
+      {{"--to"}, ExportText::OptionNeedsFormat, {"--to"}, ""},
+      {{"--to", "gpx", "--bogus"}, ExportText::UnknownOption, {"--bogus"}, ""},
+      {{"--to", "gpx", "-o", folder / "out.gpx", folder / "empty"},
+       ExportText::NoTrackFiles,
+       {},
+       folder / "empty"},
+  };
+  for (Language language : {Language::English, Language::Japanese}) {
+    messages::SetConsoleLanguage(language);
+    for (const MessageCase& c : cases) {
+      SCOPED_TRACE(c.arguments.back());
+      std::string expected = "trkexport: ";
+      if (!c.file.empty()) expected += c.file + ": ";
+      expected += c.values.empty()
+                      ? std::string(messages::Text(c.id, language))
+                      : messages::Fill(messages::Text(c.id, language),
+                                       {c.values.front()});
+      if (c.file.empty()) {
+        expected += messages::Text(ExportText::UsageEnd, language);
+      }
+      EXPECT_EQ(Export(c.arguments).err, Shown(expected + "\n"));
+    }
+  }
+  messages::SetConsoleLanguage(Language::Japanese);
+  EXPECT_EQ(Export({"--to", "gpx"}).err,
+            Shown("trkexport: トラックファイルもフォルダーも指定されていません"
+                  "（trkexport --help を参照）\n"));
+  messages::SetConsoleLanguage(Language::English);
 }
 
 TEST(RunExportTest, MissingInputsAndFoldersWithoutTrackFiles) {
