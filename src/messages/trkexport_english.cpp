@@ -34,6 +34,10 @@ constexpr Row Rows[] = {
     {ExportText::GeoPackageNeedsFile,
      "--to gpkg needs -o FILE: a database cannot be written to standard "
      "output"},
+    {ExportText::NotOurFolder,
+     "-o {1}: a folder trkexport did not make; give a new name"},
+    {ExportText::NotAFolder,
+     "-o {1}: not a folder; give a new name for the map folder"},
     {ExportText::TilesForHtml,
      "--tiles and --tiles-attribution are for --to html"},
     {ExportText::PerSegmentForGeoJson, "--per-segment is for --to geojson"},

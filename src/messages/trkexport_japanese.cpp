@@ -39,6 +39,12 @@ constexpr Row Rows[] = {
     {ExportText::GeoPackageNeedsFile,
      "--to gpkg には -o FILE "
      "が必要です。データベースは標準出力に書き出せません"},
+    {ExportText::NotOurFolder,
+     "-o {1}: trkexport が作ったフォルダーではありません。別の名前を指定して"
+     "ください"},
+    {ExportText::NotAFolder,
+     "-o {1}: フォルダーではありません。地図フォルダーには別の名前を指定して"
+     "ください"},
     {ExportText::TilesForHtml,
      "--tiles と --tiles-attribution は --to html でだけ使えます"},
     {ExportText::PerSegmentForGeoJson,

@@ -30,6 +30,8 @@ enum class ExportText {
   NoInput,
   EmptyOutputName,
   GeoPackageNeedsFile,
+  NotOurFolder,  // {1} -o's name: a folder trkexport did not make
+  NotAFolder,    // {1} -o's name: a file where the map folder would go
   TilesForHtml,
   PerSegmentForGeoJson,
   TilesTogether,

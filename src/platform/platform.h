@@ -437,6 +437,22 @@ enum class PathKind { Missing, File, Folder, Other };
 // name from the road data).
 [[nodiscard]] SystemError RemoveByUtf8Name(std::string_view name);
 
+// Map folders, written beside their place and renamed into it at the end.
+// Creates a new, empty folder beside `target` (same parent, a name of its
+// own, as CreateTemporaryFileFor) and gives its name.
+[[nodiscard]] SystemError CreateTemporaryFolderFor(std::string_view target,
+                                                   std::string& temporaryName);
+// Creates the folder `name`; AlreadyExists when the name exists.
+[[nodiscard]] SystemError CreateFolderByUtf8Name(std::string_view name);
+// Creates a new, empty file for writing; AlreadyExists when the name exists.
+[[nodiscard]] OpenResult CreateFileByUtf8Name(std::string_view name);
+// Renames the folder `from` to `to`, a name that does not exist.
+[[nodiscard]] SystemError RenameFolder(std::string_view from,
+                                       std::string_view to);
+// Removes the folder `name` and everything in it; a link in it is removed,
+// not followed. The first refusal is given, after removing what can be.
+[[nodiscard]] SystemError RemoveFolderTree(std::string_view name);
+
 // Writes UTF-8 text to standard error: the programs' messages. POSIX: the
 // bytes as they are. Windows: a console gets it as UTF-16, so it shows every
 // character whatever its code page; a file or a pipe gets code page 932

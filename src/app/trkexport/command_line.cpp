@@ -7,6 +7,7 @@
 
 #include "app/command_options.h"
 #include "export/export_errors.h"
+#include "export/map_folder.h"
 #include "export/run_export.h"
 #include "export/track_filter.h"
 #include "messages/trkexport_text.h"
@@ -19,12 +20,13 @@
 namespace trkexport {
 
 const char UsageText[] =
-    "Usage: trkexport [--to gpx|geojson|svg|html|gpkg|kml] [-o FILE]\n"
+    "Usage: trkexport [--to gpx|geojson|svg|html|gpkg|kml] [-o FILE|DIR]\n"
     "                 [--drop-repeats] [--road NAME]... [--bbox W,S,E,N]\n"
     "                 [--per-segment] [--verbose]\n"
     "                 [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...\n"
     "Writes the road tracks of road2trk's track files as GPX 1.1, as GeoJSON,\n"
-    "as an SVG map or as a web map page.\n"
+    "as an SVG map, as a web map page or map folder, as a GeoPackage or as\n"
+    "KML.\n"
     "\n"
     "  PATH              a track file, or a folder: its *.trk files in name\n"
     "                    order\n"
@@ -51,6 +53,12 @@ const char UsageText[] =
     "                    on a failure) instead of standard output; without\n"
     "                    --to, FILE's extension names the format: .gpx,\n"
     "                    .geojson or .json, .svg, .html, .gpkg, .kml\n"
+    "  -o, --output DIR  (html or no --to) a map folder for roads too many\n"
+    "                    for one page: DIR/index.html opens offline, the\n"
+    "                    roads thinned at first and in full detail close\n"
+    "                    up (from DIR/parts); DIR is a name ending in / or\n"
+    "                    without an extension, or a folder trkexport made,\n"
+    "                    which is made again; no other folder is replaced\n"
     "  --road NAME       only the road NAME, the name of its track files\n"
     "                    without .trk (full-width and half-width letters,\n"
     "                    digits and kana alike); may be given again for\n"
@@ -94,12 +102,6 @@ int UsageError(std::string_view message) {
   ReportError(text);
   return ExitUsage;
 }
-
-#ifdef _WIN32
-constexpr char PathSeparators[] = "/\\";
-#else
-constexpr char PathSeparators[] = "/";
-#endif
 
 bool IsTileTemplate(std::string_view url) {
   bool web = url.substr(0, 7) == "http://" || url.substr(0, 8) == "https://";
@@ -209,29 +211,6 @@ constexpr app::CommandOption<Request> OptionTable[] = {
 constexpr app::CommandGrammar<Request> Grammar = {OptionTable, TakePath,
                                                   Describe};
 
-// The format an output file's extension names, in any letter case; nothing
-// for a name without one (a folder's).
-std::optional<Format> FormatOfName(std::string_view name) {
-  const std::size_t part = name.find_last_of(PathSeparators);
-  const std::string_view last =
-      part == std::string_view::npos ? name : name.substr(part + 1);
-  const std::size_t dot = last.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  std::string extension(last.substr(dot + 1));
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  const std::pair<const char*, Format> extensions[] = {
-      {"gpx", Format::Gpx},      {"geojson", Format::GeoJson},
-      {"json", Format::GeoJson}, {"svg", Format::Svg},
-      {"html", Format::Html},    {"gpkg", Format::GeoPackage},
-      {"kml", Format::Kml}};
-  for (const auto& [text, format] : extensions) {
-    if (extension == text) return format;
-  }
-  return std::nullopt;
-}
-
 // Fills `options`; a usage error is reported and its status returned.
 std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
                                   Request& options) {
@@ -240,8 +219,16 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
     return UsageError(*wrong);
   }
   if (options.help || options.version) return std::nullopt;
-  if (!options.format && options.output) {
-    options.format = FormatOfName(*options.output);
+  if (options.output && !options.output->empty()) {
+    platform::SystemError lookError;
+    const platform::PathKind kind =
+        platform::KindOfPath(*options.output, lookError);
+    OutputChoice choice = ChooseOutput(
+        *options.output, options.format, kind,
+        kind == platform::PathKind::Folder && IsMapFolder(*options.output));
+    if (choice.refusal) return UsageError(*choice.refusal);
+    options.format = choice.format;
+    options.mapFolder = choice.folder;
     if (!options.format) {
       return UsageError(Said(ExportText::NoFormatForName));
     }

@@ -78,13 +78,14 @@ TEST(RunExportTest, UsageErrorsAreOneLineAndStatusThree) {
        "standard output (see trkexport --help)\n"},
       {{"--to", "gpx"},
        "trkexport: no track file or folder given (see trkexport --help)\n"},
-      // Without --to, -o names the format by its extension; a name without
-      // one, or one no format has, names none.
-      {{"-o", "roads/", "a.trk"}, NoFormat},
-      {{"-o", "roads", "a.trk"}, NoFormat},
+      // Without --to, -o names the format by its extension; an extension
+      // no format has names none. A name without one names a map folder,
+      // which takes no folder trkexport did not make.
       {{"-o", "roads.txt", "a.trk"}, NoFormat},
-      {{"-o", "gpx.d/roads", "a.trk"}, NoFormat},
-      {{"-o", ".gpx", "a.trk"}, NoFormat},
+      {{"-o", "gpx.d/roads.txt", "a.trk"}, NoFormat},
+      {{"-o", ".", "a.trk"},
+       "trkexport: -o .: a folder trkexport did not make; give a new name "
+       "(see trkexport --help)\n"},
       {{"-o", "roads.gpkg"},
        "trkexport: no track file or folder given (see trkexport --help)\n"},
       {{"--to=gpx", "-x", "a.trk"},
@@ -187,9 +188,26 @@ TEST(RunExportTest, HelpPrintsTheUsage) {
   }
   testing::internal::CaptureStdout();
   (void)RunCommandLine({"--help"});
-  EXPECT_TRUE(testing::internal::GetCapturedStdout().ends_with(
+  const std::string help = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(help.ends_with(
       "\nThe manual: docs/trkexport.md (in the source and in the release "
       "package)\n"));
+  // Every option begins a line of its own, -o once for a file and once for
+  // the map folder; each line fits a console's 80 columns.
+  for (const char* option :
+       {"PATH", "--to FORMAT", "-o, --output FILE", "-o, --output DIR",
+        "--road NAME", "--bbox W,S,E,N", "--per-segment", "--drop-repeats",
+        "--verbose", "--tiles URL-TEMPLATE", "--tiles-attribution TEXT",
+        "-h, --help", "--version"}) {
+    EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos)
+        << option;
+  }
+  std::size_t start = 0;
+  for (std::size_t end = help.find('\n'); end != std::string::npos;
+       start = end + 1, end = help.find('\n', start)) {
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+  }
+  EXPECT_EQ(start, help.size());
 }
 
 // The version is road2trk's: the one the project declares.
