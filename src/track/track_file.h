@@ -59,6 +59,7 @@
 #include "textio/channel.h"
 #include "track/gather_buffer.h"
 #include "track/native_names.h"
+#include "track/output_folder.h"
 #include "track/track_unit.h"
 
 namespace track {
@@ -161,6 +162,9 @@ class TrackFiles final : private textio::HeldOutput {
     // Segments of this run reached it (else, created, it holds the header
     // alone).
     bool segmentsReached = false;
+    // Its line in the output folder's journal (or a later one), which
+    // reaches the disk before a segment of this run reaches the file.
+    JournalLine journalLine = 0;
     // Other names of the same file (links; letter case on Windows), which
     // share its buffer so that its segments keep the order of the arcs.
     std::vector<std::string> aliases;
@@ -272,9 +276,9 @@ void EndSegment(TrackFiles& files, std::string_view last);
 // Before a batch of arcs whose track files are `names` (as composed, as
 // OpenTrackFile takes them; empty ones skipped): those the run has not met
 // and that do not exist are recorded in the output folder's journal as
-// files the run creates, with one sync for them all, so that creating each
-// later needs none. Nothing is reported here: a name that is no file name
-// is passed over, and refused at its arc.
+// files the run creates, their lines put on the disk together by the sync
+// before the first segment written into any of them. Nothing is reported here:
+// a name that is no file name is passed over, and refused at its arc.
 void RecordNewFilesAhead(TrackFiles& files,
                          const std::vector<std::string>& names);
 
