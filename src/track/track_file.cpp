@@ -91,6 +91,7 @@ void TrackFiles::OpenFile(Held& held, textio::NameSource nameSource) {
     held.left = {};
     held.left.size = trackformat::FileHeader.size();
     held.stamped = channel.Stamp(held.left);
+    held.writebackFrom = held.left.size;
     return;
   }
   platform::FileStamp now;
@@ -116,6 +117,7 @@ void TrackFiles::OpenFile(Held& held, textio::NameSource nameSource) {
   held.segmentsReached = true;
   held.stamped = true;
   held.left = now;
+  held.writebackFrom = now.size;
 }
 
 void TrackFiles::OpenAnew(std::string_view fileName,
@@ -211,9 +213,14 @@ void TrackFiles::Emit(Held& held, bool failing) {
     Refused(channel, refused);
   }
   held.segmentsReached = true;
-  // A journalled run syncs every file it changed at its end: what each
-  // write left goes to the disk meanwhile, and the end waits for the rest.
-  if (OutputFolderJournalled()) channel.StartWriteback();
+  // A journalled run syncs every file it changed at its end: the bytes of a
+  // file that has taken WritebackBytes since go to the disk meanwhile.
+  const std::uint64_t end = length + channel.HandedLast();
+  if (OutputFolderJournalled() && sized && end > held.writebackFrom &&
+      end - held.writebackFrom >= WritebackBytes) {
+    channel.StartWriteback(held.writebackFrom, end - held.writebackFrom);
+    held.writebackFrom = end;
+  }
   Restamp(held);
 }
 

@@ -76,6 +76,13 @@ inline constexpr std::size_t GatherBytes = std::size_t{16} << 10;
 inline constexpr std::size_t GatherBudget = std::size_t{32} << 20;
 // A segment handed over in one write at most: a longer one goes in pieces.
 inline constexpr std::size_t MaxSegmentWrite = std::size_t{4} << 20;
+// In a journalled run, which syncs every file it changed at its end: once a
+// file has this many bytes written since the system last began putting it
+// on the disk, the system begins again with them, so that the end waits
+// less for the largest files. The smaller ones wait for the end: beginning
+// each write's few pages costs the run more than the end's one sync of them
+// all.
+inline constexpr std::uint64_t WritebackBytes = std::uint64_t{1} << 20;
 
 // What a run has written into its track files: whole arcs handed over (an
 // arc left out is not counted), their vertex lines, and the files that got
@@ -165,6 +172,9 @@ class TrackFiles final : private textio::HeldOutput {
     // Its line in the output folder's journal (or a later one), which
     // reaches the disk before a segment of this run reaches the file.
     JournalLine journalLine = 0;
+    // Its length when the system last began putting it on the disk (or when
+    // it was opened): what the next writeback begins with.
+    std::uint64_t writebackFrom = 0;
     // Other names of the same file (links; letter case on Windows), which
     // share its buffer so that its segments keep the order of the arcs.
     std::vector<std::string> aliases;
