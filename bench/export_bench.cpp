@@ -1,8 +1,9 @@
-// trkexport's GPX and GeoJSON export: reading track files and writing the
-// other format, file by file, as `trkexport --to gpx` does. One iteration
-// exports a set of track files to the null device; the rate is in vertices
-// per second of wall time (items), to compare with the aim of 5 million on
-// one core.
+// trkexport's GPX, GeoJSON and GeoPackage export: reading track files and
+// writing the other format, file by file, as `trkexport --to gpx` does. One
+// iteration exports a set of track files to the null device (a GeoPackage:
+// into a new file beside the track files, removed after); the rate is in
+// vertices per second of wall time (items), to compare with the aim of 5
+// million on one core.
 //
 // The files are made before timing starts, in a temporary folder, in the
 // layout road2trk writes (CR LF): 100 roads of 20 segments of 1000 vertices
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "export/geojson_writer.h"
+#include "export/geopackage_writer.h"
 #include "export/gpx_writer.h"
 #include "export/repeated_segments.h"
 #include "export/road_name.h"
@@ -167,6 +169,45 @@ void BM_ExportGpxDroppingRepeatsWrittenTwice(benchmark::State& state) {
   ExportAll<trkexport::GpxWriter>(state, TracksWrittenTwice(),
                                   Reading::Dropped);
 }
+// trkexport --to gpkg, counting repeats as trkexport does. The database is
+// written into a new file each time (the writer wants an empty one) and not
+// synced.
+void BM_ExportGeoPackage(benchmark::State& state) {
+  const TrackSet& set = Tracks();
+  const std::string target = (set.folder / "roads.gpkg").string();
+  for (auto _ : state) {
+    std::string temporary;
+    platform::OpenResult created =
+        platform::CreateTemporaryFileFor(target, temporary);
+    if (created.error != platform::SystemError::None) {
+      state.SkipWithError("cannot create the database file");
+      return;
+    }
+    bool failed = false;
+    {
+      trkexport::GeoPackageWriter writer(created.file);
+      writer.BeginDocument();
+      for (const std::string& file : set.files) {
+        writer.TrackFile(file);
+        writer.BeginTrack(trkexport::RoadNameOfFile(file));
+        trkexport::RepeatCounter counter(trkexport::RepeatCheck::Digest, file,
+                                         &writer);
+        failed =
+            failed || trackformat::ReadTrackFile(file, counter).has_value();
+        writer.EndTrack();
+      }
+      writer.EndDocument();
+      failed = failed || writer.Failed();
+    }
+    (void)platform::CloseFile(created.file);
+    (void)platform::RemoveByUtf8Name(temporary);
+    if (failed) {
+      state.SkipWithError("export failed");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * set.Vertices());
+}
 BENCHMARK(BM_ExportGpx)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2)
@@ -184,6 +225,10 @@ BENCHMARK(BM_ExportGpxDroppingRepeats)
     ->MinTime(2)
     ->UseRealTime();
 BENCHMARK(BM_ExportGpxDroppingRepeatsWrittenTwice)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->UseRealTime();
+BENCHMARK(BM_ExportGeoPackage)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2)
     ->UseRealTime();

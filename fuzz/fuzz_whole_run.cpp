@@ -466,6 +466,13 @@ Outcome RunInFolder(const std::vector<std::string_view>& parts,
   // created for the arc is removed, any other cut back before the segment.
   for (const std::string& name : fuzzsupport::FilesHere()) {
     std::string bytes = fuzzsupport::ReadWholeFile(name);
+    if (name == "road2trk-runs.txt") {
+      // The run log: its lines hold the run's start time, so it is looked
+      // at for its first line alone and left out of what two runs compare.
+      Require(bytes.starts_with("started\tfolder\tsub-folder\t"),
+              "the run log does not begin with its header");
+      continue;
+    }
     if (name == "dir1.txt" || name == "dir2.txt") {
     } else if (existing && name == ExistingTrack) {
       Require(bytes.starts_with(part(5)), "the earlier track file lost bytes");

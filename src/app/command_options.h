@@ -50,7 +50,6 @@ struct CommandOption {
   std::string_view shortName = {};  // "-o", or empty
   // "N", "FILE"; empty: the option takes none.
   std::string_view valueName = {};
-  std::string_view help = {};  // its description, for a help from the table
   std::optional<std::string> (*take)(std::string_view value,
                                      Request& request) = nullptr;
   bool endsReading = false;  // the arguments after it are not read

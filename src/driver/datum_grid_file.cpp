@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "messages/road2trk_text.h"
 #include "platform/platform.h"
 #include "textio/channel.h"
 #include "textio/decimal_number.h"
@@ -145,7 +146,9 @@ geodesy::DatumGrid ReadDatumGrid(std::string_view fileName) {
     // Every vertex would get the three-parameter shift in silence.
     textio::DiagnosticPlace place = channel.Place();
     place.lineNumber = 0;
-    place.explanation = "the file holds no mesh line";
+    const std::string explanation =
+        messages::ConsoleLine(messages::RoadText::NoMeshLine);
+    place.explanation = explanation;
     textio::FailRun(textio::EndOfFileDuringRead, place);
   }
   channel.Close();

@@ -13,6 +13,7 @@
 #include "driver/conversion_pipeline.h"
 #include "driver/datum_grid_file.h"
 #include "driver/resume_plan.h"
+#include "messages/road2trk_text.h"
 #include "platform/memory_block.h"
 #include "platform/platform.h"
 #include "textio/channel.h"
@@ -238,8 +239,10 @@ bool HoldsTrackFiles(std::string_view folder) {
   return false;
 }
 
-[[noreturn]] void RefuseResume(const std::string& why) {
-  textio::RefuseRun("--resume: " + why + " (see road2trk --help)",
+[[noreturn]] void RefuseResume(messages::RoadText why,
+                               std::initializer_list<std::string_view> values) {
+  textio::RefuseRun(messages::ConsoleLine(why, values) +
+                        messages::ConsoleLine(messages::RoadText::UsageEnd),
                     textio::UsageErrorStatus);
 }
 
@@ -258,7 +261,8 @@ std::string ShiftInWords(track::LoggedShift shift, std::string_view gridFile,
     case track::LoggedShift::None:
       break;
   }
-  return stated ? "--datum-shift none" : "no datum shift";
+  return stated ? "--datum-shift none"
+                : messages::ConsoleLine(messages::RoadText::NoDatumShift);
 }
 
 // --resume, before anything is asked, read or written: ends the run when it
@@ -269,17 +273,14 @@ ResumePlan PlanResume(const RunSettings& settings, const track::RunLog& logged,
   const std::string& folder = settings.outputFolder;
   if (logged.entries.empty()) {
     if (HoldsTrackFiles(folder)) {
-      RefuseResume(FolderShown(folder) +
-                   " holds track files but no run log; nothing can be "
-                   "resumed");
+      RefuseResume(messages::RoadText::ResumeNoLog, {FolderShown(folder)});
     }
-    textio::WriteNote("nothing to resume in " + FolderShown(folder) +
-                      "; converting everything");
+    textio::WriteNote(messages::ConsoleLine(messages::RoadText::NothingToResume,
+                                            {FolderShown(folder)}));
     return ResumePlan();
   }
   if (track::LastRunRefusedWrite(logged)) {
-    RefuseResume("the last run in " + FolderShown(folder) +
-                 " ended on a refused write; convert into a new folder");
+    RefuseResume(messages::RoadText::ResumeRefusedWrite, {FolderShown(folder)});
   }
   const track::RunLogEntry& last = logged.entries.back();
   track::LoggedShift shift = track::LoggedShift::None;
@@ -305,21 +306,18 @@ ResumePlan PlanResume(const RunSettings& settings, const track::RunLog& logged,
             ShiftInWords(shift, gridFile, settings.datumShiftStated));
   }
   if (!before.empty()) {
-    RefuseResume("this folder was converted with " + before + ", not " + now);
+    RefuseResume(messages::RoadText::ResumeOptions, {before, now});
   }
   if (!answer) answer = last.answer;
   const ResumeSurvey survey = SurveyResume(logged);
   if (survey.changed > 0) {
-    RefuseResume(std::to_string(survey.changed) +
-                 " data sets have changed since they were converted into "
-                 "this folder (first: " +
-                 survey.firstChanged + "); convert them into a new folder");
+    RefuseResume(messages::RoadText::ResumeChanged,
+                 {std::to_string(survey.changed), survey.firstChanged});
   }
   if (survey.listsRead && survey.dataSets > 0 &&
       survey.complete == survey.dataSets) {
-    textio::RefuseRun("all " + std::to_string(survey.dataSets) +
-                          " data sets had been converted into this folder "
-                          "before; nothing to do",
+    textio::RefuseRun(messages::ConsoleLine(messages::RoadText::AllConverted,
+                                            {std::to_string(survey.dataSets)}),
                       0);
   }
   return ResumePlan(logged);

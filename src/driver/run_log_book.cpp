@@ -1,5 +1,6 @@
 #include "driver/run_log_book.h"
 
+#include "messages/road2trk_text.h"
 #include "textio/diagnostics.h"
 
 namespace driver {
@@ -41,7 +42,7 @@ std::string ShiftInWords(track::LoggedShift shift, std::string_view gridFile) {
     case track::LoggedShift::None:
       break;
   }
-  return "no datum shift";
+  return messages::ConsoleLine(messages::RoadText::NoDatumShift);
 }
 
 RunLogBook* recordingBook = nullptr;
@@ -212,9 +213,8 @@ std::vector<std::string> RunLogBook::ClosingNotes() const {
   if (!open_) return notes;
   if (const std::uint64_t before = ConvertedBefore(); before > 0) {
     notes.push_back(
-        Grouped(before) + " of " + Grouped(Converted()) +
-        " data sets had been converted into this folder before; their arcs "
-        "are now in the track files more than once (see --resume)");
+        messages::ConsoleLine(messages::RoadText::ConvertedBefore,
+                              {Grouped(before), Grouped(Converted())}));
   }
   bool tokyo = false;
   for (const track::RunLogEntry& e : done_) tokyo = tokyo || e.tokyo;
@@ -240,10 +240,10 @@ std::vector<std::string> RunLogBook::ClosingNotes() const {
   if (!other) return notes;
   const bool shiftsOnly =
       *other != LoggedShift::None && shift_ != LoggedShift::None;
-  notes.push_back("this folder also holds Tokyo-datum tracks converted with " +
-                  ShiftInWords(*other, loggedGridFile_) +
-                  (shiftsOnly ? "; they lie up to about 10 m apart"
-                              : "; they lie 400 to 500 m from this run's"));
+  notes.push_back(
+      messages::ConsoleLine(shiftsOnly ? messages::RoadText::MixedShiftsNear
+                                       : messages::RoadText::MixedShiftsFar,
+                            {ShiftInWords(*other, loggedGridFile_)}));
   return notes;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "export/progress_line.h"
+#include "messages/trkexport_text.h"
 #include "platform/platform.h"
 
 namespace trkexport {
@@ -35,8 +36,9 @@ std::string SystemWords(platform::SystemError error) {
   if (!words.empty()) return words;
   // A refusal the system gave no code for: a name no file can have (empty,
   // or on Windows no UTF-8), or a write of which it took nothing.
-  return error == platform::SystemError::BadName ? "not a file name"
-                                                 : "the system refused it";
+  return messages::Line(error == platform::SystemError::BadName
+                            ? messages::ExportText::NotAFileName
+                            : messages::ExportText::SystemRefused);
 }
 
 }  // namespace trkexport

@@ -47,7 +47,8 @@ class GeoPackageWriter final : public TrackExporter {
   void AddVertex(const VertexText& vertex) override;
   void EndSegment() override;
   void EndTrack() override {}
-  // Sets the table's extent, adds the index's triggers and commits.
+  // Sets the table's extent, writes the spatial index, adds its triggers and
+  // commits.
   void EndDocument() override;
 
   // What an export's walk asks of its output: nothing waits to be written
@@ -66,11 +67,12 @@ class GeoPackageWriter final : public TrackExporter {
   // Notes the failure of the last call on the connection.
   void Fail();
   void Close();
+  // Writes the packed R-tree of boxes_; false after noting a failure.
+  bool WriteIndex();
 
   platform::FileHandle file_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insertFeature_ = nullptr;
-  sqlite3_stmt* insertBox_ = nullptr;
   bool failed_ = false;
   std::string failure_;
   std::string road_;   // the open track's name, UTF-8
@@ -81,6 +83,14 @@ class GeoPackageWriter final : public TrackExporter {
   std::vector<unsigned char> geometry_;
   std::uint32_t points_ = 0;
   double minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;  // of the segment
+  // Every feature's box as the index holds it: its row id and the envelope
+  // [minx, maxx, miny, maxy] rounded outwards to single precision, as
+  // SQLite's R-tree rounds what it is given.
+  struct IndexBox {
+    std::int64_t id;
+    float box[4];
+  };
+  std::vector<IndexBox> boxes_;
   // The table's extent; none before the first vertex.
   bool anyVertex_ = false;
   double tableMinX_ = 0, tableMaxX_ = 0, tableMinY_ = 0, tableMaxY_ = 0;

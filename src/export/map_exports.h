@@ -66,6 +66,7 @@ class HtmlMapExporter final : public TrackExporter {
   void EndSegment() override { writer_.EndSegment(); }
   void EndTrack() override { writer_.EndTrack(); }
   void EndDocument() override { writer_.EndDocument(); }
+  bool PartsWritten() const { return writer_.PartsWritten(); }
 
  private:
   maps::HtmlMapWriter writer_;

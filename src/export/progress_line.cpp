@@ -1,5 +1,6 @@
 #include "export/progress_line.h"
 
+#include "messages/trkexport_text.h"
 #include "platform/platform.h"
 
 namespace trkexport {
@@ -30,8 +31,8 @@ ProgressLine* ProgressLine::current_ = nullptr;
 
 std::string ProgressText(std::size_t done, std::size_t files,
                          std::uint64_t vertices) {
-  return "trkexport: " + Grouped(done) + " of " + Grouped(files) + " files, " +
-         Grouped(vertices) + " vertices";
+  return messages::Line(messages::ExportText::Progress,
+                        {Grouped(done), Grouped(files), Grouped(vertices)});
 }
 
 ProgressLine::ProgressLine(bool shown, Clock::time_point start)

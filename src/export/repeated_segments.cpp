@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "messages/trkexport_text.h"
 #include "platform/platform.h"
 
 namespace trkexport {
@@ -185,8 +186,8 @@ void RepeatFilter::EndSegment() {
 }
 
 std::string RepeatWarning(std::uint64_t repeats, std::uint64_t segments) {
-  return std::to_string(repeats) + " of " + std::to_string(segments) +
-         " segments repeat earlier ones (the same data converted twice?)";
+  return messages::Line(messages::ExportText::RepeatWarning,
+                        {std::to_string(repeats), std::to_string(segments)});
 }
 
 }  // namespace trkexport

@@ -14,11 +14,13 @@
 #include "export/gpx_writer.h"
 #include "export/kml_writer.h"
 #include "export/map_exports.h"
+#include "export/map_folder.h"
 #include "export/progress_line.h"
 #include "export/repeated_segments.h"
 #include "export/track_filter.h"
 #include "export/track_inputs.h"
 #include "markup/output_stream.h"
+#include "messages/trkexport_text.h"
 #include "platform/platform.h"
 
 namespace trkexport {
@@ -106,9 +108,9 @@ class InputReader {
       }
       return;
     }
-    ReportError(Grouped(repeatedSegments_) + " segments in " +
-                Grouped(repeatLines_.size()) +
-                " files repeat earlier ones (see --drop-repeats)");
+    ReportError(messages::Line(
+        messages::ExportText::RepeatsSummed,
+        {Grouped(repeatedSegments_), Grouped(repeatLines_.size())}));
   }
 
  private:
@@ -160,7 +162,8 @@ bool WalkInputs(InputReader& reader, Output& out, int& status,
 
 // Why an output failed, in words.
 std::string OutputFailure(const markup::OutputStream& out) {
-  return "write error: " + SystemWords(out.Failure());
+  return messages::Line(messages::ExportText::WriteError,
+                        {SystemWords(out.Failure())});
 }
 std::string OutputFailure(const GeoPackageWriter& out) { return out.Failure(); }
 
@@ -234,6 +237,7 @@ bool WriteExport(const Options& options, const std::vector<TrackInput>& inputs,
       maps::HtmlMapSurvey survey;
       if (!SurveyTracks(reader, survey, out, status)) return false;
       maps::HtmlMapOptions page;
+      page.vertexLimit = options.pageVertexLimit;
       if (options.tiles) {
         page.tiles =
             maps::TileServer{*options.tiles, *options.tilesAttribution};
@@ -272,8 +276,7 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
   const platform::PathKind kind = platform::KindOfPath(target, lookError);
   if (kind == platform::PathKind::Folder || kind == platform::PathKind::Other) {
     ReportFileError(target, 0,
-                    "not a regular file (leave -o out to write to standard "
-                    "output)");
+                    messages::Line(messages::ExportText::NotARegularOutput));
     return ExitFailure;
   }
   // Interrupts are noted, so that the unfinished file is removed.
@@ -282,7 +285,9 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
   platform::OpenResult created =
       platform::CreateTemporaryFileFor(target, temporary);
   if (created.error != platform::SystemError::None) {
-    ReportFileError(target, 0, "cannot create: " + SystemWords(created.error));
+    ReportFileError(target, 0,
+                    messages::Line(messages::ExportText::CannotCreate,
+                                   {SystemWords(created.error)}));
     return ExitFailure;
   }
   int status = ExitSuccess;
@@ -297,14 +302,18 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
   if (written) {
     if (platform::SystemError refused = platform::SyncFile(created.file);
         refused != platform::SystemError::None) {
-      ReportFileError(target, 0, "write error: " + SystemWords(refused));
+      ReportFileError(target, 0,
+                      messages::Line(messages::ExportText::WriteError,
+                                     {SystemWords(refused)}));
       written = false;
       status = ExitFailure;
     }
   }
   if (platform::SystemError refused = platform::CloseFile(created.file);
       refused != platform::SystemError::None && written) {
-    ReportFileError(target, 0, "write error: " + SystemWords(refused));
+    ReportFileError(target, 0,
+                    messages::Line(messages::ExportText::WriteError,
+                                   {SystemWords(refused)}));
     written = false;
     status = ExitFailure;
   }
@@ -317,13 +326,156 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
     if (platform::SystemError refused =
             platform::RenameReplacing(temporary, target);
         refused != platform::SystemError::None) {
-      ReportFileError(target, 0, "cannot replace: " + SystemWords(refused));
+      ReportFileError(target, 0,
+                      messages::Line(messages::ExportText::CannotReplace,
+                                     {SystemWords(refused)}));
       written = false;
       status = ExitFailure;
     }
   }
   if (!written) {
     if (platform::SystemError refused = platform::RemoveByUtf8Name(temporary);
+        refused != platform::SystemError::None) {
+      ReportFileError(
+          temporary, 0,
+          messages::Line(messages::ExportText::CannotRemoveUnfinished,
+                         {SystemWords(refused)}));
+    }
+  }
+  return status;
+}
+
+// Writes the map page into the folder `folder` (index.html, and the data
+// parts when the roads do not fit on one page); false after a reported
+// failure. `target` is the name the user gave.
+bool WriteMapFolder(const Options& options,
+                    const std::vector<TrackInput>& inputs,
+                    const std::string& folder, const std::string& target,
+                    int& status) {
+  const std::string index = folder + "/index.html";
+  platform::OpenResult created = platform::CreateFileByUtf8Name(index);
+  if (created.error != platform::SystemError::None) {
+    ReportFileError(target, 0, "cannot create: " + SystemWords(created.error));
+    status = ExitFailure;
+    return false;
+  }
+  bool written;
+  {
+    markup::OutputStream out(created.file);
+    InputReader reader(inputs, options.dropRepeats, options.verbose);
+    maps::HtmlMapSurvey survey;
+    written = SurveyTracks(reader, survey, out, status);
+    if (written) {
+      maps::HtmlMapOptions page;
+      page.folder = true;
+      page.vertexLimit = options.pageVertexLimit;
+      if (options.tiles) {
+        page.tiles =
+            maps::TileServer{*options.tiles, *options.tilesAttribution};
+      }
+      // Roads that fit on one page are all in index.html; else it holds
+      // them thinned, and the data parts hold every vertex.
+      maps::ThinningPlan::Result thinning = survey.Thinning(page.vertexLimit);
+      maps::PartPlan plan;
+      MapFolderFiles files(folder);
+      if (thinning.thinned) {
+        plan = survey.Parts();
+        page.parts = &files;
+        page.plan = &plan;
+      }
+      HtmlMapExporter writer(out, survey.View(), thinning, page);
+      written = ExportTracks(reader, writer, out, target, status);
+      if (written && !writer.PartsWritten()) {
+        ReportFileError(files.FailedName(), 0,
+                        "cannot write: " + SystemWords(files.Failure()));
+        status = ExitFailure;
+        written = false;
+      }
+    }
+  }
+  if (written) {
+    if (platform::SystemError refused = platform::SyncFile(created.file);
+        refused != platform::SystemError::None) {
+      ReportFileError(index, 0, "write error: " + SystemWords(refused));
+      status = ExitFailure;
+      written = false;
+    }
+  }
+  if (platform::SystemError refused = platform::CloseFile(created.file);
+      refused != platform::SystemError::None && written) {
+    ReportFileError(index, 0, "write error: " + SystemWords(refused));
+    status = ExitFailure;
+    written = false;
+  }
+  return written;
+}
+
+// The map folder: written into a new folder beside `target`, which takes
+// its name at the end; a map folder of that name made before goes then.
+int ExportToFolder(const Options& options,
+                   const std::vector<TrackInput>& inputs,
+                   const std::string& target) {
+  // The folder's name without the separators that may end it.
+  std::string name = target;
+  while (name.size() > 1 && (name.back() == '/'
+#ifdef _WIN32
+                             || name.back() == '\\'
+#endif
+                             )) {
+    name.pop_back();
+  }
+  platform::InstallInterruptHandlers();
+  std::string temporary;
+  if (platform::SystemError refused =
+          platform::CreateTemporaryFolderFor(name, temporary);
+      refused != platform::SystemError::None) {
+    ReportFileError(target, 0, "cannot create: " + SystemWords(refused));
+    return ExitFailure;
+  }
+  int status = ExitSuccess;
+  bool written = WriteMapFolder(options, inputs, temporary, target, status);
+  if (written && Interrupted()) {
+    ReportError("interrupted");
+    written = false;
+    status = ExitInterrupted;
+  }
+  if (written) {
+    // The map folder made before steps aside under a name of its own, the
+    // new one takes its place, and the old one goes.
+    platform::SystemError lookError;
+    std::string old;
+    platform::SystemError refused = platform::SystemError::None;
+    if (platform::KindOfPath(name, lookError) != platform::PathKind::Missing) {
+      refused = platform::CreateTemporaryFolderFor(name, old);
+      if (refused == platform::SystemError::None) {
+        refused = platform::RemoveFolderTree(old);
+      }
+      if (refused == platform::SystemError::None) {
+        refused = platform::RenameFolder(name, old);
+      }
+    }
+    if (refused == platform::SystemError::None) {
+      refused = platform::RenameFolder(temporary, name);
+      if (refused != platform::SystemError::None && !old.empty()) {
+        static_cast<void>(platform::RenameFolder(old, name));
+        old.clear();
+      }
+    }
+    if (refused != platform::SystemError::None) {
+      ReportFileError(target, 0, "cannot replace: " + SystemWords(refused));
+      written = false;
+      status = ExitFailure;
+    } else if (!old.empty()) {
+      if (platform::SystemError left = platform::RemoveFolderTree(old);
+          left != platform::SystemError::None) {
+        ReportFileError(
+            old, 0,
+            "cannot remove the map folder made before: " + SystemWords(left));
+      }
+    }
+  }
+  if (!written) {
+    if (platform::SystemError refused = platform::RemoveFolderTree(temporary);
         refused != platform::SystemError::None) {
       ReportFileError(
           temporary, 0,
@@ -342,7 +494,8 @@ std::optional<int> FilterInputs(const Options& options,
   if (!options.roads.empty()) {
     if (std::optional<std::string> missing =
             SelectRoads(options.roads, inputs)) {
-      ReportError("no track file for road '" + *missing + "'");
+      ReportError(
+          messages::Line(messages::ExportText::NoTrackFileForRoad, {*missing}));
       return ExitFailure;
     }
   }
@@ -369,7 +522,7 @@ std::optional<int> FilterInputs(const Options& options,
     inputs = std::move(kept);
   }
   if (inputs.empty()) {
-    ReportError("nothing matches --road/--bbox");
+    ReportError(messages::Line(messages::ExportText::NothingMatches));
     return ExitFailure;
   }
   return std::nullopt;
@@ -388,6 +541,9 @@ int RunExport(const Options& options) {
   }
   if (std::optional<int> status = FilterInputs(options, inputs)) {
     return *status;
+  }
+  if (options.output && options.mapFolder) {
+    return ExportToFolder(options, inputs, *options.output);
   }
   if (options.output) return ExportToFile(options, inputs, *options.output);
   int status = ExitSuccess;

@@ -15,11 +15,13 @@
 #ifndef ROAD2TRK_EXPORT_RUN_EXPORT_H_
 #define ROAD2TRK_EXPORT_RUN_EXPORT_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "export/track_filter.h"
+#include "map/html_map.h"
 
 namespace trkexport {
 
@@ -31,7 +33,8 @@ enum class Format { Gpx, GeoJson, Svg, Html, GeoPackage, Kml };
 struct Options {
   std::optional<Format> format;
   std::optional<std::string> output;  // -o; none: standard output
-  std::optional<std::string> tiles;   // with tilesAttribution, for Html
+  bool mapFolder = false;  // -o names a map folder (Html; map_folder.h)
+  std::optional<std::string> tiles;  // with tilesAttribution, for Html
   std::optional<std::string> tilesAttribution;
   std::vector<std::string> paths;
   std::vector<std::string> roads;  // --road: only these roads
@@ -39,6 +42,9 @@ struct Options {
   bool dropRepeats = false;
   bool perSegment = false;  // for GeoJson
   bool verbose = false;     // every file with repeats named
+  // The most vertices a page holds (not on the command line: tests make
+  // map folders with data parts from small trees).
+  std::uint64_t pageVertexLimit = maps::PageVertexLimit;
 };
 
 // Runs the export `options` ask for and returns the exit status

@@ -4,6 +4,7 @@
 
 #include "export/export_errors.h"
 #include "export/road_name.h"
+#include "messages/trkexport_text.h"
 #include "platform/platform.h"
 
 namespace trkexport {
@@ -45,19 +46,21 @@ std::optional<InputFailure> CollectTrackInputs(
     std::vector<std::string> names;
     if (platform::SystemError refused = platform::ListFolderFiles(path, names);
         refused != platform::SystemError::None) {
-      return InputFailure{path, "cannot list folder: " + SystemWords(refused)};
+      return InputFailure{path,
+                          messages::Line(messages::ExportText::CannotListFolder,
+                                         {SystemWords(refused)})};
     }
     names.erase(std::remove_if(
                     names.begin(), names.end(),
                     [](const std::string& n) { return !HasTrackExtension(n); }),
                 names.end());
-    if (names.empty()) return InputFailure{path, "no track files in folder"};
+    if (names.empty())
+      return InputFailure{path,
+                          messages::Line(messages::ExportText::NoTrackFiles)};
     // A run writing into the folder holds its lock file: read all the same.
     if (platform::FolderLockHeld(JoinPath(path, platform::FolderLockName))) {
       ReportFileError(path, 0,
-                      "warning: a run of road2trk is writing track files "
-                      "here; the export may miss the arcs still being "
-                      "written");
+                      messages::Line(messages::ExportText::RunWriting));
     }
     std::sort(names.begin(), names.end());
     for (const std::string& n : names) {

@@ -1,5 +1,6 @@
 #include "map/html_map.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "map/map_numbers.h"
@@ -13,6 +14,8 @@ namespace {
 // Each road goes into script elements of about this size at most: a
 // browser reads many small elements far faster than one large one.
 constexpr std::size_t RoadPartBytes = 256 * 1024;
+// A data part's file of a map folder holds about this much at most.
+constexpr std::size_t DataFileBytes = 1024 * 1024;
 constexpr char RoadPartStart[] =
     "<script type=\"application/json\" class=\"road2trk-roads\">";
 
@@ -118,6 +121,7 @@ void HtmlMapSurvey::AddVertex(const MapVertex& vertex) {
 }
 
 void HtmlMapSurvey::EndSegment() {
+  parts_.AddSegment(line_);
   DouglasPeuckerWeights(line_, weights_);
   plan_.AddLine(weights_);
 }
@@ -131,8 +135,12 @@ void HtmlMapWriter::BeginDocument() {
   b += "<html>\n<head>\n<meta charset=\"utf-8\">\n"
        "<meta name=\"viewport\" content=\"width=device-width, "
        "initial-scale=1\">\n"
-       "<meta name=\"generator\" content=\"trkexport\">\n"
-       "<title></title>\n<style>\n";
+       "<meta name=\"generator\" content=\"trkexport\">\n";
+  if (options_.folder) {
+    b += MapFolderMark;
+    b += '\n';
+  }
+  b += "<title></title>\n<style>\n";
   b += LeafletStyle();
   b += "</style>\n<style>\n";
   b += PageStyle();
@@ -251,6 +259,12 @@ void HtmlMapWriter::EndSegment() {
   previousTitle_.swap(title_);
   b += ',';
   AppendInteger(b, kept);
+  if (options_.parts != nullptr) {
+    b += ',';
+    AppendInteger(b, options_.plan->partOfSegment[segment_]);
+    AddToDataPart();
+  }
+  ++segment_;
   b += ']';
   partBytes_ +=
       b.size() - start + (positions_.size() - positionsBefore) * 4 / 3;
@@ -264,6 +278,65 @@ void HtmlMapWriter::EndSegment() {
     firstSegment_ = true;
   }
   out_.Spill();
+}
+
+void HtmlMapWriter::AddToDataPart() {
+  if (dataParts_.empty()) {
+    dataParts_.resize(options_.plan->partVertices.size());
+    for (std::size_t i = 0; i < dataParts_.size(); ++i) {
+      dataParts_[i].segmentsLeft = options_.plan->partSegments[i];
+    }
+  }
+  const std::uint32_t part = options_.plan->partOfSegment[segment_];
+  DataPart& d = dataParts_[part];
+  d.segments += '[';
+  AppendInteger(d.segments, segment_);
+  d.segments += ',';
+  AppendInteger(d.segments, static_cast<std::int64_t>(line_.size()));
+  d.segments += "],";
+  for (const FixedPoint& p : line_) {
+    AppendVarint(d.positions, std::int64_t{p.latitude} - d.last.latitude);
+    AppendVarint(d.positions, std::int64_t{p.longitude} - d.last.longitude);
+    d.last = p;
+    if (!d.any) {
+      d.any = true;
+      d.southWest = d.northEast = p;
+    }
+    d.southWest.latitude = std::min(d.southWest.latitude, p.latitude);
+    d.southWest.longitude = std::min(d.southWest.longitude, p.longitude);
+    d.northEast.latitude = std::max(d.northEast.latitude, p.latitude);
+    d.northEast.longitude = std::max(d.northEast.longitude, p.longitude);
+  }
+  // A part's file is written when it is full or the part is complete, so
+  // that only parts still being read are held.
+  if (--d.segmentsLeft == 0 || d.positions.size() >= DataFileBytes) {
+    WriteDataFile(part);
+  }
+}
+
+void HtmlMapWriter::WriteDataFile(std::uint32_t part) {
+  DataPart& d = dataParts_[part];
+  if (d.segments.empty()) return;
+  d.segments.pop_back();  // the last ','
+  std::string text = "road2trkPart(";
+  AppendInteger(text, part);
+  text += ",{\"s\":[";
+  text += d.segments;
+  text += "],\"p\":\"";
+  AppendBase64(text, d.positions);
+  text += "\"});\n";
+  std::string name;
+  AppendInteger(name, part);
+  name += '-';
+  AppendInteger(name, d.files);
+  name += ".js";
+  if (!partsFailed_ && !options_.parts->Write(name, text)) partsFailed_ = true;
+  ++d.files;
+  d.segments.clear();
+  d.segments.shrink_to_fit();
+  d.positions.clear();
+  d.positions.shrink_to_fit();
+  d.last = {};
 }
 
 void HtmlMapWriter::EndPart() {
@@ -285,6 +358,26 @@ void HtmlMapWriter::EndTrack() {
 
 void HtmlMapWriter::EndDocument() {
   std::string& b = out_.Buffer();
+  if (options_.parts != nullptr) {
+    // Each data part's box and files.
+    b += "<script type=\"application/json\" id=\"road2trk-parts\">[";
+    for (std::size_t i = 0; i < dataParts_.size(); ++i) {
+      WriteDataFile(static_cast<std::uint32_t>(i));
+      const DataPart& d = dataParts_[i];
+      if (i > 0) b += ',';
+      if (d.any) {
+        b += '[' + FixedDecimals(d.southWest.latitude * 1e-7, 7) + ',' +
+             FixedDecimals(d.southWest.longitude * 1e-7, 7) + ',' +
+             FixedDecimals(d.northEast.latitude * 1e-7, 7) + ',' +
+             FixedDecimals(d.northEast.longitude * 1e-7, 7) + ',';
+      } else {
+        b += "[null,";
+      }
+      AppendInteger(b, d.files);
+      b += ']';
+    }
+    b += "]</script>\n";
+  }
   // The places of outlying vertices: the road (from 0), where, how many.
   b += "<script type=\"application/json\" id=\"road2trk-outliers\">[";
   bool first = true;

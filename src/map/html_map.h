@@ -7,7 +7,8 @@
 // of about 256 KiB (parts): {"n": name, "c": colour, "s": [segments],
 // "p": positions} starts a road, {"s": [...], "p": ...} continues it, and the
 // last part also holds "v", the road's vertices in its file. A segment is
-// [shared, "rest", count]: its title is the first `shared` UTF-16 units of
+// [shared, "rest", count] (in a map folder with data parts [shared, "rest",
+// count, part]): its title is the first `shared` UTF-16 units of
 // the road's previous title followed by the rest (a road's arcs mostly
 // share all or most of it), and it has `count` positions. "p" holds the
 // positions of the part's segments in turn, in base64: latitude then
@@ -19,6 +20,17 @@
 // page holds at most a limit of vertices (2 million): above it every
 // segment is thinned by Douglas–Peucker with the smallest tolerance in
 // whole centimetres that keeps no more (thinning.h), and the page says so.
+//
+// A map folder (a page too large for one file) holds the page as its
+// index.html, marked as trkexport's (MapFolderMark), with the thinned roads
+// as its overview, and every segment at full detail in the data parts of
+// its parts/ sub-folder (map_parts.h). A part is one or more script files,
+// parts/PART-FILE.js (both numbers from 0), each a call
+// road2trkPart(PART, {"s": [[segment, count], ...], "p": positions}): the
+// segment's number among all the page's segments, its number of positions,
+// and the positions as above, the file's first from zero. The page lists
+// each part's box and files in the script element road2trk-parts,
+// [[south, west, north, east, files] or [null, files], ...] in degrees.
 //
 // The view fits the roads as the SVG map does (MapView): roads far from
 // where most vertices are do not widen it; they are drawn all the same and
@@ -44,6 +56,7 @@
 #include <string_view>
 #include <vector>
 
+#include "map/map_parts.h"
 #include "map/map_view.h"
 #include "map/outlier_places.h"
 #include "map/road_colour.h"
@@ -61,9 +74,19 @@ struct TileServer {
   std::string attribution;  // plain text, shown on the map
 };
 
+// The element in the head of a map folder's index.html that tells a folder
+// trkexport made.
+inline constexpr std::string_view MapFolderMark =
+    "<meta name=\"trkexport-map\" content=\"folder\">";
+
 struct HtmlMapOptions {
   std::optional<TileServer> tiles;
   std::uint64_t vertexLimit = PageVertexLimit;
+  // A map folder's index.html: marked (MapFolderMark); with `parts` and
+  // `plan`, every segment also goes at full detail into its part.
+  bool folder = false;
+  PartFiles* parts = nullptr;
+  const PartPlan* plan = nullptr;
 };
 
 // The first reading: the view, and every vertex's thinning weight.
@@ -76,6 +99,8 @@ class HtmlMapSurvey {
   void EndSegment();
 
   MapView View() const { return map_.View(); }
+  // Which data part each segment goes into, for a map folder.
+  PartPlan Parts() const { return parts_.Plan(); }
   // How the page is thinned to `limit` vertices; call once, at the end.
   ThinningPlan::Result Thinning(std::uint64_t limit) {
     return plan_.ToleranceFor(limit);
@@ -84,6 +109,7 @@ class HtmlMapSurvey {
  private:
   MapSurvey map_;
   ThinningPlan plan_;
+  PartSurvey parts_;
   std::vector<FixedPoint> line_;
   std::vector<float> weights_;
 };
@@ -105,10 +131,26 @@ class HtmlMapWriter {
   void EndSegment();
   void EndTrack();
   void EndDocument();
+  // False when a data part could not be written (PartFiles tells why).
+  bool PartsWritten() const { return !partsFailed_; }
 
  private:
+  // A data part's segments not yet written to its files, and its box.
+  struct DataPart {
+    std::string segments;   // "[segment,count]," each
+    std::string positions;  // as varints
+    FixedPoint last;        // the last position in `positions`
+    std::uint64_t segmentsLeft = 0;
+    std::uint32_t files = 0;
+    bool any = false;  // a vertex, so a box
+    FixedPoint southWest, northEast;
+  };
   // Closes the current part's segments with their positions.
   void EndPart();
+  // Adds the segment in line_ to its data part.
+  void AddToDataPart();
+  // Writes what data part `part` holds as its next file.
+  void WriteDataFile(std::uint32_t part);
 
   markup::OutputStream& out_;
   MapView view_;
@@ -127,6 +169,9 @@ class HtmlMapWriter {
   std::string positions_;  // of the current part, as varints
   OutlierPlaces outliers_;
   RoadColours colours_;
+  std::vector<DataPart> dataParts_;  // with options_.parts
+  std::uint32_t segment_ = 0;        // segments ended
+  bool partsFailed_ = false;
 };
 
 }  // namespace maps

@@ -6,8 +6,19 @@
 // of roads with a vertex.
 //
 // The address may say what to show: base=KEY picks the base map (std, pale,
-// custom, outline, none) and road=NAME (URL-encoded) a road, as in
-// page.html#base=none&road=Ekimae. Choosing either on the page updates it.
+// custom, outline, none), road=NAME (URL-encoded) a road, and
+// view=LAT,LON,ZOOM the map's centre and zoom, as in
+// page.html#base=none&road=Ekimae&view=35.68100,139.76700,15. Choosing a base
+// map or a road, or moving the map, updates it. Road names are compared
+// after NFKC folding and in lower case, in the address as in the panel's
+// filter: "\uFF2E\uFF4F\uFF12" (full width) is "no2".
+//
+// A map folder's page holds the roads thinned, as an overview; each segment
+// is also in a data part (a script file of parts/, read by a script element,
+// which works from file:) that the page loads when the area in
+// view needs more than the overview shows (a pixel smaller than the
+// thinning's tolerance) and lets go when it leaves the view. <body>'s
+// data-parts-loading and data-parts-ready count them.
 //
 // The page speaks Japanese when the browser prefers it to English, else
 // English: every text is in the table below, in both.
@@ -49,6 +60,11 @@
       outlineSource: 'Coastline: Natural Earth',
       tilesFailed: 'Base map tiles could not be loaded (offline?) \u2014 ' +
                    'showing the outline',
+      overview: function (kept, tolerance) {
+        return 'Overview thinned to ' + count(kept) + ' vertices ' +
+               '(Douglas\u2013Peucker, tolerance ' + tolerance + ' m); ' +
+               'zoomed in, the map shows every vertex of the area in view.';
+      },
       zoomIn: 'Zoom in',
       zoomOut: 'Zoom out'
     },
@@ -96,6 +112,15 @@
                    '\u305F\uFF08\u30AA\u30D5\u30E9\u30A4\u30F3\uFF1F\uFF09' +
                    '\u2014 \u6D77\u5CB8\u7DDA\u3092\u8868\u793A\u3057\u3066' +
                    '\u3044\u307E\u3059',
+      overview: function (kept, tolerance) {
+        return '\u5168\u4F53\u8868\u793A\u306F\u9802\u70B9\u3092 ' +
+               count(kept) + ' \u500B\u306B\u9593\u5F15\u3044\u3066' +
+               '\u3044\u307E\u3059\uFF08Douglas\u2013Peucker \u6CD5\u3001' +
+               '\u8A31\u5BB9\u8AA4\u5DEE ' + tolerance + ' m\uFF09\u3002' +
+               '\u62E1\u5927\u3059\u308B\u3068\u8868\u793A\u7BC4\u56F2' +
+               '\u306E\u9802\u70B9\u3092\u3059\u3079\u3066\u63CF\u304D' +
+               '\u307E\u3059\u3002';
+      },
       zoomIn: '\u62E1\u5927',
       zoomOut: '\u7E2E\u5C0F'
     }
@@ -161,6 +186,13 @@
 
   var config = parsed(document.getElementById('road2trk-config'));
   var outliers = parsed(document.getElementById('road2trk-outliers'));
+  var partList = document.getElementById('road2trk-parts');
+  partList = partList ? parsed(partList) : null;
+
+  // Names as the filter and the address compare them.
+  function folded(text) {
+    return String(text).normalize('NFKC').toLowerCase();
+  }
 
   // Positions are kept as Web Mercator in [0, 1] (Leaflet's projection at
   // zoom 0, divided by 256): u eastwards, v southwards.
@@ -207,16 +239,17 @@
   // A part's positions from `bytes` (a binary string) into u and v from
   // index `at`, for its segments in turn; each segment's box goes into
   // boxes, the index after it into starts. `last` holds the road's last
-  // position (latitude, longitude in 1e-7 degree), updated. Returns the
-  // index after the part. (A function of its own, on its arguments alone,
-  // that the engine compiles well.)
-  function decodePart(bytes, segments, last, u, v, at, boxes, starts) {
+  // position (latitude, longitude in 1e-7 degree), updated; segments[s][field]
+  // is segment s's count. Returns the index after the part. (A function of
+  // its own, on its arguments alone, that the engine compiles well.)
+  function decodePart(bytes, segments, field, last, u, v, at, boxes,
+                      starts) {
     var lat = last[0], lon = last[1], k = 0;
     var radians = Math.PI / 180, twoTurns = 4 * Math.PI, limit = LIMIT;
     for (var s = 0; s < segments.length; ++s) {
       var west = Infinity, east = -Infinity, north = Infinity;
       var south = -Infinity;
-      for (var end = at + segments[s][2]; at < end; ++at) {
+      for (var end = at + segments[s][field]; at < end; ++at) {
         // The latitude's difference, then the longitude's: past 2^31, so
         // by arithmetic, not bit operations.
         var c = bytes.charCodeAt(k++), z = c & 127, scale = 128;
@@ -271,7 +304,7 @@
     var count = 0;
     for (var k = 0; k < segments.length; ++k) count += segments[k][2];
     while (n + count > capacity) grow();
-    n = decodePart(atob(part.p), segments, last, U, V, n, boxes, starts);
+    n = decodePart(atob(part.p), segments, 2, last, U, V, n, boxes, starts);
     for (k = 0; k < segments.length; ++k) segmentItems.push(segments[k]);
     road.end = segmentItems.length;
     if (part.v !== undefined) road.vertices = part.v;
@@ -279,6 +312,28 @@
   var segmentStart = new Uint32Array(starts);
   var segmentBox = new Float64Array(boxes);
   starts = boxes = null;
+  var overviewU = U, overviewV = V;
+  // A map folder's data parts: each segment's part, and for each part its
+  // box (u and v, as segmentBox), its files and, once loaded, its segments'
+  // vertices as the overview's (U, V, start, box) and their numbers.
+  var partOf = null;
+  var dataParts = null;
+  var placeInPart = null;  // a segment's index in its loaded part
+  if (partList !== null) {
+    partOf = new Uint32Array(segmentItems.length);
+    for (var k = 0; k < segmentItems.length; ++k) {
+      partOf[k] = segmentItems[k][3];
+    }
+    placeInPart = new Uint32Array(segmentItems.length);
+    dataParts = partList.map(function (p) {
+      var box = p.length < 5 ? null : [
+        (p[1] + 180) / 360, mercatorV(p[2]), (p[3] + 180) / 360,
+        mercatorV(p[0])
+      ];
+      return {box: box, files: p[p.length - 1], state: 'none', scripts: [],
+              chunks: null};
+    });
+  }
   function latitudeOf(v) {
     return Math.atan(Math.sinh(Math.PI * (1 - 2 * v))) * 180 / Math.PI;
   }
@@ -366,6 +421,7 @@
     },
     _redraw: function () {
       var map = this._map;
+      updateParts();
       var size = map.getSize();
       var pad = size.multiplyBy(PAD).round();
       var width = size.x + 2 * pad.x;
@@ -393,7 +449,7 @@
         scale: scale, x: origin.x, y: origin.y,
         west: origin.x / scale, north: origin.y / scale,
         east: (origin.x + width) / scale, south: (origin.y + height) / scale,
-        width: width, height: height
+        width: width, height: height, detail: detailShown
       };
       if (!marks || marks.length < width * height) {
         marks = new Int32Array(width * height);
@@ -431,8 +487,10 @@
   // one vertex is a dot, always drawn.
   function drawRoad(ctx, frame, r, width) {
     var road = roads[r];
+    if (road.hidden) return;
     var b = road.box;
-    if (outside(frame, b[0], b[1], b[2], b[3])) return;
+    // A loaded part's vertices may lie out of the overview's box.
+    if (!frame.detail && outside(frame, b[0], b[1], b[2], b[3])) return;
     var scale = frame.scale, ox = frame.x, oy = frame.y;
     var dots = [];
     var lx = 0, ly = 0, drawn = false;
@@ -451,16 +509,29 @@
     }
     ctx.beginPath();
     for (var s = road.first; s < road.end; ++s) {
-      var a = segmentStart[s];
-      var end = segmentStart[s + 1];
+      // The segment's vertices: its part's when loaded, else the overview's.
+      var U = overviewU, V = overviewV, starts = segmentStart;
+      var boxes = segmentBox, k = s;
+      if (frame.detail) {
+        var part = dataParts[partOf[s]];
+        if (part.state === 'ready') {
+          U = part.U;
+          V = part.V;
+          starts = part.starts;
+          boxes = part.boxes;
+          k = placeInPart[s];
+        }
+      }
+      var a = starts[k];
+      var end = starts[k + 1];
       if (end === a) continue;
-      var west = segmentBox[4 * s] * scale - ox;
-      var north = segmentBox[4 * s + 1] * scale - oy;
-      var east = segmentBox[4 * s + 2] * scale - ox;
-      var south = segmentBox[4 * s + 3] * scale - oy;
+      var west = boxes[4 * k] * scale - ox;
+      var north = boxes[4 * k + 1] * scale - oy;
+      var east = boxes[4 * k + 2] * scale - ox;
+      var south = boxes[4 * k + 3] * scale - oy;
       if (east < 0 || west > w || south < 0 || north > h) continue;
       if (end - a === 1) {
-        dots.push(a);
+        dots.push(U[a], V[a]);
         continue;
       }
       if (east - west < 1 && south - north < 1 && has(west, north) &&
@@ -503,12 +574,12 @@
     ctx.stroke();
     if (dots.length > 0) {
       ctx.beginPath();
-      dots.forEach(function (i) {
-        var x = U[i] * scale - ox;
-        var y = V[i] * scale - oy;
+      for (var d = 0; d < dots.length; d += 2) {
+        var x = dots[d] * scale - ox;
+        var y = dots[d + 1] * scale - oy;
         ctx.moveTo(x + width, y);
         ctx.arc(x, y, width, 0, 2 * Math.PI);
-      });
+      }
       ctx.fillStyle = road.colour;
       ctx.fill();
     }
@@ -539,6 +610,119 @@
     ctx.stroke();
   }
   var OUTLINE_COLOUR = '#7b8794';
+
+  // Whether the view needs the data parts: a CSS pixel at the view's
+  // highest latitude is smaller than the overview's tolerance.
+  var detailShown = false;
+  var MOST_PARTS = 24;
+  function needsDetail() {
+    if (dataParts === null || config.tolerance === null) return false;
+    var bounds = map.getBounds();
+    var latitude = Math.min(LIMIT, Math.max(Math.abs(bounds.getNorth()),
+                                            Math.abs(bounds.getSouth())));
+    var metres = 40075016.686 * Math.cos(latitude * Math.PI / 180) /
+                 (256 * Math.pow(2, map.getZoom()));
+    return config.tolerance > metres;
+  }
+  function markParts() {
+    var loading = 0, ready = 0;
+    dataParts.forEach(function (p) {
+      if (p.state === 'loading') ++loading;
+      if (p.state === 'ready') ++ready;
+    });
+    document.body.setAttribute('data-parts-loading', String(loading));
+    document.body.setAttribute('data-parts-ready', String(ready));
+  }
+  // Loads the parts that the canvas's area needs and lets go of the others.
+  function updateParts() {
+    if (dataParts === null) return;
+    detailShown = needsDetail();
+    var size = map.getSize();
+    var pad = size.multiplyBy(PAD).round();
+    var scale = 256 * Math.pow(2, map.getZoom());
+    var topLeft = map.containerPointToLayerPoint([-pad.x, -pad.y])
+                      .add(map.getPixelOrigin());
+    var frame = {
+      west: topLeft.x / scale, north: topLeft.y / scale,
+      east: (topLeft.x + size.x + 2 * pad.x) / scale,
+      south: (topLeft.y + size.y + 2 * pad.y) / scale
+    };
+    var wanted = dataParts.map(function (p) {
+      return detailShown && p.box !== null &&
+             !outside(frame, p.box[0], p.box[1], p.box[2], p.box[3]);
+    });
+    // A view that needs more parts than MOST_PARTS shows the overview: the
+    // parts are for a closer look, and that many would fill the memory.
+    var count = wanted.filter(Boolean).length;
+    if (count > MOST_PARTS) detailShown = false;
+    dataParts.forEach(function (p, i) {
+      var keep = detailShown && wanted[i];
+      if (keep && p.state === 'none') loadPart(i);
+      if (!keep && p.state !== 'none') dropPart(i);
+    });
+    markParts();
+  }
+  function loadPart(i) {
+    var p = dataParts[i];
+    p.state = 'loading';
+    p.chunks = [];
+    for (var f = 0; f < p.files; ++f) {
+      var script = document.createElement('script');
+      script.src = 'parts/' + i + '-' + f + '.js';
+      document.head.appendChild(script);
+      p.scripts.push(script);
+    }
+  }
+  function dropPart(i) {
+    var p = dataParts[i];
+    p.state = 'none';
+    p.chunks = p.U = p.V = p.starts = p.boxes = p.segments = null;
+    p.scripts.forEach(function (script) {
+      script.remove();
+    });
+    p.scripts = [];
+  }
+  // A part's file calls this; a file of a part let go while it loaded is
+  // passed over.
+  window.road2trkPart = function (i, chunk) {
+    var p = dataParts[i];
+    if (p.state !== 'loading' ||
+        p.scripts.indexOf(document.currentScript) < 0) {
+      return;
+    }
+    p.chunks.push(chunk);
+    if (p.chunks.length < p.files) return;
+    var total = 0, segments = 0;
+    p.chunks.forEach(function (c) {
+      segments += c.s.length;
+      for (var k = 0; k < c.s.length; ++k) total += c.s[k][1];
+    });
+    var u = new Float64Array(total), v = new Float64Array(total);
+    var starts = [0], boxes = [];
+    var numbers = new Uint32Array(segments);
+    var at = 0, m = 0;
+    p.chunks.forEach(function (c) {
+      at = decodePart(atob(c.p), c.s, 1, new Float64Array(2), u, v, at, boxes,
+                      starts);
+      for (var k = 0; k < c.s.length; ++k) {
+        placeInPart[c.s[k][0]] = m;
+        numbers[m++] = c.s[k][0];
+      }
+    });
+    p.U = u;
+    p.V = v;
+    p.starts = new Uint32Array(starts);
+    p.boxes = new Float64Array(boxes);
+    p.segments = numbers;
+    p.chunks = null;
+    p.state = 'ready';
+    p.scripts.forEach(function (script) {
+      script.remove();
+    });
+    p.scripts = [];
+    markParts();
+    redraw();
+  };
 
   var selected = null;
   var hovered = null;
@@ -621,7 +805,8 @@
       T.summary(roads.length, segmentCount, config.vertices);
   if (config.tolerance !== null) {
     var thinning = document.getElementById('thinning');
-    thinning.textContent = T.thinned(config.kept, config.tolerance.toFixed(2));
+    thinning.textContent = (dataParts !== null ? T.overview : T.thinned)(
+        config.kept, config.tolerance.toFixed(2));
     thinning.hidden = false;
   }
 
@@ -649,7 +834,7 @@
       row.className = 'empty';
     }
     rowsMade.appendChild(row);
-    rows.push({row: row, key: road.name.toLowerCase()});
+    rows.push({row: row, key: folded(road.name)});
   });
   // A page may list thousands of roads: each row is laid out only when it
   // is scrolled into view (a box of its own, not a table row). The count
@@ -694,6 +879,9 @@
     var state = new URLSearchParams();
     state.set('base', chosenBase);
     if (selected !== null) state.set('road', roads[selected].name);
+    var centre = map.getCenter();
+    state.set('view', centre.lat.toFixed(5) + ',' + centre.lng.toFixed(5) +
+                      ',' + map.getZoom());
     window.history.replaceState(null, '', '#' + state.toString());
   }
   map.on('baselayerchange', function (e) {
@@ -704,14 +892,17 @@
   });
 
   var shown = document.getElementById('shown');
+  // The filter hides roads in the panel and on the map.
   filter.addEventListener('input', function () {
-    var wanted = filter.value.trim().toLowerCase();
+    var wanted = folded(filter.value.trim());
     var k = 0;
-    rows.forEach(function (r) {
+    rows.forEach(function (r, index) {
       r.row.hidden = wanted !== '' && r.key.indexOf(wanted) < 0;
+      roads[index].hidden = r.row.hidden;
       if (!r.row.hidden) ++k;
     });
     shown.textContent = wanted === '' ? '' : T.shown(k, rows.length);
+    redraw();
   });
 
   if (outliers.length > 0) {
@@ -829,11 +1020,10 @@
     var pu = at.x / scale, pv = at.y / scale, reach = REACH / scale;
     var top = null, topRank = -1, topDistance = Infinity;
     var near = null, nearDistance = REACH, nearRank = -1;
-    function consider(i) {
-      var s = grid.segmentOf[i];
-      var j = i + 1 < segmentStart[s + 1] ? i + 1 : i;
-      var ax = (U[i] - pu) * scale, ay = (V[i] - pv) * scale;
-      var bx = (U[j] - pu) * scale, by = (V[j] - pv) * scale;
+    // The edge from vertex i to j (of the arrays X, Y) of segment s.
+    function edge(X, Y, i, j, s) {
+      var ax = (X[i] - pu) * scale, ay = (Y[i] - pv) * scale;
+      var bx = (X[j] - pu) * scale, by = (Y[j] - pv) * scale;
       var dx = bx - ax, dy = by - ay;
       var length2 = dx * dx + dy * dy;
       var t = length2 === 0 ? 0 :
@@ -841,6 +1031,7 @@
       var d = Math.sqrt(Math.pow(ax + t * dx, 2) + Math.pow(ay + t * dy, 2));
       if (d > REACH) return;
       var road = roadOfSegment(s);
+      if (roads[road].hidden) return;
       var rank = rankOf(road);
       if (d <= halfWidth(road) &&
           (rank > topRank || rank === topRank && d < topDistance)) {
@@ -854,6 +1045,12 @@
         nearRank = rank;
       }
     }
+    // An edge of the overview, unless its segment's part is drawn.
+    function consider(i) {
+      var s = grid.segmentOf[i];
+      if (detailShown && dataParts[partOf[s]].state === 'ready') return;
+      edge(U, V, i, i + 1 < segmentStart[s + 1] ? i + 1 : i, s);
+    }
     var c0 = grid.column(pu - reach), c1 = grid.column(pu + reach);
     var r0 = grid.row(pv - reach), r1 = grid.row(pv + reach);
     for (var r = r0; r <= r1; ++r) {
@@ -865,6 +1062,24 @@
       }
     }
     grid.long.forEach(consider);
+    // The edges of the loaded parts near the point.
+    if (detailShown) {
+      dataParts.forEach(function (p) {
+        if (p.state !== 'ready') return;
+        for (var k = 0; k < p.segments.length; ++k) {
+          var b = 4 * k;
+          if (p.boxes[b] > pu + reach || p.boxes[b + 2] < pu - reach ||
+              p.boxes[b + 1] > pv + reach || p.boxes[b + 3] < pv - reach) {
+            continue;
+          }
+          var a = p.starts[k], end = p.starts[k + 1];
+          if (end - a === 1) edge(p.U, p.V, a, a, p.segments[k]);
+          for (var i = a; i + 1 < end; ++i) {
+            edge(p.U, p.V, i, i + 1, p.segments[k]);
+          }
+        }
+      });
+    }
     return top || near;
   }
   function roadOfSegment(s) {
@@ -940,14 +1155,24 @@
 
   // The first view: the road the address names, else where most roads are.
   var first = null;
+  var askedRoad = asked.has('road') ? folded(asked.get('road')) : null;
   roads.forEach(function (road, index) {
-    if (first === null && road.bounds && road.name === asked.get('road')) {
+    if (first === null && road.bounds && rows[index].key === askedRoad) {
       first = index;
     }
   });
+  // view=LAT,LON,ZOOM, when it is three numbers in range.
+  var view = (asked.get('view') || '').split(',').map(Number);
+  var viewAsked = view.length === 3 && view.every(isFinite) &&
+                  Math.abs(view[0]) <= 90 && Math.abs(view[1]) <= 180 &&
+                  view[2] >= 0 && view[2] <= 20;
   if (first !== null) {
     selected = first;
     rows[first].row.classList.add('selected');
+  }
+  if (viewAsked) {
+    map.setView([view[0], view[1]], Math.round(view[2]));
+  } else if (first !== null) {
     showRoad(first);
   } else {
     var v = config.view;
@@ -955,6 +1180,7 @@
   }
   base.addTo(map);
   drawing.addTo(map);
+  map.on('moveend', remember);
   if (first !== null) rows[first].row.scrollIntoView({block: 'nearest'});
   // The canvas is drawn; the mark follows the frame that shows it.
   window.requestAnimationFrame(function () {

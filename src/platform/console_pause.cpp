@@ -9,6 +9,4 @@ bool PausesAtEnd(const ConsoleWindowState& console,
          console.streamsAreConsole && !console.closeEventSeen;
 }
 
-std::string_view PauseLine() { return "Press Enter to close this window.\r\n"; }
-
 }  // namespace platform

@@ -34,10 +34,6 @@ struct ConsoleWindowState {
 bool PausesAtEnd(const ConsoleWindowState& console,
                  std::optional<std::string_view> noPause);
 
-// The line the pause writes (UTF-8, CR LF at its end): the one place it is
-// spelled, for every language it may come to be written in.
-std::string_view PauseLine();
-
 }  // namespace platform
 
 #endif  // ROAD2TRK_PLATFORM_CONSOLE_PAUSE_H_

@@ -47,6 +47,11 @@ bool IsAscii(std::string_view text);
 // replacement and the text after it is kept.
 std::string ToUtf8Lossy(std::string_view text, std::string_view replacement);
 
+// UTF-8 text in code page 932: the program's own messages where the console
+// shows code page 932. A character the code page lacks, or a byte that
+// starts no UTF-8 character, becomes "?".
+std::string FromUtf8Lossy(std::string_view text);
+
 #ifdef _WIN32
 // The text in UTF-16, as the Windows file system names it; nothing when it is
 // not code page 932 text.

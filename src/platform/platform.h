@@ -205,6 +205,16 @@ std::string NativeInputPath(std::string_view listPath);
 // console is switched to code page 932. The program's own locale stays "C".
 bool ConsoleTakesUtf8();
 
+// UTF-8 text in the encoding of road2trk's console: as it is where the
+// console takes UTF-8 (ConsoleTakesUtf8), else in code page 932, as the
+// dialogue's records go there (console_text.cpp).
+std::string ConsoleText(std::string_view utf8);
+
+// The user's language for the system's own texts, a Windows language
+// identifier (GetUserDefaultUILanguage); nothing on POSIX, where the locale's
+// variables tell it.
+std::optional<std::uint16_t> UserInterfaceLanguage();
+
 // True when standard error is a terminal (POSIX isatty) or a console
 // (Windows): a person reads it, not a script.
 bool StandardErrorIsTerminal();
@@ -240,11 +250,11 @@ Interrupt PendingInterrupt();
 // are removed (so that a second start is not refused meanwhile): when it runs
 // in a visible console window of its own, every standard stream on that
 // console (started by a double-click or a folder dropped on it), and no
-// window-CLOSE, logoff or shutdown event came, writes PauseLine() there and
-// waits for Enter (console_pause.h decides; ROAD2TRK_NO_PAUSE=1 turns it
-// off). An interrupt ends the wait. Nothing on POSIX, whose terminals stay
-// open.
-void PauseInOwnConsoleWindow();
+// window-CLOSE, logoff or shutdown event came, writes `line` (UTF-8, CR LF at
+// its end) there and waits for Enter (console_pause.h decides;
+// ROAD2TRK_NO_PAUSE=1 turns it off). An interrupt ends the wait. Nothing on
+// POSIX, whose terminals stay open.
+void PauseInOwnConsoleWindow(std::string_view line);
 
 // ---------------------------------------------------------------------------
 // Output folders: one run at a time writes track files into a folder, and
@@ -386,7 +396,11 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // help: "/?" on Windows; never on POSIX, where "/?" is a path.
 bool IsSystemHelpRequest(std::string_view argument);
 
-// Makes `name` the working folder.
+// Makes `name` the folder that relative names are read against. POSIX
+// enters it. Windows never does: the system keeps the working folder below
+// MAX_PATH characters, so each name opened or shown from then on is read
+// against the folder's full path as the system would read it there, in the
+// extended-length form; the working folder stays as it was.
 [[nodiscard]] SystemError EnterFolder(std::string_view name);
 
 // The folder `name` (relative to the working folder, or absolute) as a full
@@ -424,6 +438,22 @@ enum class PathKind { Missing, File, Folder, Other };
 // Removes a file that CreateTemporaryFileFor made (RemoveByCp932Name for a
 // name from the road data).
 [[nodiscard]] SystemError RemoveByUtf8Name(std::string_view name);
+
+// Map folders, written beside their place and renamed into it at the end.
+// Creates a new, empty folder beside `target` (same parent, a name of its
+// own, as CreateTemporaryFileFor) and gives its name.
+[[nodiscard]] SystemError CreateTemporaryFolderFor(std::string_view target,
+                                                   std::string& temporaryName);
+// Creates the folder `name`; AlreadyExists when the name exists.
+[[nodiscard]] SystemError CreateFolderByUtf8Name(std::string_view name);
+// Creates a new, empty file for writing; AlreadyExists when the name exists.
+[[nodiscard]] OpenResult CreateFileByUtf8Name(std::string_view name);
+// Renames the folder `from` to `to`, a name that does not exist.
+[[nodiscard]] SystemError RenameFolder(std::string_view from,
+                                       std::string_view to);
+// Removes the folder `name` and everything in it; a link in it is removed,
+// not followed. The first refusal is given, after removing what can be.
+[[nodiscard]] SystemError RemoveFolderTree(std::string_view name);
 
 // Writes UTF-8 text to standard error: the programs' messages. POSIX: the
 // bytes as they are. Windows: a console gets it as UTF-16, so it shows every

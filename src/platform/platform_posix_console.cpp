@@ -143,6 +143,8 @@ void DeliverInterrupt(Interrupt event) {
 
 void ClearInterrupt() { pendingInterrupt.store(0); }
 
-void PauseInOwnConsoleWindow() {}
+std::optional<std::uint16_t> UserInterfaceLanguage() { return std::nullopt; }
+
+void PauseInOwnConsoleWindow(std::string_view) {}
 
 }  // namespace platform

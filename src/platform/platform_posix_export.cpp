@@ -146,6 +146,87 @@ SystemError RemoveByUtf8Name(std::string_view name) {
                                                   : SystemError::None;
 }
 
+SystemError CreateTemporaryFolderFor(std::string_view target,
+                                     std::string& temporaryName) {
+  static unsigned counter = 0;
+  if (target.find('\0') != std::string_view::npos) return SystemError::BadName;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporaryName = std::string(target) + ".tmp" + std::to_string(::getpid()) +
+                    "-" + std::to_string(counter++);
+    if (::mkdir(temporaryName.c_str(), 0777) == 0) return SystemError::None;
+    if (errno != EEXIST) {
+      SystemError refused = FromErrno(errno);
+      temporaryName.clear();
+      return refused;
+    }
+  }
+  temporaryName.clear();
+  return SystemError::AlreadyExists;
+}
+
+SystemError CreateFolderByUtf8Name(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) return SystemError::BadName;
+  return ::mkdir(std::string(name).c_str(), 0777) != 0 ? FromErrno(errno)
+                                                       : SystemError::None;
+}
+
+OpenResult CreateFileByUtf8Name(std::string_view name) {
+  OpenResult r;
+  int fd = OpenNamed(name, O_WRONLY | O_CREAT | O_EXCL, r.error);
+  if (fd != -1) r.file = Handle(fd);
+  r.mode = AccessMode::WriteOnly;
+  return r;
+}
+
+SystemError RenameFolder(std::string_view from, std::string_view to) {
+  if (from.find('\0') != std::string_view::npos ||
+      to.find('\0') != std::string_view::npos) {
+    return SystemError::BadName;
+  }
+  // rename() would put the folder in place of an empty folder of that name.
+  struct stat st;
+  if (::lstat(std::string(to).c_str(), &st) == 0) {
+    return SystemError::AlreadyExists;
+  }
+  return std::rename(std::string(from).c_str(), std::string(to).c_str()) != 0
+             ? FromErrno(errno)
+             : SystemError::None;
+}
+
+SystemError RemoveFolderTree(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) return SystemError::BadName;
+  std::string path(name);
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return FromErrno(errno);
+  if (path.back() != '/') path += '/';
+  SystemError first = SystemError::None;
+  std::vector<std::string> entries;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string entryName(entry->d_name);
+    if (entryName != "." && entryName != "..") {
+      entries.push_back(std::move(entryName));
+    }
+  }
+  ::closedir(dir);
+  for (const std::string& entry : entries) {
+    std::string child = path + entry;
+    struct stat st;
+    SystemError refused = SystemError::None;
+    if (::lstat(child.c_str(), &st) != 0) {
+      refused = FromErrno(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+      refused = RemoveFolderTree(child);
+    } else if (::unlink(child.c_str()) != 0) {
+      refused = FromErrno(errno);
+    }
+    if (first == SystemError::None) first = refused;
+  }
+  if (::rmdir(std::string(name).c_str()) != 0 && first == SystemError::None) {
+    first = FromErrno(errno);
+  }
+  return first;
+}
+
 SystemError WriteErrorText(std::string_view text) {
   return WriteMessageText(StandardError(), text);
 }

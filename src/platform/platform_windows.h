@@ -38,8 +38,14 @@ std::string NarrowUtf8(const wchar_t* wide, std::size_t size);
 // The form in which a name is opened: its full path as the system completes
 // it (the working folder, "." and "..", '/', trailing dots and blanks), in the
 // extended-length form, so that a path of MAX_PATH characters or more opens
-// too. Names the system maps to devices ("\\.\NUL") stay as they are.
+// too. Names the system maps to devices ("\\.\NUL") stay as they are. Once
+// a run folder is set, it stands for the working folder.
 std::wstring OpenPath(const std::wstring& wide);
+
+// Makes the full path `folder` the one relative names are read against
+// (OpenPath, FullPathName) in place of the working folder, which the system
+// keeps below MAX_PATH characters; the working folder itself stays.
+void SetRunFolder(std::wstring folder);
 
 // Removes the file open on `h` (opened with DELETE access): its name goes
 // at once where the file system can (POSIX semantics), so that another

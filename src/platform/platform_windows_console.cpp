@@ -169,7 +169,11 @@ ConsoleWindowState ThisConsole() {
 
 }  // namespace
 
-void PauseInOwnConsoleWindow() {
+std::optional<std::uint16_t> UserInterfaceLanguage() {
+  return static_cast<std::uint16_t>(GetUserDefaultUILanguage());
+}
+
+void PauseInOwnConsoleWindow(std::string_view line) {
   std::string noPause;
   const bool noPauseSet = EnvironmentValue("ROAD2TRK_NO_PAUSE", noPause);
   if (!PausesAtEnd(ThisConsole(), noPauseSet
@@ -184,7 +188,6 @@ void PauseInOwnConsoleWindow() {
   ClearInterrupt();
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   FlushConsoleInputBuffer(input);
-  const std::string_view line = PauseLine();
   std::wstring wide(line.size(), L'\0');
   wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
       CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(),

@@ -2,6 +2,7 @@
 // arguments and its messages. The system gets every name as UTF-16.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -52,8 +53,23 @@ bool IsSystemHelpRequest(std::string_view argument) { return argument == "/?"; }
 SystemError EnterFolder(std::string_view name) {
   std::wstring wide;
   if (!WidenUtf8(name, wide) || wide.empty()) return SystemError::BadName;
-  return SetCurrentDirectoryW(wide.c_str()) ? SystemError::None
-                                            : FromLastError(GetLastError());
+  // The working folder stays where the program was started: the system
+  // keeps it below MAX_PATH characters. The folder's full path stands for
+  // it in every name opened from now on. It is opened as the system opens a
+  // folder it enters: one that may not be passed through is refused alike.
+  const std::wstring path = windows::OpenPath(wide);
+  HANDLE h =
+      CreateFileW(path.c_str(), FILE_TRAVERSE | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FromLastError(GetLastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool folder = GetFileInformationByHandle(h, &info) &&
+                      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  CloseHandle(h);
+  if (!folder) return SystemError::Other;
+  windows::SetRunFolder(path);
+  return SystemError::None;
 }
 
 std::optional<std::string> FullFolderName(std::string_view name) {
@@ -88,7 +104,9 @@ PathKind KindOfPath(std::string_view name, SystemError& error) {
     error = SystemError::BadName;
     return PathKind::Missing;
   }
-  DWORD attributes = GetFileAttributesW(wide.c_str());
+  // In the extended-length form: a folder of MAX_PATH characters or more is
+  // one too.
+  DWORD attributes = GetFileAttributesW(windows::OpenPath(wide).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     error = FromLastError(GetLastError());
     return PathKind::Missing;
@@ -192,6 +210,126 @@ SystemError RemoveByUtf8Name(std::string_view name) {
   if (!WidenUtf8(name, wide)) return SystemError::BadName;
   return DeleteFileW(wide.c_str()) ? SystemError::None
                                    : FromLastError(GetLastError());
+}
+
+SystemError CreateTemporaryFolderFor(std::string_view target,
+                                     std::string& temporaryName) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporaryName = std::string(target) + ".tmp" +
+                    std::to_string(GetCurrentProcessId()) + "-" +
+                    std::to_string(counter++);
+    std::wstring wide;
+    if (!WidenUtf8(temporaryName, wide)) break;
+    if (CreateDirectoryW(windows::OpenPath(wide).c_str(), nullptr)) {
+      return SystemError::None;
+    }
+    SystemError refused = FromLastError(GetLastError());
+    if (refused != SystemError::AlreadyExists) {
+      temporaryName.clear();
+      return refused;
+    }
+  }
+  temporaryName.clear();
+  return SystemError::BadName;
+}
+
+SystemError CreateFolderByUtf8Name(std::string_view name) {
+  std::wstring wide;
+  if (!WidenUtf8(name, wide) || wide.empty()) return SystemError::BadName;
+  return CreateDirectoryW(windows::OpenPath(wide).c_str(), nullptr)
+             ? SystemError::None
+             : FromLastError(GetLastError());
+}
+
+OpenResult CreateFileByUtf8Name(std::string_view name) {
+  OpenResult r;
+  r.mode = AccessMode::WriteOnly;
+  std::wstring wide;
+  if (!WidenUtf8(name, wide) || wide.empty()) {
+    r.error = SystemError::BadName;
+    return r;
+  }
+  HANDLE h = CreateFileW(windows::OpenPath(wide).c_str(), GENERIC_WRITE, 0,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    r.error = FromLastError(GetLastError());
+  } else if (GetFileType(h) != FILE_TYPE_DISK) {
+    // A device name ("NUL", "CON") opens the device, not a new file.
+    CloseHandle(h);
+    r.error = SystemError::BadName;
+  } else {
+    r.file = Handle(h);
+  }
+  return r;
+}
+
+SystemError RenameFolder(std::string_view from, std::string_view to) {
+  std::wstring wideFrom;
+  std::wstring wideTo;
+  if (!WidenUtf8(from, wideFrom) || !WidenUtf8(to, wideTo) ||
+      wideFrom.empty() || wideTo.empty()) {
+    return SystemError::BadName;
+  }
+  // Without MOVEFILE_REPLACE_EXISTING: nothing of that name is replaced.
+  return MoveFileExW(windows::OpenPath(wideFrom).c_str(),
+                     windows::OpenPath(wideTo).c_str(), 0)
+             ? SystemError::None
+             : FromLastError(GetLastError());
+}
+
+namespace {
+
+// RemoveFolderTree on the full path `folder` in its open form.
+SystemError RemoveFullFolderTree(const std::wstring& folder) {
+  const std::wstring prefix = folder + L'\\';
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileExW((prefix + L'*').c_str(), FindExInfoBasic, &found,
+                              FindExSearchNameMatch, nullptr, 0);
+  SystemError first = SystemError::None;
+  if (h != INVALID_HANDLE_VALUE) {
+    std::vector<std::pair<std::wstring, DWORD>> entries;
+    do {
+      std::wstring entry = found.cFileName;
+      if (entry != L"." && entry != L"..") {
+        entries.emplace_back(entry, found.dwFileAttributes);
+      }
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    for (const auto& [entry, attributes] : entries) {
+      const std::wstring child = prefix + entry;
+      SystemError refused = SystemError::None;
+      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+          !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        refused = RemoveFullFolderTree(child);
+      } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        // A link to a folder goes; what it leads to stays.
+        if (!RemoveDirectoryW(child.c_str())) {
+          refused = FromLastError(GetLastError());
+        }
+      } else if (!DeleteFileW(child.c_str())) {
+        refused = FromLastError(GetLastError());
+      }
+      if (first == SystemError::None) first = refused;
+    }
+  }
+  if (!RemoveDirectoryW(folder.c_str()) && first == SystemError::None) {
+    first = FromLastError(GetLastError());
+  }
+  return first;
+}
+
+}  // namespace
+
+SystemError RemoveFolderTree(std::string_view name) {
+  std::wstring wide;
+  if (!WidenUtf8(name, wide) || wide.empty()) return SystemError::BadName;
+  std::wstring folder = windows::OpenPath(wide);
+  // The full path of a folder other than a drive's root ends in no
+  // separator; a root is no folder to remove.
+  while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+  if (folder.empty() || folder.back() == L':') return SystemError::BadName;
+  return RemoveFullFolderTree(folder);
 }
 
 SystemError WriteErrorText(std::string_view text) {

@@ -37,16 +37,69 @@ std::string NarrowUtf8(const wchar_t* wide, std::size_t size) {
   return out;
 }
 
-std::wstring OpenPath(const std::wstring& wide) {
+namespace {
+
+// The run's folder as a full path; empty while relative names are the
+// working folder's. Set before the run reads or writes a file, read only
+// afterwards, by any thread.
+std::wstring& RunFolder() {
+  static std::wstring folder;
+  return folder;
+}
+
+// The folder the system keeps for `drive` apart from the working folder.
+std::u16string KeptDriveFolder(char16_t drive) {
+  const wchar_t name[] = {L'=', static_cast<wchar_t>(drive), L':', L'\0'};
+  DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+  if (n == 0) return {};
+  std::wstring value(n, L'\0');
+  n = GetEnvironmentVariableW(name, value.data(), n);
+  if (n >= value.size()) return {};
+  return std::u16string(value.begin(), value.begin() + n);
+}
+
+// The system's full path of `wide` (its working folder applied); nothing
+// when it gives none.
+std::optional<std::wstring> SystemFullPath(const std::wstring& wide) {
   DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return wide;
+  if (n == 0) return std::nullopt;
   std::wstring full(n, L'\0');
   n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
-  if (n == 0 || n >= full.size()) return wide;
+  if (n == 0 || n >= full.size()) return std::nullopt;
   full.resize(n);
-  // wchar_t is UTF-16 on Windows: the copies keep every unit.
+  return full;
+}
+
+}  // namespace
+
+void SetRunFolder(std::wstring folder) {
+  // As the system shows a working folder: without the extended-length
+  // prefix, no separator at its end but a drive root's.
+  if (folder.starts_with(L"\\\\?\\UNC\\")) {
+    folder.erase(1, 6);  // "\\?\UNC\srv" to "\\srv"
+  } else if (folder.starts_with(L"\\\\?\\")) {
+    folder.erase(0, 4);
+  }
+  while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+  RunFolder() = std::move(folder);
+}
+
+std::wstring OpenPath(const std::wstring& name) {
+  std::optional<std::wstring> full = SystemFullPath(name);
+  // A name the system maps to a device ("NUL", "COM1") is one whatever the
+  // folder.
+  if (full && !full->starts_with(L"\\\\.\\") && !RunFolder().empty()) {
+    // wchar_t is UTF-16 on Windows: the copies keep every unit. The name
+    // read against the run's folder is a full path, which the system
+    // completes without its working folder.
+    std::u16string joined =
+        FullPathIn(std::u16string(RunFolder().begin(), RunFolder().end()),
+                   std::u16string(name.begin(), name.end()), KeptDriveFolder);
+    full = SystemFullPath(std::wstring(joined.begin(), joined.end()));
+  }
+  if (!full) return name;
   std::u16string extended =
-      ExtendedLengthPath(std::u16string(full.begin(), full.end()));
+      ExtendedLengthPath(std::u16string(full->begin(), full->end()));
   return std::wstring(extended.begin(), extended.end());
 }
 
@@ -72,8 +125,8 @@ std::string FullPathName(std::string_view name) {
   // The working folder joined with the name as it was given, not the
   // system's completion of it: that maps "NUL.trk" to "\\.\NUL" and cannot
   // take a name that is no code page 932 text.
-  std::wstring folder;
-  DWORD n = GetCurrentDirectoryW(0, nullptr);
+  std::wstring folder = windows::RunFolder();
+  DWORD n = folder.empty() ? GetCurrentDirectoryW(0, nullptr) : 0;
   if (n > 0) {
     folder.resize(n);
     n = GetCurrentDirectoryW(n, folder.data());

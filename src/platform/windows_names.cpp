@@ -110,6 +110,115 @@ std::string JoinFullPath(std::string_view folder, std::string_view name) {
   return out;
 }
 
+std::u16string FullPathIn(std::u16string_view folder, std::u16string_view name,
+                          DriveFolder driveFolder) {
+  auto isSeparator = [](char16_t c) { return c == u'\\' || c == u'/'; };
+  auto isLetter = [](char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+  };
+  auto upper = [](char16_t c) {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+  };
+  auto isDrive = [&](std::u16string_view p) {
+    return p.size() >= 2 && p[1] == u':' && isLetter(p[0]);
+  };
+  auto isDriveRoot = [&](std::u16string_view p) {
+    return isDrive(p) && p.size() >= 3 && isSeparator(p[2]);
+  };
+  auto isServer = [&](std::u16string_view p) {
+    return p.size() >= 2 && isSeparator(p[0]) && isSeparator(p[1]);
+  };
+  if (name.empty()) return {};
+  if (isServer(name) && name.size() >= 3 &&
+      (name[2] == u'.' || name[2] == u'?') &&
+      (name.size() == 3 || isSeparator(name[3]))) {
+    return std::u16string(name);  // a device path: no folder applies
+  }
+  // The folder without its extended-length prefix: the names join to it as
+  // to any full path.
+  std::u16string base(folder);
+  if (base.starts_with(u"\\\\?\\UNC\\")) {
+    base.erase(1, 6);  // "\\?\UNC\srv" to "\\srv"
+  } else if (base.starts_with(u"\\\\?\\")) {
+    base.erase(0, 4);
+  }
+  std::u16string path;
+  if (isDriveRoot(name) || isServer(name)) {
+    path = name;
+  } else if (isSeparator(name[0])) {
+    // From the root of the folder's drive, or of its share.
+    if (isDrive(base)) {
+      path = base.substr(0, 2);
+    } else {
+      std::size_t end = 2;
+      for (int part = 0; part < 2 && end < base.size(); ++part) {
+        if (part == 1) ++end;
+        while (end < base.size() && !isSeparator(base[end])) ++end;
+      }
+      path = base.substr(0, end);
+    }
+    path += name;
+  } else if (isDrive(name) &&
+             !(isDrive(base) && upper(base[0]) == upper(name[0]))) {
+    // Another drive's own folder, which the system keeps apart from the
+    // working folder; its root when it keeps none.
+    const char16_t drive = upper(name[0]);
+    std::u16string own =
+        driveFolder != nullptr ? driveFolder(drive) : std::u16string();
+    if (!isDriveRoot(own) || upper(own[0]) != drive) {
+      own = std::u16string{drive, u':', u'\\'};
+    }
+    path = own;
+    if (name.size() > 2) path += u'\\' + std::u16string(name.substr(2));
+  } else {
+    // "C:x" on the folder's drive, or "x": in the folder; "C:" is the
+    // folder itself.
+    std::u16string_view rest = isDrive(name) ? name.substr(2) : name;
+    path = base;
+    if (!rest.empty()) path += u'\\' + std::u16string(rest);
+  }
+  // The root, which ".." never leaves: "C:\", "\\srv\share\".
+  std::size_t root = 0;
+  if (isDriveRoot(path)) {
+    root = 3;
+  } else if (isServer(path)) {
+    root = 2;
+    for (int part = 0; part < 2 && root < path.size(); ++part) {
+      while (root < path.size() && !isSeparator(path[root])) ++root;
+      if (root < path.size()) ++root;
+    }
+  }
+  std::u16string out;
+  for (std::size_t i = 0; i < root && i < path.size(); ++i) {
+    out += isSeparator(path[i]) ? u'\\' : path[i];
+  }
+  if (out.size() < root || (root > 0 && out.back() != u'\\')) out += u'\\';
+  const std::size_t rootSize = out.size();
+  std::vector<std::size_t> partStarts;
+  bool trailing = false;
+  std::size_t i = root;
+  while (i < path.size()) {
+    std::size_t begin = i;
+    while (i < path.size() && !isSeparator(path[i])) ++i;
+    std::u16string_view part(path.data() + begin, i - begin);
+    trailing = i < path.size();
+    if (trailing) ++i;
+    if (part.empty() || part == u".") continue;
+    if (part == u"..") {
+      if (!partStarts.empty()) {
+        out.resize(partStarts.back());
+        partStarts.pop_back();
+      }
+      continue;
+    }
+    partStarts.push_back(out.size());
+    out += part;
+    out += u'\\';
+  }
+  if (out.size() > rootSize && !trailing) out.pop_back();
+  return out;
+}
+
 std::u16string ExtendedLengthPath(std::u16string_view fullPath) {
   if (fullPath.starts_with(u"\\\\?\\") || fullPath.starts_with(u"\\\\.\\")) {
     return std::u16string(fullPath);  // extended already, or a device

@@ -34,6 +34,27 @@ bool IsPlainFileName(std::string_view name);
 // separators collapse, a trailing one stays.
 std::string JoinFullPath(std::string_view folder, std::string_view name);
 
+// Where GetFullPathNameW takes a drive's own working folder from for a name
+// such as "D:maps" when the working folder is on another drive: the value
+// the system keeps for that drive (the "=D:" environment variable), or an
+// empty string when it keeps none.
+using DriveFolder = std::u16string (*)(char16_t drive);
+
+// `name` as GetFullPathNameW reads it when the working folder is the full
+// path `folder` ("C:\w", "\\srv\share\w", with or without the extended-length
+// prefix), without making `folder` the working folder: a name from a drive's
+// root ("D:\x") or a server's ("\\srv\s\x") is kept, one from the root ("\x")
+// goes on the folder's drive or share, "C:x" on the folder's drive is joined
+// to the folder and on another drive to that drive's folder (`driveFolder`;
+// the drive's root when it gives none, or one of another drive), any other
+// name is joined to the folder. Then '/' becomes '\', repeated separators
+// collapse, "." and ".." resolve and never leave the root; a trailing
+// separator stays. The result is a full path, which the system completes
+// (trailing dots and blanks, device names) without its working folder. A
+// device path ("\\.\x", "\\?\x") and an empty name stay as they are.
+std::u16string FullPathIn(std::u16string_view folder, std::u16string_view name,
+                          DriveFolder driveFolder);
+
 // The extended-length form of a full path ("\\?\C:\...", "\\?\UNC\...") that
 // the system opens beyond MAX_PATH characters; a device path ("\\.\...")
 // or one already extended stays as it is, and so does a path that is not

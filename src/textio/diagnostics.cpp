@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string>
 
+#include "messages/road2trk_text.h"
+
 namespace textio {
 namespace {
 
@@ -112,11 +114,11 @@ std::string Cause(int number, const DiagnosticPlace& place) {
   std::string cause;
   // A name read from a file is mended there, whoever refused it.
   if (number == FileNameError && place.nameSource.lineNumber > 0) {
-    cause = "the road name is on line ";
-    AppendNumber(cause, place.nameSource.lineNumber);
-    cause += " of ";
-    cause += platform::FullPathName(place.nameSource.fileName);
-    return cause;
+    std::string line;
+    AppendNumber(line, place.nameSource.lineNumber);
+    return messages::ConsoleLine(
+        messages::RoadText::RoadNameLine,
+        {line, platform::FullPathName(place.nameSource.fileName)});
   }
   cause = platform::ErrorMessage(place.cause, platform::TextEncoding::Cp932);
   if (!cause.empty()) return cause;
@@ -125,8 +127,10 @@ std::string Cause(int number, const DiagnosticPlace& place) {
     case SyntaxError:
     case InputConversionError:
       if (place.lineNumber > 0) {
-        cause = "the failing record is line ";
-        AppendNumber(cause, place.lineNumber);
+        std::string line;
+        AppendNumber(line, place.lineNumber);
+        cause =
+            messages::ConsoleLine(messages::RoadText::FailingRecord, {line});
       }
       break;
     default:
@@ -271,7 +275,8 @@ void RefuseRun(std::string_view text, int status) {
 int ReportUsageError(std::string_view what) {
   std::string line(Tag);
   line += what;
-  line += " (see road2trk --help)\r\n";
+  line += messages::Text(messages::RoadText::UsageEnd);
+  line += "\r\n";
   // Nothing is left to tell a refused write of standard error to.
   (void)platform::WriteErrorText(line);
   return UsageErrorStatus;

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "messages/road2trk_text.h"
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
 #include "track/run_log.h"
@@ -15,6 +16,13 @@
 
 namespace track {
 namespace {
+
+// A line of the folder's, or a part of one, in the console's language and
+// encoding.
+std::string Said(messages::RoadText id,
+                 std::initializer_list<std::string_view> values = {}) {
+  return messages::ConsoleLine(id, values);
+}
 
 // The journal: this line, then one line per track file, in the order the
 // run met them:
@@ -165,16 +173,17 @@ std::size_t ParseJournal(std::string_view bytes,
 // Ends the run before it begins: the earlier run's journal cannot be used.
 [[noreturn]] void RefuseJournal(const HeldFolder& held,
                                 std::string_view reason) {
-  textio::RefuseRun("cannot undo the earlier run recorded in " +
-                        platform::FullPathName(held.journalName) + ": " +
-                        std::string(reason) + "; move it away to go on",
-                    JournalRefusedStatus);
+  textio::RefuseRun(
+      messages::ConsoleLine(messages::RoadText::JournalUnusable,
+                            {platform::FullPathName(held.journalName), reason}),
+      JournalRefusedStatus);
 }
 
 std::string Why(platform::SystemError error) {
   std::string why =
       platform::ErrorMessage(error, platform::TextEncoding::Cp932);
-  return why.empty() ? std::string("the system refused it") : why;
+  return why.empty() ? messages::ConsoleLine(messages::RoadText::SystemRefused)
+                     : why;
 }
 
 // Ends the run before it begins: a file the journal names cannot be
@@ -184,11 +193,10 @@ std::string Why(platform::SystemError error) {
   const bool permission = error == platform::SystemError::AccessDenied &&
                           !platform::HeldByAnotherProgram(error);
   textio::RefuseRun(
-      "cannot undo the earlier run recorded in " +
-          platform::FullPathName(held.journalName) + ": " +
-          platform::FullPathName(path) + ": " + Why(error) +
-          (permission ? "; give road2trk access to it and run again"
-                      : "; close the program that holds it and run again"),
+      messages::ConsoleLine(permission ? messages::RoadText::RestoreNoAccess
+                                       : messages::RoadText::RestoreHeld,
+                            {platform::FullPathName(held.journalName),
+                             platform::FullPathName(path), Why(error)}),
       FolderRefusedStatus);
 }
 
@@ -251,8 +259,10 @@ bool RestoreFile(const HeldFolder& held, const JournalEntry& entry,
 void UndoEarlierRun(HeldFolder& held) {
   platform::PlainFileOpen opened =
       platform::OpenPlainFile(held.journalName, /*forWriting=*/false);
-  if (opened.link) RefuseJournal(held, "it is a link");
-  if (!opened.regular) RefuseJournal(held, "it is no regular file");
+  if (opened.link) RefuseJournal(held, Said(messages::RoadText::JournalIsLink));
+  if (!opened.regular) {
+    RefuseJournal(held, Said(messages::RoadText::JournalNotRegular));
+  }
   if (opened.result.error == platform::SystemError::NotFound) return;
   if (opened.result.error != platform::SystemError::None) {
     RefuseJournal(held, Why(opened.result.error));
@@ -264,22 +274,23 @@ void UndoEarlierRun(HeldFolder& held) {
   const bool ownerKnown = platform::OwnedByProcessUser(journal, owned);
   const bool read = ownerKnown && owned && ReadWhole(journal, bytes, readError);
   (void)platform::CloseFile(journal);
-  if (!ownerKnown) RefuseJournal(held, "its owner cannot be told");
-  if (!owned) RefuseJournal(held, "it belongs to another user");
+  if (!ownerKnown) {
+    RefuseJournal(held, Said(messages::RoadText::JournalOwnerUnknown));
+  }
+  if (!owned) RefuseJournal(held, Said(messages::RoadText::JournalOtherUser));
   if (!read) {
     RefuseJournal(
         held, readError == platform::SystemError::Other && readError.code == 0
-                  ? std::string("it is too large to be a journal")
+                  ? Said(messages::RoadText::JournalTooLarge)
                   : Why(readError));
   }
   std::vector<JournalEntry> entries;
   bool complete = false;
   if (std::size_t damaged = ParseJournal(bytes, entries, complete);
       damaged != 0) {
-    std::string reason = "its line ";
-    AppendNumber(reason, damaged);
-    reason += " is damaged";
-    RefuseJournal(held, reason);
+    std::string line;
+    AppendNumber(line, damaged);
+    RefuseJournal(held, Said(messages::RoadText::JournalLineDamaged, {line}));
   }
   if (complete) entries.clear();
 
@@ -292,16 +303,21 @@ void UndoEarlierRun(HeldFolder& held) {
     // The first line of a name tells its state before that run.
     if (!seen.insert(entry.name).second) continue;
     if (!IsTrackFileName(entry.name) && !IsRunLogName(entry.name)) {
-      RefuseJournal(held, "it names " + entry.name +
-                              ", which is no track file of this folder");
+      RefuseJournal(
+          held, Said(messages::RoadText::JournalNamesStranger, {entry.name}));
     }
     const std::string path = InFolder(held.folder, entry.name);
     platform::PlainFileOpen look = platform::OpenPlainFile(path, false);
     if (look.result.error == platform::SystemError::NotFound && !look.link) {
       continue;  // gone: nothing of that run left in it
     }
-    if (look.link) RefuseJournal(held, entry.name + " is a link");
-    if (!look.regular) RefuseJournal(held, entry.name + " is no regular file");
+    if (look.link) {
+      RefuseJournal(held, Said(messages::RoadText::EntryIsLink, {entry.name}));
+    }
+    if (!look.regular) {
+      RefuseJournal(held,
+                    Said(messages::RoadText::EntryNotRegular, {entry.name}));
+    }
     if (look.result.error != platform::SystemError::None) {
       RefuseRestore(held, path, look.result.error);
     }
@@ -336,32 +352,30 @@ void UndoEarlierRun(HeldFolder& held) {
   if (platform::SystemError refused =
           platform::RemoveJournalFile(held.journalName);
       refused != platform::SystemError::None) {
-    RefuseJournal(held, "it cannot be removed: " + Why(refused));
+    RefuseJournal(
+        held, Said(messages::RoadText::JournalNotRemovable, {Why(refused)}));
   }
   if (changed == 0) return;
-  std::string note =
-      "an earlier run in this folder ended without finishing; its arcs were "
-      "taken back out of ";
-  AppendNumber(note, changed);
-  note += " track files (";
-  AppendNumber(note, removed);
-  note += " removed)";
-  textio::WriteNote(note);
+  std::string files;
+  AppendNumber(files, changed);
+  std::string gone;
+  AppendNumber(gone, removed);
+  textio::WriteNote(Said(messages::RoadText::Recovered, {files, gone}));
 }
 
 // What stands at the lock file's name, as the refusal names it.
-std::string_view Standing(platform::StandingKind kind) {
+std::string Standing(platform::StandingKind kind) {
   switch (kind) {
     case platform::StandingKind::Folder:
-      return "a folder";
+      return Said(messages::RoadText::StandingFolder);
     case platform::StandingKind::Link:
-      return "a link";
+      return Said(messages::RoadText::StandingLink);
     case platform::StandingKind::NamedPipe:
-      return "a named pipe";
+      return Said(messages::RoadText::StandingNamedPipe);
     case platform::StandingKind::Device:
       break;
   }
-  return "a device";
+  return Said(messages::RoadText::StandingDevice);
 }
 
 // True when anything stands at the journal's name.
@@ -416,45 +430,38 @@ void TakeOutputFolder(std::string_view folder) {
   platform::FolderLock lock = platform::TakeFolderLock(lockName);
   switch (lock.outcome) {
     case platform::LockOutcome::NotAFile:
-      textio::RefuseRun(
-          "cannot lock " + FolderShown(folder) + ": " +
-              std::string(Standing(lock.standing)) + " stands at " +
-              std::string(platform::FolderLockName) + "; remove it to go on",
-          FolderRefusedStatus);
+      textio::RefuseRun(Said(messages::RoadText::LockStanding,
+                             {FolderShown(folder), Standing(lock.standing),
+                              platform::FolderLockName}),
+                        FolderRefusedStatus);
     case platform::LockOutcome::Held: {
-      std::string line = "another run ";
-      if (lock.holder != 0) {
-        line += "(process ";
-        AppendNumber(line, lock.holder);
-        line += ") ";
-      }
-      line += "is writing track files in " + FolderShown(folder) +
-              "; wait for it to end";
-      textio::RefuseRun(line, FolderHeldStatus);
+      std::string holder;
+      AppendNumber(holder, lock.holder);
+      textio::RefuseRun(lock.holder != 0
+                            ? Said(messages::RoadText::HeldByRun,
+                                   {holder, FolderShown(folder)})
+                            : Said(messages::RoadText::HeldByUnknownRun,
+                                   {FolderShown(folder)}),
+                        FolderHeldStatus);
     }
     case platform::LockOutcome::HeldByProgram:
-      textio::RefuseRun("another program holds " +
-                            platform::FullPathName(lockName) +
-                            " open; close it and run again",
+      textio::RefuseRun(Said(messages::RoadText::HeldByProgram,
+                             {platform::FullPathName(lockName)}),
                         FolderHeldStatus);
     case platform::LockOutcome::Refused:
     case platform::LockOutcome::Unprotected:
       // A run that cannot lock the folder never goes on over a journal it
       // could not undo: its undoing would later cut this run's arcs too.
       if (JournalPresent(journalName)) {
-        textio::RefuseRun("cannot undo the earlier run recorded in " +
-                              platform::FullPathName(journalName) + ": " +
-                              FolderShown(folder) + " cannot be locked (" +
-                              Why(lock.error) +
-                              "); make the folder writable, then run again",
+        textio::RefuseRun(Said(messages::RoadText::LockRefusedJournal,
+                               {platform::FullPathName(journalName),
+                                FolderShown(folder), Why(lock.error)}),
                           FolderRefusedStatus);
       }
       // A folder that takes no new file says why at its track files.
       if (lock.outcome == platform::LockOutcome::Unprotected) {
-        textio::WriteNote("cannot lock " + FolderShown(folder) + " (" +
-                          Why(lock.error) +
-                          "); going on without protection against a second "
-                          "run or a crash");
+        textio::WriteNote(Said(messages::RoadText::Unprotected,
+                               {FolderShown(folder), Why(lock.error)}));
       }
       return;
     case platform::LockOutcome::Taken:

@@ -3,7 +3,12 @@
 // be run is one line and status 3, with nothing asked, read or written.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -76,6 +81,103 @@ TEST(CommandLineTest, RunInFolderIsTheRunStartedThere) {
     ExpectSameRun(there, RunInFolder(files, true));
     ExpectSameRun(there, RunInFolder(files, false, {"--threads", "3"}));
     ExpectSameRun(there, RunInFolder(files, false, {"--threads=1"}));
+  }
+}
+
+// A folder longer than MAX_PATH characters, walked and removed by the
+// system in the extended-length form: the library's folder walk on Windows
+// stops at MAX_PATH (and then walks the working folder instead).
+class LongFolder {
+ public:
+  explicit LongFolder(const fs::path& inside) : inside_(inside), path_(inside) {
+    while (path_.string().size() < 300) path_ /= std::string(60, 'd');
+  }
+  ~LongFolder() {
+#ifdef _WIN32
+    // Deepest first: a folder goes once empty.
+    const auto entries = Entries();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+      const auto& [name, system] = *it;
+      if (!DeleteFileW(system.c_str())) RemoveDirectoryW(system.c_str());
+    }
+    for (fs::path p = path_; p != inside_; p = p.parent_path()) {
+      RemoveDirectoryW((L"\\\\?\\" + p.wstring()).c_str());
+    }
+#endif
+  }
+  const fs::path& path() const { return path_; }
+
+  // Every file and folder in it as FilesIn gives them.
+  std::map<std::string, std::string> Files() const {
+#ifdef _WIN32
+    std::map<std::string, std::string> files;
+    for (const auto& [name, system] : Entries()) {
+      if (testsupport::IsRunLog(system)) continue;
+      files[name] = fs::is_directory(system) ? "<folder>" : ReadFile(system);
+    }
+    return files;
+#else
+    return testsupport::FilesIn(path_);
+#endif
+  }
+
+ private:
+#ifdef _WIN32
+  // Each entry's name (relative, with '/') and its extended-length path,
+  // a folder before what it holds.
+  std::vector<std::pair<std::string, fs::path>> Entries() const {
+    std::vector<std::pair<std::string, fs::path>> entries;
+    const std::wstring root = L"\\\\?\\" + path_.wstring();
+    std::vector<std::wstring> pending = {L""};
+    while (!pending.empty()) {
+      const std::wstring sub = pending.back();
+      pending.pop_back();
+      WIN32_FIND_DATAW found;
+      HANDLE h = FindFirstFileW((root + sub + L"\\*").c_str(), &found);
+      if (h == INVALID_HANDLE_VALUE) continue;
+      do {
+        const std::wstring name = sub + L"\\" + found.cFileName;
+        if (name.ends_with(L"\\.") || name.ends_with(L"\\..")) continue;
+        entries.emplace_back(fs::path(name).generic_string().substr(1),
+                             root + name);
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          pending.push_back(name);
+        }
+      } while (FindNextFileW(h, &found));
+      FindClose(h);
+    }
+    return entries;
+  }
+#endif
+  fs::path inside_;
+  fs::path path_;
+};
+
+// A FOLDER of 300 characters, more than Windows lets a working folder be:
+// read without entering it, the run is the run started in a folder of the
+// same files, to the byte but for the folder's name in a diagnostic, also
+// for a run that fails naming its file. (No run can be started in the long
+// folder itself: Wine cuts a new process's working folder at MAX_PATH.)
+TEST(CommandLineTest, LongFolderIsTheRunStartedInItsFiles) {
+  TreeFiles failing = SampleTree();
+  failing[6].first = "g/t/road/roadntwk.arx";  // 29 on the arc file
+  for (const TreeFiles& files : {SampleTree(), failing}) {
+    const RunSnapshot there = RunWith(files, "0\n", "");
+    ASSERT_NE(there.err, "");  // a 63 or a 29, naming its file
+    SCOPED_TRACE(there.err);
+    ScratchFolder work;
+    const LongFolder deep(work.path());
+    const fs::path& data = deep.path();
+    const fs::path start = work.path() / "start";
+    fs::create_directories(start);
+    for (const auto& [name, bytes] : files) WriteFile(data / name, bytes);
+    RunOptions options;
+    options.arguments = {data.string()};
+    RunResult r = RunConverter(ROAD2TRK_BINARY, start.string(), "0\n", options);
+    ExpectSameRun(there,
+                  {r.status, r.out, ReplaceAll(r.err, data.string(), "<dir>"),
+                   deep.Files()});
+    EXPECT_TRUE(fs::is_empty(start));
   }
 }
 

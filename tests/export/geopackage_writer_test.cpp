@@ -28,22 +28,40 @@ using testsupport::ScratchFolder;
 using testsupport::TrackText;
 using testsupport::WriteFile;
 
-// A database file open for reading, closed with its connection.
+// A database file open for reading, closed with its connection; or a copy
+// of one in memory, to change.
 class Database {
  public:
   explicit Database(const std::string& path) {
     opened_ = platform::OpenInputByUtf8Name(path);
     if (opened_.error == platform::SystemError::None) {
+      ownsFile_ = true;
       rc_ = OpenDatabaseFile(opened_.file, false, &db_);
     }
   }
+  struct InMemory {};
+  Database(const Database& from, InMemory) {
+    rc_ = sqlite3_open(":memory:", &db_);
+    if (rc_ != SQLITE_OK) return;
+    sqlite3_backup* copy = sqlite3_backup_init(db_, "main", from.db_, "main");
+    rc_ = copy == nullptr ? SQLITE_ERROR : sqlite3_backup_step(copy, -1);
+    if (rc_ == SQLITE_DONE) rc_ = SQLITE_OK;
+    sqlite3_backup_finish(copy);
+  }
   ~Database() {
     sqlite3_close(db_);
-    if (opened_.error == platform::SystemError::None) {
-      (void)platform::CloseFile(opened_.file);
-    }
+    if (ownsFile_) (void)platform::CloseFile(opened_.file);
   }
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
   bool Open() const { return db_ != nullptr && rc_ == SQLITE_OK; }
+  void Execute(const std::string& sql) const {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      ADD_FAILURE() << sql << ": " << (error != nullptr ? error : "");
+    }
+    sqlite3_free(error);
+  }
   // The rows of `sql`, each column as text ("NULL" for none); a blob
   // column's bytes as they are.
   std::vector<std::vector<std::string>> Rows(const std::string& sql) const {
@@ -80,6 +98,7 @@ class Database {
 
  private:
   platform::OpenResult opened_;
+  bool ownsFile_ = false;
   sqlite3* db_ = nullptr;
   int rc_ = SQLITE_ERROR;
 };
@@ -281,6 +300,7 @@ TEST(GeoPackageWriterTest, TheSpatialIndexHoldsEveryFeatureAndFindsItsWindows) {
   }
   ASSERT_EQ(features.size(), 60u);
   EXPECT_EQ(db.Value("SELECT count(*) FROM rtree_road_segments_geom"), "60");
+  EXPECT_EQ(db.Value("SELECT rtreecheck('rtree_road_segments_geom')"), "ok");
 
   // Windows of the walk's extent: its four quarters, a thin strip across
   // it, and a corner of one feature's box.
@@ -331,6 +351,123 @@ TEST(GeoPackageWriterTest, TheSpatialIndexHoldsEveryFeatureAndFindsItsWindows) {
     }
   }
   EXPECT_GT(everFound, features.size());  // the quarters overlap at edges
+}
+
+// The ids of the index's boxes that reach into each quarter of its extent,
+// found through the tree and found by reading every box of a plain copy.
+void ExpectTheTreeFindsItsQuarters(const Database& db) {
+  db.Execute(
+      "DROP TABLE IF EXISTS plain;"
+      " CREATE TABLE plain AS SELECT * FROM rtree_road_segments_geom");
+  const auto extent =
+      db.Rows("SELECT min(minx), max(maxx), min(miny), max(maxy) FROM plain");
+  ASSERT_EQ(extent.size(), 1u);
+  if (extent[0][0] == "NULL") return;  // no boxes
+  double e[4];
+  for (std::size_t i = 0; i < 4; ++i) e[i] = std::stod(extent[0][i]);
+  const double midX = (e[0] + e[1]) / 2, midY = (e[2] + e[3]) / 2;
+  for (const std::array<double, 4>& w :
+       std::vector<std::array<double, 4>>{{e[0], midX, e[2], midY},
+                                          {midX, e[1], e[2], midY},
+                                          {e[0], midX, midY, e[3]},
+                                          {midX, e[1], midY, e[3]}}) {
+    char where[256];
+    std::snprintf(where, sizeof where,
+                  " WHERE maxx >= %.17g AND minx <= %.17g AND maxy >= %.17g"
+                  " AND miny <= %.17g ORDER BY id",
+                  w[0], w[1], w[2], w[3]);
+    EXPECT_EQ(
+        db.Rows(std::string("SELECT id FROM rtree_road_segments_geom") + where),
+        db.Rows(std::string("SELECT id FROM plain") + where))
+        << where;
+  }
+}
+
+// The index is written packed, straight into SQLite's R-tree tables: at
+// sizes about a node's capacity (51 boxes with 16 KiB pages) and at three
+// levels, SQLite's checks find it sound, its boxes are those SQLite's R-tree
+// makes of the envelopes given one by one, its windows find what a read of
+// every box finds, and SQLite goes on editing it soundly.
+TEST(GeoPackageWriterTest, ThePackedIndexIsATreeSQLiteReadsAndEdits) {
+  struct Size {
+    int boxes;
+    const char* rootDepth;  // the root node's first two bytes
+  };
+  for (const Size size : {Size{0, "0000"}, Size{1, "0000"}, Size{51, "0000"},
+                          Size{52, "0001"}, Size{3000, "0002"}}) {
+    SCOPED_TRACE(size.boxes);
+    ScratchFolder folder;
+    // A segment without vertices (no box), then one of two vertices for
+    // each box, in a walk over Honshu.
+    std::string text = testsupport::FileHeader;
+    text += testsupport::Segment("R_00000001");
+    std::uint32_t seed = 99;
+    auto next = [&seed](int range) {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<long>((seed >> 8) % static_cast<std::uint32_t>(range));
+    };
+    long lat = 350000000, lon = 1380000000;  // 1e-7 degree
+    for (int s = 0; s < size.boxes; ++s) {
+      text += testsupport::Segment("R_00000001");
+      for (int v = 0; v < 2; ++v) {
+        lat += next(400001) - 200000;
+        lon += next(400001) - 200000;
+        char line[64];
+        std::snprintf(line, sizeof line, "T  N%ld.%07ld E%ld.%07ld\r\n",
+                      lat / 10000000, lat % 10000000, lon / 10000000,
+                      lon % 10000000);
+        text += line;
+      }
+    }
+    const std::string file = folder / "R.trk";
+    WriteFile(file, text);
+    const std::string out = folder / "r.gpkg";
+    ASSERT_EQ(ExportGeoPackage({"--to", "gpkg", "-o", out, file}), ExitSuccess);
+
+    Database written(out);
+    ASSERT_TRUE(written.Open());
+    EXPECT_EQ(written.Value("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(written.Value("SELECT rtreecheck('rtree_road_segments_geom')"),
+              "ok");
+    EXPECT_EQ(written.Value("SELECT hex(substr(data, 1, 2))"
+                            " FROM rtree_road_segments_geom_node"
+                            " WHERE nodeno = 1"),
+              size.rootDepth);
+    Database db(written, Database::InMemory{});
+    ASSERT_TRUE(db.Open());
+    db.Execute(
+        "CREATE VIRTUAL TABLE own USING rtree(id, minx, maxx, miny,"
+        " maxy)");
+    for (const auto& row : db.Rows("SELECT fid, geom FROM road_segments"
+                                   " WHERE geom NOT NULL")) {
+      Geometry g = Decode(row[1]);
+      ASSERT_TRUE(g.valid);
+      char insert[256];
+      std::snprintf(insert, sizeof insert,
+                    "INSERT INTO own VALUES (%s, %.17g, %.17g, %.17g, %.17g)",
+                    row[0].c_str(), g.envelope[0], g.envelope[1], g.envelope[2],
+                    g.envelope[3]);
+      db.Execute(insert);
+    }
+    EXPECT_EQ(db.Value("SELECT count(*) FROM rtree_road_segments_geom"),
+              std::to_string(size.boxes));
+    EXPECT_EQ(db.Rows("SELECT * FROM rtree_road_segments_geom ORDER BY id"),
+              db.Rows("SELECT * FROM own ORDER BY id"));
+    ExpectTheTreeFindsItsQuarters(db);
+
+    // A third of the boxes deleted, the rest moved, as many added again.
+    db.Execute(
+        "DELETE FROM rtree_road_segments_geom WHERE id % 3 = 0;"
+        " UPDATE rtree_road_segments_geom SET minx = minx + 0.25,"
+        "  maxx = maxx + 0.25 WHERE id % 3 = 1;"
+        " INSERT INTO rtree_road_segments_geom"
+        "  SELECT id + 100000, miny - 0.5, maxy - 0.5, minx, maxx FROM own"
+        "  WHERE id % 3 = 0");
+    EXPECT_EQ(db.Value("SELECT rtreecheck('rtree_road_segments_geom')"), "ok");
+    EXPECT_EQ(db.Value("SELECT count(*) FROM rtree_road_segments_geom"),
+              std::to_string(size.boxes));
+    ExpectTheTreeFindsItsQuarters(db);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // the tiles fail (and says so), lists the roads in its panel in English or
 // Japanese, shows roads in their colours, names the road under the
 // pointer, refers to nothing outside itself, and shows a hostile road name
-// as text.
+// as text. Its filter hides roads on the map too, comparing names folded
+// (full-width letters and digits as half-width), and #view= sets the view.
+// A map folder's page draws its overview, and zoomed in draws every vertex
+// from its data parts, from file: as from anywhere.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 
 #include "converted_sample.h"
 #include "export/road_name.h"
+#include "export/run_export.h"
 #include "export_test_support.h"
 #include "headless_browser.h"
 #include "map/coastline.h"
@@ -637,6 +641,313 @@ TEST_F(HtmlMapBrowserTest, SourceRefersToNothingOutsideTheFile) {
   }
   EXPECT_GE(urls, 3u);  // Leaflet's images, as data
   EXPECT_EQ(page.find("sourceMappingURL"), std::string::npos);
+}
+
+// The value of the attribute `name` on <body>, or "(none)".
+std::string BodyAttribute(const std::string& dom, const std::string& name) {
+  std::size_t body = dom.find("<body");
+  if (body == std::string::npos) return "(none)";
+  std::string tag = dom.substr(body, dom.find('>', body) - body);
+  std::string key = " ";
+  key += name;
+  key += "=\"";
+  std::size_t at = tag.find(key);
+  if (at == std::string::npos) return "(none)";
+  at += key.size();
+  return tag.substr(at, tag.find('"', at) - at);
+}
+
+// Counts, once the roads are drawn, the canvas pixels in each of the
+// colours `colours` (JSON), then types FILTER into the filter and counts
+// again: data-before and data-after, "n,n,...", and the panel's count.
+std::string FilterProbe(const std::string& colours, const std::string& typed) {
+  return R"(<script>
+(function () {
+  var colours = )" +
+         colours + R"(;
+  function counts() {
+    var canvas = document.querySelector('canvas.road2trk-roads');
+    var pixels = canvas.getContext('2d').getImageData(
+        0, 0, canvas.width, canvas.height).data;
+    return colours.map(function (c) {
+      var want = [1, 3, 5].map(function (k) {
+        return parseInt(c.substr(k, 2), 16);
+      });
+      var n = 0;
+      for (var k = 0; k < pixels.length; k += 4) {
+        if (pixels[k] === want[0] && pixels[k + 1] === want[1] &&
+            pixels[k + 2] === want[2] && pixels[k + 3] === 255) {
+          ++n;
+        }
+      }
+      return n;
+    }).join(',');
+  }
+  function wait() {
+    if (!document.body.hasAttribute('data-roads')) {
+      return window.setTimeout(wait, 50);
+    }
+    document.body.setAttribute('data-before', counts());
+    var filter = document.getElementById('filter');
+    filter.value = ')" +
+         typed + R"(';
+    filter.dispatchEvent(new Event('input'));
+    document.body.setAttribute('data-after', counts());
+    document.body.setAttribute('data-shown',
+                               document.getElementById('shown').textContent);
+  }
+  wait();
+})();
+</script>
+)";
+}
+
+TEST_F(HtmlMapBrowserTest, FilterHidesRoadsOnTheMapAndFoldsWidths) {
+  // 国道１９号 is written in full-width digits: half-width ones find it,
+  // and the map then draws it alone. Ekimae's roads go off the map.
+  auto named = [&](const std::string& name) {
+    return *std::find_if(tracks_->begin(), tracks_->end(),
+                         [&](const TrackCounts& t) { return t.name == name; });
+  };
+  const TrackCounts route = named("国道１９号");
+  const TrackCounts ekimae = named("Ekimae");
+  ASSERT_NE(route.colour, ekimae.colour);
+  fs::path probed = folder_->path() / "filter.html";
+  struct Case {
+    const char* typed;
+    bool routeShown, ekimaeShown;
+  };
+  const Case cases[] = {{"国道19", true, false},
+                        {"\uFF25\uFF4B\uFF49\uFF4D\uFF41\uFF45", false, true},
+                        {"ekimae", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    WriteWithScript(
+        probed, ReadFile(Page()),
+        FilterProbe("['" + route.colour + "','" + ekimae.colour + "']",
+                    c.typed));
+    // Zoomed in where both roads run (the route's first vertex).
+    testsupport::BrowserRun run = testsupport::DumpDom(testsupport::FileUrl(
+        probed, "base=none&road=" + testsupport::UrlEncoded("国道１９号")));
+    ASSERT_TRUE(run.ran) << run.report;
+    std::string before = BodyAttribute(run.out, "data-before");
+    std::string after = BodyAttribute(run.out, "data-after");
+    int routeBefore = 0, ekimaeBefore = 0, routeAfter = 0, ekimaeAfter = 0;
+    ASSERT_EQ(std::sscanf(before.c_str(), "%d,%d", &routeBefore, &ekimaeBefore),
+              2)
+        << before;
+    ASSERT_EQ(std::sscanf(after.c_str(), "%d,%d", &routeAfter, &ekimaeAfter), 2)
+        << after;
+    ASSERT_GT(routeBefore, 50);
+    EXPECT_EQ(routeAfter > 0, c.routeShown) << after;
+    if (ekimaeBefore > 0) {
+      EXPECT_EQ(ekimaeAfter > 0, c.ekimaeShown) << after;
+    }
+    EXPECT_NE(BodyAttribute(run.out, "data-shown").find(" of "),
+              std::string::npos);
+  }
+  // The address's road is found the same way: half-width digits select the
+  // full-width name's row.
+  testsupport::BrowserRun run = testsupport::DumpDom(testsupport::FileUrl(
+      Page(), "base=none&road=" + testsupport::UrlEncoded("国道19号")));
+  ASSERT_TRUE(run.ran) << run.report;
+  std::size_t selected = run.out.find("<tr class=\"selected\">");
+  ASSERT_NE(selected, std::string::npos);
+  EXPECT_NE(run.out.substr(selected, 300).find("国道１９号"),
+            std::string::npos);
+}
+
+TEST_F(HtmlMapBrowserTest, ViewInTheAddressIsShownAndKept) {
+  // The page opens at the address's view: another base map picked, the
+  // address holds it and the same view.
+  const std::string probe = R"(<script>
+(function () {
+  function wait() {
+    if (!document.body.hasAttribute('data-roads')) {
+      return window.setTimeout(wait, 50);
+    }
+    // The outline, picked in the layer control (its third base map).
+    document.querySelectorAll(
+        '.leaflet-control-layers-base input')[2].click();
+    document.body.setAttribute('data-hash', window.location.hash);
+  }
+  wait();
+})();
+</script>
+)";
+  fs::path probed = folder_->path() / "view.html";
+  WriteWithScript(probed, ReadFile(Page()), probe);
+  testsupport::BrowserRun run = testsupport::DumpDom(
+      testsupport::FileUrl(probed, "base=none&view=35.17000,136.88000,14"));
+  ASSERT_TRUE(run.ran) << run.report;
+  EXPECT_EQ(BodyAttribute(run.out, "data-hash"),
+            "#base=outline&amp;view=35.17000%2C136.88000%2C14");
+}
+
+// The sample's map folder, its page holding a fifth of the vertices: the
+// overview thinned, every vertex in the data parts; and the single page of
+// the same limit, which has only the overview.
+class MapFolderBrowserTest : public HtmlMapBrowserTest {
+ protected:
+  static void SetUpTestSuite() {
+    HtmlMapBrowserTest::SetUpTestSuite();
+    for (bool folder : {true, false}) {
+      Options options;
+      options.format = Format::Html;
+      options.output = (folder ? Folder() : Thinned()).string();
+      options.mapFolder = folder;
+      options.paths = {(folder_->path() / "tree").string()};
+      options.pageVertexLimit = 500;
+      ASSERT_EQ(RunExport(options), 0);
+    }
+  }
+  static fs::path Folder() { return folder_->path() / "map"; }
+  static fs::path Thinned() { return folder_->path() / "thinned.html"; }
+};
+
+TEST_F(MapFolderBrowserTest, FirstViewIsTheOverview) {
+  ASSERT_TRUE(fs::is_directory(Folder() / "parts"));
+  testsupport::BrowserRun run =
+      testsupport::DumpDom(testsupport::FileUrl(Folder() / "index.html"));
+  ASSERT_TRUE(run.ran) << run.report;
+  EXPECT_EQ(RoadsMark(run.out), static_cast<int>(tracks_->size()));
+  EXPECT_EQ(BodyAttribute(run.out, "data-parts-ready"), "0");
+  EXPECT_NE(TextAfter(run.out, "<p id=\"thinning\"")
+                .find("zoomed in, the map shows every vertex"),
+            std::string::npos);
+  EXPECT_EQ(BaseMapsIn(run.out).ticked, "Outline");
+}
+
+// Once the roads and the parts in view are drawn, finds for each vertex of
+// VERTICES ([[lat, lon], ...]) within the canvas whether a pixel within one
+// of its place is drawn (opaque; the page has no base map): data-vertices
+// is "seen of tried", data-loaded the parts loaded.
+std::string VertexProbe(const std::string& vertices, double lat, double lon,
+                        int zoom) {
+  char view[96];
+  std::snprintf(view, sizeof view, "var view = [%.7f, %.7f, %d];", lat, lon,
+                zoom);
+  return std::string(R"(<script>
+(function () {
+  var vertices = )") +
+         vertices + ";\n  " + view + R"(
+  function project(lat, lon, zoom) {
+    var scale = 256 * Math.pow(2, zoom);
+    var s = Math.sin(lat * Math.PI / 180);
+    return [(lon + 180) / 360 * scale,
+            (0.5 - Math.log((1 + s) / (1 - s)) / (4 * Math.PI)) * scale];
+  }
+  function check() {
+    var canvas = document.querySelector('canvas.road2trk-roads');
+    var box = canvas.getBoundingClientRect();
+    var map = document.getElementById('map').getBoundingClientRect();
+    var pixels = canvas.getContext('2d').getImageData(
+        0, 0, canvas.width, canvas.height).data;
+    // As the map places its pixels: the centre's projection less half
+    // the map's size, rounded.
+    var centre = project(view[0], view[1], view[2]);
+    var originX = Math.round(centre[0] - map.width / 2);
+    var originY = Math.round(centre[1] - map.height / 2);
+    var tried = 0, seen = 0;
+    vertices.forEach(function (v) {
+      var p = project(v[0], v[1], view[2]);
+      var x = p[0] - originX + map.left - box.left;
+      var y = p[1] - originY + map.top - box.top;
+      if (x < 2 || y < 2 || x > canvas.width - 3 || y > canvas.height - 3) {
+        return;
+      }
+      ++tried;
+      for (var dy = -1; dy <= 1; ++dy) {
+        for (var dx = -1; dx <= 1; ++dx) {
+          var k = 4 * ((Math.floor(y) + dy) * canvas.width +
+                       Math.floor(x) + dx);
+          if (pixels[k + 3] === 255) {
+            ++seen;
+            return;
+          }
+        }
+      }
+    });
+    document.body.setAttribute('data-vertices', seen + ' of ' + tried);
+    document.body.setAttribute('data-loaded',
+        document.body.getAttribute('data-parts-ready') || '(none)');
+  }
+  function wait() {
+    if (!document.body.hasAttribute('data-roads') ||
+        document.body.getAttribute('data-parts-loading') > 0) {
+      return window.setTimeout(wait, 50);
+    }
+    check();
+  }
+  wait();
+})();
+</script>
+)";
+}
+
+TEST_F(MapFolderBrowserTest, StreetLevelDrawsEveryVertexFromTheParts) {
+  // At street level on the middle vertex of the road with the most
+  // vertices: each vertex of the track files in view lies within a pixel
+  // of a drawn road. The single page's overview, thinned alike, misses
+  // some.
+  std::vector<testsupport::SampleTrack> tracks;
+  for (const auto& e : fs::directory_iterator(folder_->path() / "tree")) {
+    if (e.path().extension() == ".trk") {
+      tracks.push_back(testsupport::ReadSampleTrack(e.path()));
+    }
+  }
+  const testsupport::SampleTrack* longest = nullptr;
+  for (const testsupport::SampleTrack& t : tracks) {
+    if (longest == nullptr || t.Vertices() > longest->Vertices()) longest = &t;
+  }
+  ASSERT_NE(longest, nullptr);
+  std::vector<testsupport::SamplePoint> points;
+  for (const auto& s : longest->segments) {
+    points.insert(points.end(), s.points.begin(), s.points.end());
+  }
+  std::string vertices = "[";
+  for (const testsupport::SampleTrack& t : tracks) {
+    for (const auto& s : t.segments) {
+      for (const auto& p : s.points) {
+        if (vertices.size() > 1) vertices += ',';
+        vertices += '[';
+        vertices += Digits(p.lat);
+        vertices += ',';
+        vertices += Digits(p.lon);
+        vertices += ']';
+      }
+    }
+  }
+  vertices += "]";
+  const std::string name = RoadNameOfFile(longest->file.string());
+  const testsupport::SamplePoint middle = points[points.size() / 2];
+  const std::string fragment =
+      "base=none&road=" + testsupport::UrlEncoded(name) +
+      "&view=" + Digits(middle.lat) + "," + Digits(middle.lon) + ",16";
+  const std::string probe = VertexProbe(vertices, middle.lat, middle.lon, 16);
+  struct Case {
+    fs::path page;
+    bool everyVertex;
+  };
+  fs::path folderPage = Folder() / "probed.html";
+  fs::path singlePage = folder_->path() / "thinned-probed.html";
+  WriteWithScript(folderPage, ReadFile(Folder() / "index.html"), probe);
+  WriteWithScript(singlePage, ReadFile(Thinned()), probe);
+  for (const Case& c : {Case{folderPage, true}, Case{singlePage, false}}) {
+    SCOPED_TRACE(c.page.filename().string());
+    testsupport::BrowserRun run =
+        testsupport::DumpDom(testsupport::FileUrl(c.page, fragment), 30000);
+    ASSERT_TRUE(run.ran) << run.report;
+    int seen = 0, tried = 0;
+    std::string counted = BodyAttribute(run.out, "data-vertices");
+    ASSERT_EQ(std::sscanf(counted.c_str(), "%d of %d", &seen, &tried), 2)
+        << counted;
+    ASSERT_GE(tried, 10) << counted;
+    EXPECT_EQ(seen == tried, c.everyVertex) << counted;
+    if (c.everyVertex) {
+      EXPECT_NE(BodyAttribute(run.out, "data-loaded"), "0");
+    }
+  }
 }
 
 TEST_F(HtmlMapBrowserTest, HostileNamesShowAsText) {

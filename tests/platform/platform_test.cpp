@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +46,50 @@ TEST(SeekToTest, ReadsGoOnFromTheOffset) {
 TEST(NativeInputPathTest, PathsStayInTheListForm) {
   EXPECT_EQ(platform::NativeInputPath("D:\\maps\\\x95\x5C\\\\dir2.txt"),
             "D:\\maps\\\x95\x5C\\\\dir2.txt");
+}
+
+std::wstring WorkingFolder() {
+  std::wstring folder(GetCurrentDirectoryW(0, nullptr), L'\0');
+  folder.resize(
+      GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
+  return folder;
+}
+
+// A run's folder longer than the system lets the working folder be (MAX_PATH
+// characters on Windows, where Wine sets no limit): it is never entered, and
+// the names opened, made and shown there are read against it. The run's
+// folder stays for the rest of this process.
+TEST(EnterFolderTest, LongFolderIsReadWithoutEnteringIt) {
+  testsupport::ScratchFolder scratch;
+  std::filesystem::path deep = scratch.path();
+  while (deep.native().size() < 300) deep /= std::string(60, 'd');
+  testsupport::WriteFile(deep / "f" / "dir2.txt", "s\r\n");
+  const std::wstring before = WorkingFolder();
+  ASSERT_EQ(EnterFolder((deep / "f" / "..").string()), SystemError::None);
+  EXPECT_EQ(WorkingFolder(), before);
+  const std::string folder = deep.string();
+  EXPECT_EQ(FullPathName("f\\..\\x.trk"), folder + "\\x.trk");
+  EXPECT_EQ(FullPathName("\\x.trk"), folder.substr(0, 2) + "\\x.trk");
+  OpenResult opened = OpenInputByCp932Name("f\\dir2.txt");
+  ASSERT_EQ(opened.error, SystemError::None);
+  char bytes[8];
+  TransferResult got = ReadSome(opened.file, bytes, sizeof bytes);
+  EXPECT_EQ(std::string(bytes, got.count), "s\r\n");
+  EXPECT_EQ(CloseFile(opened.file), SystemError::None);
+  OpenResult made = CreateNewFile("new.trk");
+  ASSERT_EQ(made.error, SystemError::None);
+  EXPECT_EQ(CloseFile(made.file), SystemError::None);
+  EXPECT_TRUE(std::filesystem::exists(deep / "new.trk"));
+  EXPECT_FALSE(
+      std::filesystem::exists(std::filesystem::path(before) / "new.trk"));
+  // Removed as they were made: the library cannot remove what lies beyond
+  // MAX_PATH characters.
+  EXPECT_EQ(RemoveByCp932Name("new.trk"), SystemError::None);
+  EXPECT_EQ(RemoveByCp932Name("f\\dir2.txt"), SystemError::None);
+  for (std::filesystem::path p = deep / "f"; p != scratch.path();
+       p = p.parent_path()) {
+    RemoveDirectoryW((L"\\\\?\\" + p.wstring()).c_str());
+  }
 }
 
 // The second line of defence: a name the system takes for a device, even

@@ -72,6 +72,65 @@ TEST(WindowsFullPathTest, WorkingFolderJoinedWithTheNameAsGiven) {
   }
 }
 
+// The folders the system keeps for drives other than the working folder's:
+// D has one, E one that is no folder of E (not taken), the others none.
+std::u16string KeptDriveFolders(char16_t drive) {
+  if (drive == u'D') return u"D:\\data\\old";
+  if (drive == u'E') return u"C:\\elsewhere";
+  return {};
+}
+
+// A run's list paths are read against its folder without entering it: each
+// resolves as the system resolves it against the working folder.
+TEST(WindowsFullPathTest, NamesResolveAgainstAFolderNotEntered) {
+  const std::u16string deep = u"C:\\" + std::u16string(300, u'd');
+  struct Case {
+    std::u16string folder;
+    std::u16string name;
+    std::u16string full;
+  };
+  const Case cases[] = {
+      {u"C:\\run", u"dir1.txt", u"C:\\run\\dir1.txt"},
+      {u"C:\\run", u"f\\s/road\\\\road.atr", u"C:\\run\\f\\s\\road\\road.atr"},
+      {u"C:\\run", u".\\f\\..\\g\\dir2.txt", u"C:\\run\\g\\dir2.txt"},
+      {u"C:\\run", u"..\\..\\..\\x", u"C:\\x"},
+      {u"C:\\run", u".", u"C:\\run"},
+      {u"C:\\run", u"f\\", u"C:\\run\\f\\"},
+      {u"C:\\", u"..", u"C:\\"},
+      {deep, u"\u9053\\dir2.txt", deep + u"\\\u9053\\dir2.txt"},  // 道
+      // Fully qualified: kept.
+      {u"C:\\run", u"D:\\maps\\dir2.txt", u"D:\\maps\\dir2.txt"},
+      {u"C:\\run", u"d:/maps/../dir2.txt", u"d:\\dir2.txt"},
+      {u"C:\\run", u"\\\\srv\\share\\a\\..\\..\\b", u"\\\\srv\\share\\b"},
+      {u"C:\\run", u"//srv/share/b", u"\\\\srv\\share\\b"},
+      // From the root of the folder's drive or share.
+      {u"C:\\run", u"\\maps\\dir2.txt", u"C:\\maps\\dir2.txt"},
+      {u"\\\\srv\\share\\run", u"\\maps", u"\\\\srv\\share\\maps"},
+      {u"\\\\srv\\share\\run", u"..\\..\\x", u"\\\\srv\\share\\x"},
+      // A drive's own folder: the folder on its drive, any letter case.
+      {u"C:\\run", u"C:maps", u"C:\\run\\maps"},
+      {u"C:\\run", u"c:..\\maps", u"C:\\maps"},
+      {u"C:\\run", u"C:", u"C:\\run"},
+      {u"C:\\run", u"D:maps", u"D:\\data\\old\\maps"},
+      {u"C:\\run", u"d:..\\maps", u"D:\\data\\maps"},
+      {u"C:\\run", u"D:", u"D:\\data\\old"},
+      {u"C:\\run", u"E:maps", u"E:\\maps"},
+      {u"C:\\run", u"F:maps", u"F:\\maps"},
+      {u"\\\\srv\\share\\run", u"C:maps", u"C:\\maps"},
+      // The folder in its extended-length form.
+      {u"\\\\?\\" + deep, u"..\\x", u"C:\\x"},
+      {u"\\\\?\\UNC\\srv\\share\\run", u"\\x", u"\\\\srv\\share\\x"},
+      // Device paths and nothing: no folder applies.
+      {u"C:\\run", u"\\\\.\\NUL", u"\\\\.\\NUL"},
+      {u"C:\\run", u"\\\\?\\C:\\a\\..\\b", u"\\\\?\\C:\\a\\..\\b"},
+      {u"C:\\run", u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+    EXPECT_EQ(FullPathIn(c.folder, c.name, KeptDriveFolders), c.full);
+  }
+}
+
 TEST(WindowsFullPathTest, ExtendedLengthFormOpensLongPaths) {
   const std::u16string deep =
       u"C:\\" + std::u16string(300, u'd') + u"\\ROUTE.trk";

@@ -30,8 +30,10 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -60,8 +62,12 @@ struct RunOptions {
   std::string threads;
   std::string window;
   // The child's locale (LC_ALL), so that what it writes on the console does
-  // not depend on the caller's (POSIX only).
+  // not depend on the caller's (POSIX only); null leaves LC_ALL unset.
   const char* locale = "C";
+  // Further variables for the child, set after the above (nothing: unset).
+  // ROAD2TRK_LANG is never inherited: the child's language is the test's
+  // choice.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
   // With keepInputOpen: closes standard input as soon as whenStarted has
   // returned (an operator who ends the input right after an interrupt).
   bool closeInputWhenStarted = false;
@@ -105,6 +111,11 @@ inline RunResult RunConverter(const std::string& binary,
   };
   setting(L"ROAD2TRK_THREADS", options.threads);
   setting(L"ROAD2TRK_WINDOW", options.window);
+  SetEnvironmentVariableW(L"ROAD2TRK_LANG", nullptr);
+  for (const auto& [name, value] : options.environment) {
+    setting(std::wstring(name.begin(), name.end()).c_str(),
+            value.value_or(std::string()));
+  }
   std::wstring exe = std::filesystem::path(binary).wstring();
   std::wstring commandLine = L"\"" + exe + L"\"";
   // Arguments in quotes; the tests' arguments hold no quote mark and end in
@@ -121,6 +132,10 @@ inline RunResult RunConverter(const std::string& binary,
     SetEnvironmentVariableW(L"ROAD2TRK_THREADS", nullptr);
   if (!options.window.empty())
     SetEnvironmentVariableW(L"ROAD2TRK_WINDOW", nullptr);
+  for (const auto& [name, value] : options.environment) {
+    SetEnvironmentVariableW(std::wstring(name.begin(), name.end()).c_str(),
+                            nullptr);
+  }
   CloseHandle(inRead);
   CloseHandle(outWrite);
   CloseHandle(errWrite);
@@ -196,7 +211,19 @@ inline RunResult RunConverter(const std::string& binary,
     if (!options.window.empty()) {
       setenv("ROAD2TRK_WINDOW", options.window.c_str(), 1);
     }
-    setenv("LC_ALL", options.locale, 1);
+    if (options.locale != nullptr) {
+      setenv("LC_ALL", options.locale, 1);
+    } else {
+      unsetenv("LC_ALL");
+    }
+    unsetenv("ROAD2TRK_LANG");
+    for (const auto& [name, value] : options.environment) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
     if (options.inChild) options.inChild();
     std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
     for (const std::string& argument : options.arguments) {

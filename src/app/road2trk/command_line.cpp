@@ -6,6 +6,8 @@
 #include "app/command_options.h"
 #include "app/road2trk/run_report.h"
 #include "driver/conversion_pipeline.h"
+#include "messages/road2trk_text.h"
+#include "platform/cp932.h"
 #include "platform/platform.h"
 #include "textio/channel.h"
 #include "textio/diagnostics.h"
@@ -18,6 +20,8 @@ namespace road2trk {
 namespace {
 
 using Option = app::CommandOption<CommandLine>;
+using messages::Line;
+using messages::RoadText;
 
 std::string Quoted(std::string_view text);
 
@@ -28,8 +32,8 @@ std::optional<std::string> TakeThreads(std::string_view value,
   auto [ptr, ec] = std::from_chars(value.data(), end, n);
   if (value.empty() || ec != std::errc() || ptr != end || n < 1 ||
       n > driver::MaxThreads) {
-    return "--threads takes a whole number from 1 to " +
-           std::to_string(driver::MaxThreads) + ", not " + Quoted(value);
+    return Line(RoadText::ThreadsValue,
+                {std::to_string(driver::MaxThreads), Quoted(value)});
   }
   line.settings.threads = n;
   return std::nullopt;
@@ -39,10 +43,10 @@ std::optional<std::string> TakeThreads(std::string_view value,
 std::optional<std::string> TakeDatumShift(std::string_view value,
                                           CommandLine& line) {
   if (value != "helmert" && value != "none") {
-    return "--datum-shift takes 'helmert' or 'none', not " + Quoted(value);
+    return Line(RoadText::DatumShiftValue, {Quoted(value)});
   }
   if (line.settings.datumShift == geodesy::DatumShiftMethod::Grid) {
-    return "--datum-shift and --datum-grid exclude each other";
+    return Line(RoadText::DatumOptionsExclusive);
   }
   line.settings.datumShift =
       value == "helmert" ? geodesy::DatumShiftMethod::GeocentricTranslation
@@ -53,10 +57,10 @@ std::optional<std::string> TakeDatumShift(std::string_view value,
 
 std::optional<std::string> TakeDatumGrid(std::string_view value,
                                          CommandLine& line) {
-  if (value.empty()) return std::string("--datum-grid needs a file name");
+  if (value.empty()) return Line(RoadText::DatumGridEmpty);
   if (line.settings.datumShift != geodesy::DatumShiftMethod::Grid &&
       line.settings.datumShiftStated) {
-    return "--datum-shift and --datum-grid exclude each other";
+    return Line(RoadText::DatumOptionsExclusive);
   }
   line.settings.datumShift = geodesy::DatumShiftMethod::Grid;
   line.settings.datumGridFile = std::string(value);
@@ -68,7 +72,7 @@ std::optional<std::string> TakeDatumGrid(std::string_view value,
 std::optional<std::string> TakeUnnamed(std::string_view value,
                                        CommandLine& line) {
   if (value != "write" && value != "skip") {
-    return "--unnamed takes 'write' or 'skip', not " + Quoted(value);
+    return Line(RoadText::UnnamedValue, {Quoted(value)});
   }
   line.settings.answer = value == "write" ? 1 : 0;
   return std::nullopt;
@@ -81,7 +85,7 @@ std::optional<std::string> TakeResume(std::string_view, CommandLine& line) {
 
 std::optional<std::string> TakeOutput(std::string_view value,
                                       CommandLine& line) {
-  if (value.empty()) return std::string("--output needs a folder name");
+  if (value.empty()) return Line(RoadText::OutputEmpty);
   line.output = std::string(value);
   return std::nullopt;
 }
@@ -105,8 +109,7 @@ std::optional<std::string> TakeFolder(std::string_view folder,
     return std::nullopt;
   }
   if (line.folder) {
-    return "more than one folder: " + Quoted(*line.folder) + " and " +
-           Quoted(folder);
+    return Line(RoadText::SecondFolder, {Quoted(*line.folder), Quoted(folder)});
   }
   line.folder = std::string(folder);
   return std::nullopt;
@@ -116,62 +119,31 @@ std::string Describe(const app::OptionFault& fault) {
   const std::string name(fault.name);
   switch (fault.kind) {
     case app::OptionFault::Unknown:
-      return "unknown option " + Quoted(name);
+      return Line(RoadText::UnknownOption, {Quoted(name)});
     case app::OptionFault::ValueGiven:
-      return "option " + name + " takes no value";
+      return Line(RoadText::OptionTakesNoValue, {name});
     case app::OptionFault::ValueMissing:
-      return "option " + name + " needs a value (" +
-             std::string(fault.valueName) + ")";
+      return Line(RoadText::OptionNeedsValue, {name, fault.valueName});
   }
   return {};
 }
 
-// --help and --version act where they stand. A line feed in a description
-// breaks its line in HelpText.
+// --help and --version act where they stand; the help describes each option
+// (messages/road2trk_text.h, RoadText::Help).
 constexpr Option Options[] = {
-    {.name = "--threads",
-     .valueName = "N",
-     .help = "convert sub-folders on N threads, 1 to 64 (default:\n"
-             "ROAD2TRK_THREADS, else one per core)",
-     .take = TakeThreads},
+    {.name = "--threads", .valueName = "N", .take = TakeThreads},
     {.name = "--datum-shift",
      .valueName = "helmert|none",
-     .help = "helmert: move the vertices of Tokyo-datum data sets to\n"
-             "WGS 84 by the three-parameter shift (about 9 m; see\n"
-             "README.md, Datums); none: leave them 400 to 500 m off,\n"
-             "as by default, and say nothing of it at the end",
      .take = TakeDatumShift},
-    {.name = "--datum-grid",
-     .valueName = "FILE",
-     .help = "move them by the Tokyo to JGD2000 mesh grid in its\n"
-             "parameter file FILE (about 0.2 m)",
-     .take = TakeDatumGrid},
-    {.name = "--unnamed",
-     .valueName = "write|skip",
-     .help = "answer the question beforehand: write is 1, skip 0;\n"
-             "nothing is then asked or read from standard input",
-     .take = TakeUnnamed},
-    {.name = "--resume",
-     .help = "convert only what the folder's run log (road2trk-runs.txt)\n"
-             "does not hold as converted: after a run that stopped, the\n"
-             "track files end as one uninterrupted run leaves them;\n"
-             "without --unnamed, the last run's answer is taken",
-     .take = TakeResume},
-    {.name = "--output",
-     .valueName = "DIR",
-     .help = "write the track files into the existing folder DIR\n"
-             "(taken from where road2trk is started) instead of\n"
-             "FOLDER; the lists' paths stay relative to FOLDER",
-     .take = TakeOutput},
+    {.name = "--datum-grid", .valueName = "FILE", .take = TakeDatumGrid},
+    {.name = "--unnamed", .valueName = "write|skip", .take = TakeUnnamed},
+    {.name = "--resume", .take = TakeResume},
+    {.name = "--output", .valueName = "DIR", .take = TakeOutput},
     {.name = "--help",
      .shortName = "-h",
-     .help = "show this text",
      .take = TakeHelp,
      .endsReading = true},
-    {.name = "--version",
-     .help = "show the version",
-     .take = TakeVersion,
-     .endsReading = true},
+    {.name = "--version", .take = TakeVersion, .endsReading = true},
 };
 
 constexpr app::CommandGrammar<CommandLine> Grammar = {Options, TakeFolder,
@@ -204,21 +176,19 @@ std::optional<std::string> CheckFolder(const std::string& folder) {
       // Windows' quoting keeps a quote that follows a backslash: "..\out\"
       // arrives as ..\out", a name Windows refuses.
       if (folder.ends_with('"')) {
-        return "no folder " + Quoted(folder) +
-               " (a backslash before the closing quote keeps the quote: "
-               "drop the last backslash)";
+        return Line(RoadText::FolderQuoteKept, {Quoted(folder)});
       }
       if (error == platform::SystemError::NotFound) {
-        return "folder " + Quoted(folder) + " does not exist";
+        return Line(RoadText::FolderMissing, {Quoted(folder)});
       }
       if (std::string reason =
               platform::ErrorMessage(error, platform::TextEncoding::Utf8);
           !reason.empty()) {
-        return "cannot look at folder " + Quoted(folder) + ": " + reason;
+        return Line(RoadText::FolderUnreadable, {Quoted(folder), reason});
       }
-      return "cannot look at folder " + Quoted(folder);
+      return Line(RoadText::FolderUnreadableNoReason, {Quoted(folder)});
     default:
-      return Quoted(folder) + " is no folder";
+      return Line(RoadText::NotAFolder, {Quoted(folder)});
   }
 }
 
@@ -226,7 +196,7 @@ std::optional<std::string> CheckFolder(const std::string& folder) {
 std::optional<std::string> EnterRunFolder(const std::string& folder) {
   if (std::optional<std::string> wrong = CheckFolder(folder)) return wrong;
   if (platform::EnterFolder(folder) != platform::SystemError::None) {
-    return "cannot enter folder " + Quoted(folder);
+    return Line(RoadText::CannotEnterFolder, {Quoted(folder)});
   }
   return std::nullopt;
 }
@@ -251,55 +221,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string HelpText() {
-  // The two datum options exclude each other.
-  std::string usage =
-      "Usage: road2trk [--threads N]\r\n"
-      "                [--datum-shift helmert|none | --datum-grid FILE]\r\n"
-      "                [--unnamed write|skip] [--resume] [--output DIR] "
-      "[FOLDER]\r\n";
-  std::string options;
-  for (const Option& row : Options) {
-    std::string option(row.name);
-    if (!row.valueName.empty()) {
-      option += ' ';
-      option += row.valueName;
-    }
-    // Descriptions start in column 17; a longer option has its own line.
-    if (option.size() + 2 > 14) {
-      option += "\r\n" + std::string(16, ' ');
-    } else {
-      option.resize(14, ' ');
-    }
-    options += "  " + option;
-    for (char c : row.help) {
-      options += c == '\n' ? std::string("\r\n") + std::string(16, ' ')
-                           : std::string(1, c);
-    }
-    options += "\r\n";
-  }
-  return usage +
-         "Converts the road-map data sets that FOLDER's dir1.txt lists (by\r\n"
-         "default the working folder's) into GPS track files, one per road\r\n"
-         "name, written in FOLDER (or DIR). Track files found there are\r\n"
-         "appended to; the run log road2trk-runs.txt there says what each\r\n"
-         "run converted.\r\n"
-         "\r\n"
-         "It first asks on the console whether roads without a name go to\r\n"
-         "UNKNOWNROAD.trk: answer 1 for yes, 0 for no (or give --unnamed).\r\n"
-         "A run that converted Tokyo-datum data sets without a shift says\r\n"
-         "so at its end; on a terminal a last line sums up what it wrote.\r\n"
-         "\r\n"
-         "  FOLDER        the folder that holds dir1.txt (default: the "
-         "working\r\n"
-         "                folder)\r\n" +
-         options +
-         "\r\n"
-         "Exit status: 0 done, 3 a bad command line, else the diagnostic (see "
-         "README).\r\n"
-         "The manual: docs/road2trk.md (in the source and in the release "
-         "package)\r\n"
-         "To see the tracks on a map: trkexport --to html -o roads.html DIR "
-         "(see trkexport --help)\r\n";
+  // The console's records are code page 932, as the question is.
+  return platform::cp932::FromUtf8Lossy(messages::Text(RoadText::Help));
 }
 
 std::string VersionText() {
@@ -328,8 +251,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     }
     std::optional<std::string> full = platform::FullFolderName(*line.output);
     if (!full) {
-      return textio::ReportUsageError("--output: cannot use folder " +
-                                      Quoted(*line.output));
+      return textio::ReportUsageError(
+          Line(RoadText::OutputUnusable, {Quoted(*line.output)}));
     }
     line.settings.outputFolder = std::move(*full);
   }

@@ -1,5 +1,6 @@
 // road2trk: converts a tree of road-map data sets into GPS track files.
 #include "app/road2trk/command_line.h"
+#include "messages/road2trk_text.h"
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   }
   // Every file is closed and the folder's lock let go: a window of its own
   // stays until the run's last lines are read.
-  platform::PauseInOwnConsoleWindow();
+  platform::PauseInOwnConsoleWindow(
+      messages::Text(messages::RoadText::PauseLine));
   return status;
 }

@@ -4,26 +4,20 @@
 #include <cmath>
 #include <cstdint>
 
+#include "messages/fill.h"
+#include "messages/road2trk_text.h"
 #include "platform/platform.h"
 #include "textio/diagnostics.h"
 
 namespace road2trk {
 namespace {
 
-// 1234567 as "1,234,567".
-std::string Grouped(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
+using messages::Grouped;
+using messages::RoadText;
 
 // "1 arc", "2 arcs".
-std::string Counted(std::uint64_t n, const char* one, const char* many) {
-  return Grouped(n) + ' ' + (n == 1 ? one : many);
+std::string Counted(std::uint64_t n, RoadText one, RoadText many) {
+  return messages::ConsoleLine(n == 1 ? one : many, {Grouped(n)});
 }
 
 }  // namespace
@@ -33,10 +27,9 @@ std::string TokyoDatumNotice(const driver::RunReport& report,
   if (report.unshiftedTokyoDataSets == 0 || settings.datumShiftStated) {
     return {};
   }
-  return "Tokyo-datum data sets converted without a datum shift: " +
-         Grouped(report.unshiftedTokyoDataSets) + " of " +
-         Grouped(report.dataSets) +
-         "; their tracks lie 400 to 500 m from WGS 84 (see --datum-shift)";
+  return messages::ConsoleLine(
+      RoadText::TokyoNotice,
+      {Grouped(report.unshiftedTokyoDataSets), Grouped(report.dataSets)});
 }
 
 std::string ClosingSummary(const driver::RunReport& report) {
@@ -45,14 +38,17 @@ std::string ClosingSummary(const driver::RunReport& report) {
       std::llround(std::max(report.seconds, 0.0) * 100));
   const std::uint64_t whole = hundredths / 100;
   const auto part = static_cast<unsigned>(hundredths % 100);
-  return Counted(report.dataSets, "data set", "data sets") + ", " +
-         Counted(w.arcs, "arc", "arcs") + " and " +
-         Counted(w.vertices, "vertex", "vertices") + " written to " +
-         Counted(w.newFiles + w.appendedFiles, "track file", "track files") +
-         " (" + Grouped(w.newFiles) + " new, " + Grouped(w.appendedFiles) +
-         " appended to) in " + Grouped(whole) + '.' +
-         static_cast<char>('0' + part / 10) +
-         static_cast<char>('0' + part % 10) + " s";
+  const std::string seconds = Grouped(whole) + '.' +
+                              static_cast<char>('0' + part / 10) +
+                              static_cast<char>('0' + part % 10);
+  return messages::ConsoleLine(
+      RoadText::Summary,
+      {Counted(report.dataSets, RoadText::DataSetOne, RoadText::DataSetMany),
+       Counted(w.arcs, RoadText::ArcOne, RoadText::ArcMany),
+       Counted(w.vertices, RoadText::VertexOne, RoadText::VertexMany),
+       Counted(w.newFiles + w.appendedFiles, RoadText::TrackFileOne,
+               RoadText::TrackFileMany),
+       Grouped(w.newFiles), Grouped(w.appendedFiles), seconds});
 }
 
 void WriteRunEnd(const driver::RunReport& report,
@@ -63,9 +59,8 @@ void WriteRunEnd(const driver::RunReport& report,
   }
   if (settings.datumShift == geodesy::DatumShiftMethod::Grid &&
       report.verticesOutsideGrid > 0) {
-    textio::WriteNote(std::to_string(report.verticesOutsideGrid) +
-                      " vertices lie outside the grid and got the "
-                      "three-parameter shift");
+    textio::WriteNote(messages::ConsoleLine(
+        RoadText::OutsideGrid, {std::to_string(report.verticesOutsideGrid)}));
   }
   for (const std::string& note : report.runLogNotes) textio::WriteNote(note);
   if (platform::StandardErrorIsTerminal()) {

@@ -7,8 +7,10 @@
 
 #include "app/command_options.h"
 #include "export/export_errors.h"
+#include "export/map_folder.h"
 #include "export/run_export.h"
 #include "export/track_filter.h"
+#include "messages/trkexport_text.h"
 #include "platform/platform.h"
 
 #ifndef ROAD2TRK_VERSION
@@ -18,12 +20,13 @@
 namespace trkexport {
 
 const char UsageText[] =
-    "Usage: trkexport [--to gpx|geojson|svg|html|gpkg|kml] [-o FILE]\n"
+    "Usage: trkexport [--to gpx|geojson|svg|html|gpkg|kml] [-o FILE|DIR]\n"
     "                 [--drop-repeats] [--road NAME]... [--bbox W,S,E,N]\n"
     "                 [--per-segment] [--verbose]\n"
     "                 [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...\n"
     "Writes the road tracks of road2trk's track files as GPX 1.1, as GeoJSON,\n"
-    "as an SVG map or as a web map page.\n"
+    "as an SVG map, as a web map page or map folder, as a GeoPackage or as\n"
+    "KML.\n"
     "\n"
     "  PATH              a track file, or a folder: its *.trk files in name\n"
     "                    order\n"
@@ -50,6 +53,12 @@ const char UsageText[] =
     "                    on a failure) instead of standard output; without\n"
     "                    --to, FILE's extension names the format: .gpx,\n"
     "                    .geojson or .json, .svg, .html, .gpkg, .kml\n"
+    "  -o, --output DIR  (html or no --to) a map folder for roads too many\n"
+    "                    for one page: DIR/index.html opens offline, the\n"
+    "                    roads thinned at first and in full detail close\n"
+    "                    up (from DIR/parts); DIR is a name ending in / or\n"
+    "                    without an extension, or a folder trkexport made,\n"
+    "                    which is made again; no other folder is replaced\n"
     "  --road NAME       only the road NAME, the name of its track files\n"
     "                    without .trk (full-width and half-width letters,\n"
     "                    digits and kana alike); may be given again for\n"
@@ -80,20 +89,19 @@ struct Request : Options {
   bool version = false;
 };
 
+using messages::ExportText;
+
+std::string Said(ExportText id,
+                 std::initializer_list<std::string_view> values = {}) {
+  return messages::Line(id, values);
+}
+
 int UsageError(std::string_view message) {
   std::string text(message);
-  text += " (see trkexport --help)";
+  text += messages::Text(messages::ExportText::UsageEnd);
   ReportError(text);
   return ExitUsage;
 }
-
-#ifdef _WIN32
-constexpr char PathSeparators[] = "/\\";
-#else
-constexpr char PathSeparators[] = "/";
-#endif
-
-constexpr char FormatNames[] = "gpx, geojson, svg, html, gpkg or kml";
 
 bool IsTileTemplate(std::string_view url) {
   bool web = url.substr(0, 7) == "http://" || url.substr(0, 8) == "https://";
@@ -117,7 +125,7 @@ std::optional<std::string> TakeFormat(std::string_view value,
   } else if (value == "kml") {
     options.format = Format::Kml;
   } else {
-    return "unknown format '" + std::string(value) + "': " + FormatNames;
+    return Said(ExportText::UnknownFormat, {value});
   }
   return std::nullopt;
 }
@@ -141,8 +149,7 @@ std::optional<std::string> TakeRoad(std::string_view name, Request& options) {
 std::optional<std::string> TakeBox(std::string_view value, Request& options) {
   options.box = ParseBoundingBox(value);
   if (options.box) return std::nullopt;
-  return "--bbox needs WEST,SOUTH,EAST,NORTH in degrees, west to east and "
-         "south to north, e.g. 139.6,35.5,139.9,35.8";
+  return Said(ExportText::BoxValue);
 }
 
 // A track file or folder; "/?" asks for the help where the system has that
@@ -160,21 +167,19 @@ std::string Describe(const app::OptionFault& fault) {
   switch (fault.kind) {
     case app::OptionFault::Unknown:
     case app::OptionFault::ValueGiven:
-      return "unknown option '" + std::string(fault.argument) + "'";
+      return Said(ExportText::UnknownOption, {fault.argument});
     case app::OptionFault::ValueMissing: {
-      std::string text = "option " + std::string(fault.name) + " needs ";
+      ExportText needs = ExportText::OptionNeedsValue;
       if (fault.valueName == "FORMAT") {
-        text += std::string("a format: ") + FormatNames;
+        needs = ExportText::OptionNeedsFormat;
       } else if (fault.valueName == "FILE") {
-        text += "a file name";
+        needs = ExportText::OptionNeedsFile;
       } else if (fault.valueName == "NAME") {
-        text += "a road name";
+        needs = ExportText::OptionNeedsRoad;
       } else if (fault.valueName == "W,S,E,N") {
-        text += "WEST,SOUTH,EAST,NORTH in degrees";
-      } else {
-        text += "a value";
+        needs = ExportText::OptionNeedsBox;
       }
-      return text;
+      return Said(needs, {fault.name});
     }
   }
   return {};
@@ -206,29 +211,6 @@ constexpr app::CommandOption<Request> OptionTable[] = {
 constexpr app::CommandGrammar<Request> Grammar = {OptionTable, TakePath,
                                                   Describe};
 
-// The format an output file's extension names, in any letter case; nothing
-// for a name without one (a folder's).
-std::optional<Format> FormatOfName(std::string_view name) {
-  const std::size_t part = name.find_last_of(PathSeparators);
-  const std::string_view last =
-      part == std::string_view::npos ? name : name.substr(part + 1);
-  const std::size_t dot = last.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  std::string extension(last.substr(dot + 1));
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  const std::pair<const char*, Format> extensions[] = {
-      {"gpx", Format::Gpx},      {"geojson", Format::GeoJson},
-      {"json", Format::GeoJson}, {"svg", Format::Svg},
-      {"html", Format::Html},    {"gpkg", Format::GeoPackage},
-      {"kml", Format::Kml}};
-  for (const auto& [text, format] : extensions) {
-    if (extension == text) return format;
-  }
-  return std::nullopt;
-}
-
 // Fills `options`; a usage error is reported and its status returned.
 std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
                                   Request& options) {
@@ -237,41 +219,43 @@ std::optional<int> ParseArguments(const std::vector<std::string>& arguments,
     return UsageError(*wrong);
   }
   if (options.help || options.version) return std::nullopt;
-  if (!options.format && options.output) {
-    options.format = FormatOfName(*options.output);
+  if (options.output && !options.output->empty()) {
+    platform::SystemError lookError;
+    const platform::PathKind kind =
+        platform::KindOfPath(*options.output, lookError);
+    OutputChoice choice = ChooseOutput(
+        *options.output, options.format, kind,
+        kind == platform::PathKind::Folder && IsMapFolder(*options.output));
+    if (choice.refusal) return UsageError(*choice.refusal);
+    options.format = choice.format;
+    options.mapFolder = choice.folder;
     if (!options.format) {
-      return UsageError(
-          "no output format: give --to, or -o with a name ending in .gpx, "
-          ".geojson, .json, .svg, .html, .gpkg or .kml");
+      return UsageError(Said(ExportText::NoFormatForName));
     }
   }
-  if (!options.format) return UsageError("no output format: give --to");
-  if (options.paths.empty()) return UsageError("no track file or folder given");
+  if (!options.format) return UsageError(Said(ExportText::NoFormat));
+  if (options.paths.empty()) return UsageError(Said(ExportText::NoInput));
   if (options.output && options.output->empty()) {
-    return UsageError("empty output file name");
+    return UsageError(Said(ExportText::EmptyOutputName));
   }
   if (options.format == Format::GeoPackage && !options.output) {
-    return UsageError(
-        "--to gpkg needs -o FILE: a database cannot be written to standard "
-        "output");
+    return UsageError(Said(ExportText::GeoPackageNeedsFile));
   }
   if ((options.tiles || options.tilesAttribution) &&
       options.format != Format::Html) {
-    return UsageError("--tiles and --tiles-attribution are for --to html");
+    return UsageError(Said(ExportText::TilesForHtml));
   }
   if (options.perSegment && options.format != Format::GeoJson) {
-    return UsageError("--per-segment is for --to geojson");
+    return UsageError(Said(ExportText::PerSegmentForGeoJson));
   }
   if (options.tiles.has_value() != options.tilesAttribution.has_value()) {
-    return UsageError("--tiles and --tiles-attribution go together");
+    return UsageError(Said(ExportText::TilesTogether));
   }
   if (options.tiles && !IsTileTemplate(*options.tiles)) {
-    return UsageError(
-        "--tiles needs an http(s) URL template with {z}, {x} "
-        "and {y}");
+    return UsageError(Said(ExportText::TilesTemplate));
   }
   if (options.tilesAttribution && options.tilesAttribution->empty()) {
-    return UsageError("empty --tiles-attribution");
+    return UsageError(Said(ExportText::EmptyAttribution));
   }
   return std::nullopt;
 }
@@ -291,7 +275,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
                          : std::string("trkexport ") + ROAD2TRK_VERSION + "\n");
         refused != platform::SystemError::None) {
       ReportFileError("standard output", 0,
-                      "write error: " + SystemWords(refused));
+                      Said(ExportText::WriteError, {SystemWords(refused)}));
       return ExitFailure;
     }
     return ExitSuccess;

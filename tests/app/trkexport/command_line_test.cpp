@@ -12,6 +12,10 @@
 
 #include "export/export_errors.h"
 #include "export/export_test_support.h"
+#include "messages/fill.h"
+#include "messages/language.h"
+#include "messages/trkexport_text.h"
+#include "platform/cp932.h"
 #include "platform/platform.h"
 #include "platform/platform_testing.h"
 
@@ -74,13 +78,14 @@ TEST(RunExportTest, UsageErrorsAreOneLineAndStatusThree) {
        "standard output (see trkexport --help)\n"},
       {{"--to", "gpx"},
        "trkexport: no track file or folder given (see trkexport --help)\n"},
-      // Without --to, -o names the format by its extension; a name without
-      // one, or one no format has, names none.
-      {{"-o", "roads/", "a.trk"}, NoFormat},
-      {{"-o", "roads", "a.trk"}, NoFormat},
+      // Without --to, -o names the format by its extension; an extension
+      // no format has names none. A name without one names a map folder,
+      // which takes no folder trkexport did not make.
       {{"-o", "roads.txt", "a.trk"}, NoFormat},
-      {{"-o", "gpx.d/roads", "a.trk"}, NoFormat},
-      {{"-o", ".gpx", "a.trk"}, NoFormat},
+      {{"-o", "gpx.d/roads.txt", "a.trk"}, NoFormat},
+      {{"-o", ".", "a.trk"},
+       "trkexport: -o .: a folder trkexport did not make; give a new name "
+       "(see trkexport --help)\n"},
       {{"-o", "roads.gpkg"},
        "trkexport: no track file or folder given (see trkexport --help)\n"},
       {{"--to=gpx", "-x", "a.trk"},
@@ -183,9 +188,26 @@ TEST(RunExportTest, HelpPrintsTheUsage) {
   }
   testing::internal::CaptureStdout();
   (void)RunCommandLine({"--help"});
-  EXPECT_TRUE(testing::internal::GetCapturedStdout().ends_with(
+  const std::string help = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(help.ends_with(
       "\nThe manual: docs/trkexport.md (in the source and in the release "
       "package)\n"));
+  // Every option begins a line of its own, -o once for a file and once for
+  // the map folder; each line fits a console's 80 columns.
+  for (const char* option :
+       {"PATH", "--to FORMAT", "-o, --output FILE", "-o, --output DIR",
+        "--road NAME", "--bbox W,S,E,N", "--per-segment", "--drop-repeats",
+        "--verbose", "--tiles URL-TEMPLATE", "--tiles-attribution TEXT",
+        "-h, --help", "--version"}) {
+    EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos)
+        << option;
+  }
+  std::size_t start = 0;
+  for (std::size_t end = help.find('\n'); end != std::string::npos;
+       start = end + 1, end = help.find('\n', start)) {
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+  }
+  EXPECT_EQ(start, help.size());
 }
 
 // The version is road2trk's: the one the project declares.
@@ -233,6 +255,61 @@ TEST(RunExportTest, BadInputLeavesTheOutputAsItWas) {
                 std::vector<std::string>{"map"});
     }
   }
+}
+
+// Messages as a file gets them: UTF-8; on Windows the console's code page.
+std::string Shown(const std::string& text) {
+#ifdef _WIN32
+  return platform::cp932::FromUtf8Lossy(text);
+#else
+  return text;
+#endif
+}
+
+// trkexport's lines follow the console's language: each is its table's
+// text in either language.
+TEST(RunExportTest, MessagesInBothLanguages) {
+  using messages::ExportText;
+  using messages::Language;
+  ScratchFolder folder;
+  WriteFile(folder.path() / "empty" / "notes.txt", "x");
+  struct MessageCase {
+    std::vector<std::string> arguments;
+    ExportText id;
+    std::vector<std::string> values;
+    std::string file;  // named before the message, if any
+  };
+  const MessageCase cases[] = {
+      {{"--to", "shp", "x.trk"}, ExportText::UnknownFormat, {"shp"}, ""},
+      {{"--to", "gpx"}, ExportText::NoInput, {}, ""},
+      {{"--to"}, ExportText::OptionNeedsFormat, {"--to"}, ""},
+      {{"--to", "gpx", "--bogus"}, ExportText::UnknownOption, {"--bogus"}, ""},
+      {{"--to", "gpx", "-o", folder / "out.gpx", folder / "empty"},
+       ExportText::NoTrackFiles,
+       {},
+       folder / "empty"},
+  };
+  for (Language language : {Language::English, Language::Japanese}) {
+    messages::SetConsoleLanguage(language);
+    for (const MessageCase& c : cases) {
+      SCOPED_TRACE(c.arguments.back());
+      std::string expected = "trkexport: ";
+      if (!c.file.empty()) expected += c.file + ": ";
+      expected += c.values.empty()
+                      ? std::string(messages::Text(c.id, language))
+                      : messages::Fill(messages::Text(c.id, language),
+                                       {c.values.front()});
+      if (c.file.empty()) {
+        expected += messages::Text(ExportText::UsageEnd, language);
+      }
+      EXPECT_EQ(Export(c.arguments).err, Shown(expected + "\n"));
+    }
+  }
+  messages::SetConsoleLanguage(Language::Japanese);
+  EXPECT_EQ(Export({"--to", "gpx"}).err,
+            Shown("trkexport: トラックファイルもフォルダーも指定されていません"
+                  "（trkexport --help を参照）\n"));
+  messages::SetConsoleLanguage(Language::English);
 }
 
 TEST(RunExportTest, MissingInputsAndFoldersWithoutTrackFiles) {
