@@ -352,10 +352,12 @@ bool HeldByAnotherProgram(SystemError error);
 // would, with the name free at once for a new journal even while another
 // program holds the file open (Windows).
 [[nodiscard]] SystemError RemoveJournalFile(std::string_view name);
-// Has the system begin putting the open file's data written so far on its
-// disk without waiting for it (Linux sync_file_range), so that a sync at
-// the run's end waits only for what came after; nothing elsewhere.
-void StartWriteback(FileHandle file);
+// Has the system begin putting the `length` bytes of the open file at
+// `offset`, written already, on its disk without waiting for it (Linux
+// sync_file_range), so that a sync at the run's end waits only for the
+// rest; nothing elsewhere.
+void StartWriteback(FileHandle file, std::uint64_t offset,
+                    std::uint64_t length);
 // Has the system put the data of the open file on its disk (POSIX
 // fdatasync; Windows FlushFileBuffers).
 [[nodiscard]] SystemError SyncFileData(FileHandle file);

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/platform.h"
@@ -275,11 +276,20 @@ SystemError RemoveJournalFile(std::string_view name) {
   return RemoveByCp932Name(name);
 }
 
-void StartWriteback(FileHandle file) {
+void StartWriteback(FileHandle file, std::uint64_t offset,
+                    std::uint64_t length) {
 #ifdef __linux__
-  (void)::sync_file_range(Fd(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+  // Past what a file offset can tell: to the file's end.
+  constexpr std::uint64_t Most = std::numeric_limits<off_t>::max();
+  if (offset > Most) return;
+  (void)::sync_file_range(
+      Fd(file), static_cast<off_t>(offset),
+      length > Most - offset ? 0 : static_cast<off_t>(length),
+      SYNC_FILE_RANGE_WRITE);
 #else
   (void)file;
+  (void)offset;
+  (void)length;
 #endif
 }
 

@@ -377,7 +377,7 @@ SystemError RemoveJournalFile(std::string_view name) {
   return result;
 }
 
-void StartWriteback(FileHandle) {}
+void StartWriteback(FileHandle, std::uint64_t, std::uint64_t) {}
 
 SystemError SyncFileData(FileHandle file) {
   return FlushFileBuffers(H(file)) ? SystemError::None

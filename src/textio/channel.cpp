@@ -388,7 +388,10 @@ void FileChannel::KeepInputBuffer() {
   capacity_ = 0;
 }
 
-void FileChannel::StartWriteback() const { platform::StartWriteback(file_); }
+void FileChannel::StartWriteback(std::uint64_t offset,
+                                 std::uint64_t length) const {
+  platform::StartWriteback(file_, offset, length);
+}
 
 bool FileChannel::Stamp(platform::FileStamp& stamp,
                         platform::SystemError* why) const {

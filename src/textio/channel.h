@@ -145,9 +145,9 @@ class FileChannel {
   // Closes the channel and removes its file, reporting nothing.
   void RemoveFile();
 
-  // Has the system begin putting what was written on the disk, without
-  // waiting (platform::StartWriteback).
-  void StartWriteback() const;
+  // Has the system begin putting the `length` bytes written at `offset` on
+  // the disk, without waiting (platform::StartWriteback).
+  void StartWriteback(std::uint64_t offset, std::uint64_t length) const;
 
   // Size and modification time of the open file, for telling whether it has
   // changed between two opens; false (with `why`) when the system refuses.

@@ -1,5 +1,6 @@
 #include "track/output_folder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <memory>
@@ -50,8 +51,11 @@ struct HeldFolder {
   platform::FileHandle journal;
   // The names recorded ahead as files the run creates.
   std::unordered_set<std::string> recordedAhead;
-  // Lines written that have not reached the disk yet.
-  bool unsynced = false;
+  // The lines written, counted from 1, and those of them that have reached
+  // the disk: a file whose line is among the synced ones is written to
+  // without a sync.
+  std::uint64_t written = 0;
+  std::uint64_t synced = 0;
   // The journal's folder entry has reached the disk.
   bool entrySynced = false;
   std::string line;  // the journal line being written, its room kept
@@ -470,7 +474,8 @@ void TakeOutputFolder(std::string_view folder) {
   held.lock = lock;
   held.journalOpen = false;
   held.keepJournal = false;
-  held.unsynced = false;
+  held.written = 0;
+  held.synced = 0;
   held.entrySynced = false;
   held.recordedAhead.clear();
   // Room made once: recording a file takes no memory of its own, which
@@ -487,12 +492,15 @@ bool RecordedInJournal(std::string_view name) {
   return held.recordedAhead.count(std::string(name)) > 0;
 }
 
-void RecordBeforeFirstChange(std::string_view name,
-                             std::optional<std::uint64_t> lengthBefore,
-                             bool ahead) {
+JournalLine RecordBeforeFirstChange(std::string_view name,
+                                    std::optional<std::uint64_t> lengthBefore,
+                                    bool ahead) {
   HeldFolder& held = Held();
-  if (!held.held) return;
-  if (!held.recordedAhead.empty() && RecordedInJournal(name)) return;
+  if (!held.held) return 0;
+  // Recorded ahead: its line is among those written so far.
+  if (!held.recordedAhead.empty() && RecordedInJournal(name)) {
+    return held.written;
+  }
   if (ahead) held.recordedAhead.emplace(name);
   std::string& line = held.line;
   line.clear();
@@ -523,17 +531,19 @@ void RecordBeforeFirstChange(std::string_view name,
   if (wrote.error != platform::SystemError::None) {
     FailJournal(textio::WriteError, held, wrote.error);
   }
-  held.unsynced = true;
   // The lines of the files met since the last sync reach the disk together,
-  // before any segment is written (BeforeChangingFiles). A file created
-  // meanwhile holds its header alone: after a power loss that leaves it
-  // unrecorded, the next run appends to it as to any track file, and it
-  // then holds what a new file would.
+  // before a segment is written into any of them (BeforeChangingFiles). A
+  // file created meanwhile holds its header alone: after a power loss that
+  // leaves it unrecorded, the next run appends to it as to any track file,
+  // and it then holds what a new file would.
+  return ++held.written;
 }
 
-void BeforeChangingFiles() {
+JournalLine LastJournalLine() { return Held().written; }
+
+void BeforeChangingFiles(JournalLine line) {
   HeldFolder& held = Held();
-  if (!held.unsynced) return;
+  if (!held.held || held.synced >= std::min(line, held.written)) return;
   if (platform::SystemError refused = platform::SyncFileData(held.journal);
       refused != platform::SystemError::None) {
     FailJournal(textio::WriteError, held, refused);
@@ -546,7 +556,8 @@ void BeforeChangingFiles() {
     }
     held.entrySynced = true;
   }
-  held.unsynced = false;
+  // A sync puts every line written before it on the disk.
+  held.synced = held.written;
 }
 
 void KeepJournal() { Held().keepJournal = true; }
@@ -563,7 +574,7 @@ void ReleaseOutputFolder(bool failing) {
   }
   if (held.journalOpen) {
     held.journalOpen = false;
-    held.unsynced = false;
+    held.synced = held.written;
     // Every track file the run changed reaches the disk, then the mark that
     // the run ended, then the journal goes: a power loss at any moment
     // leaves the whole run, or a journal that takes it back out.

@@ -26,13 +26,13 @@
 // Before the run first changes a track file it records, in the journal
 // beside the lock file, the file's name and its length before the run, or
 // that the run creates it: one write per file per run, which reaches the
-// disk before the file's first byte does (the lines of the files met
-// before a write together, with one sync; the journal's folder entry with
-// the first). The run's end, however it ends (a severe diagnostic, an
-// interrupt, the normal end; a crash aside), has every track file reach the
-// disk, then marks the journal complete, syncs it, and removes it and the
-// lock file, after every track file is closed. A run that takes the lock
-// and finds a journal not marked complete (its writer is gone: it held the
+// disk before the file's first segment does (the lines written before a
+// write into one of their files together, with one sync; the journal's
+// folder entry with the first). The run's end, however it ends (a severe
+// diagnostic, an interrupt, the normal end; a crash aside), has every track
+// file reach the disk, then marks the journal complete, syncs it, and removes
+// it and the lock file, after every track file is closed. A run that takes the
+// lock and finds a journal not marked complete (its writer is gone: it held the
 // lock) first takes that run's arcs back out: each file named is cut back
 // to its length, or removed if that run created it; then the journal goes
 // and, when anything changed, one line says so:
@@ -86,21 +86,28 @@ inline constexpr int FolderRefusedStatus = 5;
 // (textio's release hook).
 void TakeOutputFolder(std::string_view folder);
 
+// A line of the journal, counted from 1 in the order written; 0 for none.
+using JournalLine = std::uint64_t;
+// Every line written: the default of BeforeChangingFiles.
+inline constexpr JournalLine AllJournalLines = ~JournalLine{0};
+
 // Before the run first changes the track file `name` (a plain name in the
 // output folder, as it is opened): records its length before the change,
 // or nothing when the run is about to create it. Called once per file per
 // run, when the run first meets it (a file named twice keeps its first
 // line, and a name recorded ahead is not recorded again); nothing when the
-// folder is not protected. A file about to be created has its line reach
-// the disk with the next BeforeChangingFiles, before the run writes any
-// segment into a track file (a file created meanwhile holds its header
-// alone); `ahead` records a file before the run meets it
-// (RecordNewFilesAhead). A journal the system
-// refuses to create or to write ends the run with the diagnostic of its
-// refusal (30, 38) on unit 30.
-void RecordBeforeFirstChange(std::string_view name,
-                             std::optional<std::uint64_t> lengthBefore,
-                             bool ahead = false);
+// folder is not protected. The line's number (for a name recorded ahead, a
+// line at or after its own; 0 when the folder is not protected) goes to
+// BeforeChangingFiles before each write of a segment into the file: the
+// line reaches the disk before the segment does (a file created meanwhile
+// holds its header alone); `ahead` records a file before the run meets it
+// (RecordNewFilesAhead). A journal the system refuses to create or to write
+// ends the run with the diagnostic of its refusal (30, 38) on unit 30.
+JournalLine RecordBeforeFirstChange(std::string_view name,
+                                    std::optional<std::uint64_t> lengthBefore,
+                                    bool ahead = false);
+// The last line written so far (0: none): it and every line before it.
+JournalLine LastJournalLine();
 
 // True when the folder is held and its journal records the files changed.
 bool OutputFolderJournalled();
@@ -108,10 +115,12 @@ bool OutputFolderJournalled();
 // one the run creates (RecordNewFilesAhead), it is not recorded again.
 bool RecordedInJournal(std::string_view name);
 
-// Before any write to a track file that exists: the journal lines written
-// since the last call reach the disk (nothing to do when none were). A sync
-// the system refuses ends the run with 38 on unit 30.
-void BeforeChangingFiles();
+// Before a write to a file whose journal line is `line` (or any line
+// before it): the lines written up to it reach the disk, with every other
+// line written since the last sync, in one sync; nothing to do when they
+// are there already. A sync the system refuses ends the run with 38 on
+// unit 30.
+void BeforeChangingFiles(JournalLine line = AllJournalLines);
 
 // The run's end closes the journal and leaves it in place instead of
 // removing it, so that the next run takes this run back whole: for a run

@@ -77,7 +77,7 @@ void TrackFiles::OpenFile(Held& held, textio::NameSource nameSource) {
   const std::string_view plain =
       std::string_view(held.native).substr(folder_.size());
   if (!channel.OpenExisting(held.native)) {
-    RecordBeforeFirstChange(plain, std::nullopt);
+    held.journalLine = RecordBeforeFirstChange(plain, std::nullopt);
     channel.CreateNew(held.native, nameSource);
     held.created = true;
     held.segmentsReached = false;
@@ -91,6 +91,7 @@ void TrackFiles::OpenFile(Held& held, textio::NameSource nameSource) {
     held.left = {};
     held.left.size = trackformat::FileHeader.size();
     held.stamped = channel.Stamp(held.left);
+    held.writebackFrom = held.left.size;
     return;
   }
   platform::FileStamp now;
@@ -101,8 +102,10 @@ void TrackFiles::OpenFile(Held& held, textio::NameSource nameSource) {
     textio::FailRun(textio::ReadError, channel.Place(why));
   }
   auto known = known_.find({now.device, now.inode});
-  // Met for the first time in this run.
-  if (known == known_.end()) RecordBeforeFirstChange(plain, now.size);
+  // Met for the first time in this run; else recorded when first met.
+  held.journalLine = known == known_.end()
+                         ? RecordBeforeFirstChange(plain, now.size)
+                         : LastJournalLine();
   bool unchanged = known != known_.end() && known->second.SameContentAs(now);
   if (!unchanged) {
     Rescan(channel);
@@ -114,6 +117,7 @@ void TrackFiles::OpenFile(Held& held, textio::NameSource nameSource) {
   held.segmentsReached = true;
   held.stamped = true;
   held.left = now;
+  held.writebackFrom = now.size;
 }
 
 void TrackFiles::OpenAnew(std::string_view fileName,
@@ -192,7 +196,7 @@ void TrackFiles::Emit(Held& held, bool failing) {
   const bool sized = LookBeforeWrite(held);
   const std::uint64_t length = held.left.size;
   textio::FileChannel& channel = held.channel;
-  BeforeChangingFiles();
+  BeforeChangingFiles(held.journalLine);
   platform::SystemError refused = channel.WriteWhole(
       sized && length == 0 ? bytes.WithHeader(trackformat::FileHeader)
                            : bytes.bytes());
@@ -209,9 +213,14 @@ void TrackFiles::Emit(Held& held, bool failing) {
     Refused(channel, refused);
   }
   held.segmentsReached = true;
-  // A journalled run syncs every file it changed at its end: what each
-  // write left goes to the disk meanwhile, and the end waits for the rest.
-  if (OutputFolderJournalled()) channel.StartWriteback();
+  // A journalled run syncs every file it changed at its end: the bytes of a
+  // file that has taken WritebackBytes since go to the disk meanwhile.
+  const std::uint64_t end = length + channel.HandedLast();
+  if (OutputFolderJournalled() && sized && end > held.writebackFrom &&
+      end - held.writebackFrom >= WritebackBytes) {
+    channel.StartWriteback(held.writebackFrom, end - held.writebackFrom);
+    held.writebackFrom = end;
+  }
   Restamp(held);
 }
 
@@ -275,7 +284,7 @@ void TrackFiles::BeginPieces(Held& held) {
 void TrackFiles::WritePiece(Held& held, std::string_view piece) {
   textio::FileChannel& channel = held.channel;
   platform::SystemError refused;
-  BeforeChangingFiles();
+  BeforeChangingFiles(held.journalLine);
   if (!held.piecesReached && held.piecesSized && held.piecesStart == 0) {
     // An existing file found empty: the header first, as a new one has.
     std::string first(trackformat::FileHeader);
@@ -444,7 +453,6 @@ void EndSegment(TrackFiles& files, std::string_view last) {
 void RecordNewFilesAhead(TrackFiles& files,
                          const std::vector<std::string>& names) {
   if (!OutputFolderJournalled()) return;
-  bool recorded = false;
   for (const std::string& name : names) {
     if (name.empty() || files.byName_.count(name) > 0) continue;
     std::optional<std::string> native = platform::NativeTrackFileName(name);
@@ -460,10 +468,8 @@ void RecordNewFilesAhead(TrackFiles& files,
     if (look.result.error != platform::SystemError::NotFound || look.link) {
       continue;  // there already: recorded with its length when met
     }
-    RecordBeforeFirstChange(*native, std::nullopt, /*ahead=*/true);
-    recorded = true;
+    (void)RecordBeforeFirstChange(*native, std::nullopt, /*ahead=*/true);
   }
-  if (recorded) BeforeChangingFiles();
 }
 
 }  // namespace track

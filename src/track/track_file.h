@@ -59,6 +59,7 @@
 #include "textio/channel.h"
 #include "track/gather_buffer.h"
 #include "track/native_names.h"
+#include "track/output_folder.h"
 #include "track/track_unit.h"
 
 namespace track {
@@ -75,6 +76,13 @@ inline constexpr std::size_t GatherBytes = std::size_t{16} << 10;
 inline constexpr std::size_t GatherBudget = std::size_t{32} << 20;
 // A segment handed over in one write at most: a longer one goes in pieces.
 inline constexpr std::size_t MaxSegmentWrite = std::size_t{4} << 20;
+// In a journalled run, which syncs every file it changed at its end: once a
+// file has this many bytes written since the system last began putting it
+// on the disk, the system begins again with them, so that the end waits
+// less for the largest files. The smaller ones wait for the end: beginning
+// each write's few pages costs the run more than the end's one sync of them
+// all.
+inline constexpr std::uint64_t WritebackBytes = std::uint64_t{1} << 20;
 
 // What a run has written into its track files: whole arcs handed over (an
 // arc left out is not counted), their vertex lines, and the files that got
@@ -161,6 +169,12 @@ class TrackFiles final : private textio::HeldOutput {
     // Segments of this run reached it (else, created, it holds the header
     // alone).
     bool segmentsReached = false;
+    // Its line in the output folder's journal (or a later one), which
+    // reaches the disk before a segment of this run reaches the file.
+    JournalLine journalLine = 0;
+    // Its length when the system last began putting it on the disk (or when
+    // it was opened): what the next writeback begins with.
+    std::uint64_t writebackFrom = 0;
     // Other names of the same file (links; letter case on Windows), which
     // share its buffer so that its segments keep the order of the arcs.
     std::vector<std::string> aliases;
@@ -272,9 +286,9 @@ void EndSegment(TrackFiles& files, std::string_view last);
 // Before a batch of arcs whose track files are `names` (as composed, as
 // OpenTrackFile takes them; empty ones skipped): those the run has not met
 // and that do not exist are recorded in the output folder's journal as
-// files the run creates, with one sync for them all, so that creating each
-// later needs none. Nothing is reported here: a name that is no file name
-// is passed over, and refused at its arc.
+// files the run creates, their lines put on the disk together by the sync
+// before the first segment written into any of them. Nothing is reported here:
+// a name that is no file name is passed over, and refused at its arc.
 void RecordNewFilesAhead(TrackFiles& files,
                          const std::vector<std::string>& names);
 

@@ -924,100 +924,153 @@ TEST(OutputFolderTest, ALookAtTheLockNeverMakesARunRefuse) {
 }
 
 // The order in which a run has its writes reach the disk, as the system
-// calls show it: each journal line synced before a segment is written into
-// its file (a file the run creates gets its header at once, before: left
-// unrecorded by a power loss, it holds what a new file holds); every track
-// file (the whole file system) before the journal's complete mark, and the
-// mark before the journal goes.
+// calls of all its threads show it: each file's journal line synced before
+// a segment is written into the file (a file the run creates gets its
+// header at once, before: left unrecorded by a power loss, it holds what a
+// new file holds), and no sync for a file whose line is there already,
+// though lines of files not written yet wait; every track file (the whole
+// file system) before the journal's complete mark, and the mark before the
+// journal goes.
 TEST(OutputFolderTest, TheJournalReachesTheDiskBeforeTheFiles) {
   const fs::path strace = "/usr/bin/strace";
   if (!fs::exists(strace)) GTEST_SKIP() << "no strace to watch the calls";
   ScratchFolder work;
   const std::map<std::string, std::string> once = CompleteRun(work.path(), {});
-  const fs::path dir = work.path() / "dir";
-  MakeTree(dir);
-  // A.trk exists (its first change comes later), the others are created.
-  WriteFile(dir / "A.trk", once.at("A.trk"));
-  const fs::path trace = work.path() / "trace";
-  RunOptions options;
-  options.threads = "1";
-  // LeakSanitizer cannot work under ptrace: a sanitized build leaves its
-  // leak check out here.
-  options.arguments = {"-f",
-                       "-qq",
-                       "-E",
-                       "ASAN_OPTIONS=detect_leaks=0",
-                       "-o",
-                       trace.string(),
-                       "-e",
-                       "trace=openat,write,pwrite64,fdatasync,fsync,syncfs,"
-                       "unlink,unlinkat",
-                       "-s",
-                       "16",
-                       ROAD2TRK_BINARY};
-  RunResult r = RunConverter(strace.string(), dir.string(), "1\n", options);
-  ASSERT_EQ(r.status, 0) << r.err;
-  std::istringstream lines(ReadFile(trace));
-  std::string journalFd;
-  std::set<std::string> trackFds;
-  std::set<std::string> headerDue;  // created, its header not yet written
-  bool pending = false;             // a journal line not synced yet
-  bool filesSynced = false;
-  bool marked = false;
-  bool markSynced = false;
-  int created = 0;
-  int firstWrites = 0;
-  for (std::string line; std::getline(lines, line);) {
-    SCOPED_TRACE(line);
-    const std::size_t eq = line.rfind("= ");
-    const std::string result =
-        eq == std::string::npos ? "" : line.substr(eq + 2);
-    auto fdOf = [&](const char* call) {
-      const std::size_t at = line.find(call);
-      if (at == std::string::npos) return std::string();
-      const std::size_t open = at + std::strlen(call);
-      return line.substr(open, line.find_first_of(",)", open) - open);
-    };
-    if (line.find("openat(") != std::string::npos) {
-      if (line.find("road2trk.journal") != std::string::npos &&
-          line.find("O_CREAT") != std::string::npos) {
-        journalFd = result;
-      } else if (line.find(".trk\"") != std::string::npos &&
-                 result.find('-') == std::string::npos) {
-        if (line.find("O_CREAT") != std::string::npos) {
-          headerDue.insert(result);
-          ++created;
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(std::string("threads ") + threads);
+    const fs::path dir = work.path() / (std::string("dir") + threads);
+    MakeTree(dir);
+    // s3 meets E (gathered, not written) before a segment of A that goes
+    // out at once, in pieces: A's line is on the disk by then, E's is not.
+    WriteFile(dir / "f/dir2.txt", "s0\r\ns1\r\ns2\r\ns3\r\n");
+    WriteFile(dir / "f/s3/road/road.atr",
+              Header(5, 1, 9) + Names + "x,5,1,E\r\n");
+    WriteFile(dir / "f/s3/road/roadntwk.arc",
+              Header(2, 1, 9) + Arc(5, 4, 11) + Arc(1, LargeArcVertices, 40));
+    // A.trk exists (its first change comes later), the others are created.
+    WriteFile(dir / "A.trk", once.at("A.trk"));
+    const fs::path trace = work.path() / (std::string("trace") + threads);
+    RunOptions options;
+    options.threads = threads;
+    // LeakSanitizer cannot work under ptrace: a sanitized build leaves its
+    // leak check out here.
+    options.arguments = {"-f",
+                         "-qq",
+                         "-E",
+                         "ASAN_OPTIONS=detect_leaks=0",
+                         "-o",
+                         trace.string(),
+                         "-e",
+                         "trace=openat,write,pwrite64,fdatasync,fsync,syncfs,"
+                         "unlink,unlinkat",
+                         "-s",
+                         "64",
+                         ROAD2TRK_BINARY};
+    RunResult r = RunConverter(strace.string(), dir.string(), "1\n", options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(ReadFile(trace));
+    std::string journalFd;
+    std::map<std::string, std::string> trackFds;  // descriptor, name
+    std::set<std::string> headerDue;  // created, its header not yet written
+    // Each name's journal line, counted from 1; the lines written and those
+    // synced.
+    std::map<std::string, int> lineOf;
+    int written = 0;
+    int synced = 0;
+    bool filesSynced = false;
+    bool marked = false;
+    bool markSynced = false;
+    int created = 0;
+    int segmentWrites = 0;
+    int writesPastWaitingLines = 0;
+    // A call another thread's call interrupted in the trace, by process:
+    // taken whole where it ends.
+    std::map<std::string, std::string> unfinished;
+    for (std::string line; std::getline(lines, line);) {
+      const std::string pid = line.substr(0, line.find(' '));
+      if (const std::size_t cut = line.find(" <unfinished ...>");
+          cut != std::string::npos) {
+        unfinished[pid] = line.substr(0, cut);
+        continue;
+      }
+      if (const std::size_t resumed = line.find(" resumed>");
+          resumed != std::string::npos) {
+        line = unfinished[pid] + line.substr(resumed + 9);
+      }
+      SCOPED_TRACE(line);
+      const std::size_t eq = line.rfind("= ");
+      const std::string result =
+          eq == std::string::npos ? "" : line.substr(eq + 2);
+      auto fdOf = [&](const char* call) {
+        const std::size_t at = line.find(call);
+        if (at == std::string::npos) return std::string();
+        const std::size_t open = at + std::strlen(call);
+        return line.substr(open, line.find_first_of(",)", open) - open);
+      };
+      // The string a call was given, as the trace shows it.
+      const std::size_t quote = line.find('"');
+      const std::string text =
+          quote == std::string::npos
+              ? ""
+              : line.substr(quote + 1, line.find("\", ", quote) - quote - 1);
+      const std::string writeFd = fdOf("write(");
+      if (line.find("openat(") != std::string::npos) {
+        if (line.find("road2trk.journal") != std::string::npos &&
+            line.find("O_CREAT") != std::string::npos) {
+          journalFd = result;
+        } else if (text.ends_with(".trk") &&
+                   result.find('-') == std::string::npos) {
+          if (line.find("O_CREAT") != std::string::npos) {
+            headerDue.insert(result);
+            ++created;
+          }
+          trackFds[result] = text;
         }
-        trackFds.insert(result);
+      } else if (!journalFd.empty() && writeFd == journalFd) {
+        if (text == "complete\\n") {
+          EXPECT_TRUE(filesSynced);
+          marked = true;
+          continue;
+        }
+        // "new 5 B.trk\n" or "was 4711 5 A.trk\n", after the header in
+        // the first write.
+        std::istringstream words(
+            text.substr(text.rfind("journal\\n") == std::string::npos
+                            ? 0
+                            : text.find("\\n") + 2));
+        std::string kind, number, name;
+        words >> kind >> number;
+        if (kind == "was") words >> number;
+        words >> name;
+        ASSERT_TRUE(name.ends_with(".trk\\n") || name.ends_with("runs.txt\\n"));
+        name.resize(name.size() - 2);
+        lineOf.emplace(name, ++written);
+      } else if (headerDue.erase(writeFd) > 0) {
+        EXPECT_NE(line.find("\"H  COORDINATE"), std::string::npos)
+            << "a created file's first write is its header";
+      } else if (trackFds.count(writeFd) > 0) {
+        const std::string& name = trackFds[writeFd];
+        ASSERT_EQ(lineOf.count(name), 1u) << "written unrecorded";
+        EXPECT_LE(lineOf[name], synced) << "written before its line was synced";
+        EXPECT_FALSE(marked);
+        ++segmentWrites;
+        writesPastWaitingLines += written > synced;
+      } else if (!journalFd.empty() && fdOf("fdatasync(") == journalFd) {
+        synced = written;
+        if (marked) markSynced = true;
+      } else if (line.find("syncfs(") != std::string::npos) {
+        filesSynced = true;
+      } else if (line.find("road2trk.journal") != std::string::npos &&
+                 line.find("unlink") != std::string::npos) {
+        EXPECT_TRUE(markSynced);
       }
-    } else if (!journalFd.empty() && fdOf("write(") == journalFd) {
-      if (line.find("complete") != std::string::npos) {
-        EXPECT_TRUE(filesSynced);
-        marked = true;
-      } else {
-        pending = true;
-      }
-    } else if (headerDue.erase(fdOf("write(")) > 0) {
-      EXPECT_NE(line.find("\"H  COORDINATE"), std::string::npos)
-          << "a created file's first write is its header";
-    } else if (trackFds.count(fdOf("write(")) > 0) {
-      EXPECT_FALSE(pending) << "written before its line was synced";
-      EXPECT_FALSE(marked);
-      ++firstWrites;
-    } else if (!journalFd.empty() && fdOf("fdatasync(") == journalFd) {
-      pending = false;
-      if (marked) markSynced = true;
-    } else if (line.find("syncfs(") != std::string::npos) {
-      filesSynced = true;
-    } else if (line.find("road2trk.journal") != std::string::npos &&
-               line.find("unlink") != std::string::npos) {
-      EXPECT_TRUE(markSynced);
     }
+    EXPECT_FALSE(journalFd.empty());
+    EXPECT_GT(created, 0);
+    EXPECT_GT(segmentWrites, 0);
+    EXPECT_GT(writesPastWaitingLines, 0);
+    EXPECT_TRUE(markSynced);
   }
-  EXPECT_FALSE(journalFd.empty());
-  EXPECT_GT(created, 0);
-  EXPECT_GT(firstWrites, 0);
-  EXPECT_TRUE(markSynced);
 }
 
 // A road file or a grid file that is a named pipe no one writes: SIGINT
