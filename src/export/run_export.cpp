@@ -143,7 +143,7 @@ bool WalkInputs(InputReader& reader, Output& out, int& status,
       status = ExitInterrupted;
       out.Flush();
       reader.TellRepeats();
-      ReportError("interrupted");
+      ReportError(messages::Line(messages::ExportText::Interrupted));
       return false;
     }
     if (std::optional<ReadFailure> failure = readTrack(i, input)) {
@@ -318,7 +318,7 @@ int ExportToFile(const Options& options, const std::vector<TrackInput>& inputs,
     status = ExitFailure;
   }
   if (written && Interrupted()) {
-    ReportError("interrupted");
+    ReportError(messages::Line(messages::ExportText::Interrupted));
     written = false;
     status = ExitInterrupted;
   }
@@ -435,7 +435,7 @@ int ExportToFolder(const Options& options,
   int status = ExitSuccess;
   bool written = WriteMapFolder(options, inputs, temporary, target, status);
   if (written && Interrupted()) {
-    ReportError("interrupted");
+    ReportError(messages::Line(messages::ExportText::Interrupted));
     written = false;
     status = ExitInterrupted;
   }

@@ -82,6 +82,111 @@ constexpr Row Rows[] = {
     {ExportText::SystemRefused, "システムに拒否されました"},
     {ExportText::DatabaseError, "データベースのエラー: {1}"},
     {ExportText::Progress, "trkexport: ファイル {2} 個中 {1} 個、頂点 {3} 個"},
+    {ExportText::Interrupted, "中断しました"},
+    {ExportText::NoTrackFileHeader,
+     "トラックファイルではありません（トラックファイルのヘッダーがありません"
+     "）"},
+    {ExportText::MalformedHeader,
+     "トラックファイルのヘッダーが正しくありません"},
+    {ExportText::BlankBeforeSegment, "セグメントの前には空行が必要です"},
+    {ExportText::TitleExpected, "ここにはセグメントのタイトル行が必要です"},
+    {ExportText::BlankAfterTitle,
+     "セグメントのタイトル行の後には空行が必要です"},
+    {ExportText::VertexOutOfRange, "頂点が緯度と経度の範囲の外にあります"},
+    {ExportText::MalformedVertex, "頂点の行の形が正しくありません"},
+    {ExportText::EmptyTrackFile,
+     "空のファイルです。トラックファイルではありません"},
+    {ExportText::EndsInHeader, "ヘッダーの途中でファイルが終わっています"},
+    {ExportText::EndsInSegmentHeader,
+     "セグメントの見出しの途中でファイルが終わっています"},
+    {ExportText::CannotOpen, "開けません: {1}"},
+    {ExportText::LineTooLong, "行が長すぎます"},
+    {ExportText::ReadError, "読み込みエラー: {1}"},
+    {ExportText::CutLastLine,
+     "最後の行が途中で切れています（ファイルが CR LF で終わっていません）"},
+    {ExportText::Help,
+     "使い方: trkexport [--to gpx|geojson|svg|html|gpkg|kml] [-o FILE|DIR]\n"
+     "                  [--drop-repeats] [--road NAME]... [--bbox W,S,E,N]\n"
+     "                  [--per-segment] [--verbose]\n"
+     "                  [--tiles URL-TEMPLATE --tiles-attribution TEXT] "
+     "PATH...\n"
+     "road2trk のトラックファイルにある道路のトラックを、GPX 1.1、GeoJSON、\n"
+     "SVG の地図、Web 地図のページか地図フォルダー、GeoPackage、KML の\n"
+     "いずれかで書き出します。\n"
+     "\n"
+     "  PATH              トラックファイル、またはフォルダー（その中の *.trk\n"
+     "                    ファイルを名前の順に読みます）\n"
+     "  --to FORMAT       gpx: ファイルごとに 1 つのトラック、アークごとに\n"
+     "                    1 つのセグメントを書き出します\n"
+     "                    geojson: ファイルごとに 1 つの MultiLineString\n"
+     "                    フィーチャーを書き出します\n"
+     "                    svg: 海岸線の上にすべての道路を描いた地図です。\n"
+     "                    範囲の外にある道路は、地図の縁に印を付けます\n"
+     "                    html: それだけで開ける 1 つのページに、背景地図\n"
+     "                    （地理院タイル、海岸線、またはなし）の上に道路を\n"
+     "                    描きます\n"
+     "                    gpkg: GeoPackage "
+     "です。セグメントごとに、道路、番号、\n"
+     "                    タイトル、ファイルを持つ 1 つのラインフィーチャーを\n"
+     "                    書き、空間インデックスを付けます。-o が必要です\n"
+     "                    kml: ファイルごとに 1 "
+     "つのフォルダーとプレースマーク、\n"
+     "                    セグメントごとに 1 本の線を、地図と同じ道路の色で\n"
+     "                    書き出します\n"
+     "  --per-segment     （geojson）セグメントごとに 1 つの LineString\n"
+     "                    フィーチャーを書き出します。プロパティは "
+     "road、title、\n"
+     "                    number（タイトル末尾の道路番号、なければ null）、\n"
+     "                    index（ファイルの中での位置、0 から）です\n"
+     "  --tiles URL-TEMPLATE  "
+     "（html）自前のタイルサーバーを背景地図に加えます\n"
+     "                    （例: https://host/{z}/{x}/{y}.png）\n"
+     "  --tiles-attribution TEXT  "
+     "（html）タイルの利用条件が地図に表示するよう\n"
+     "                    求める文言です。--tiles と一緒に指定してください\n"
+     "  -o, --output FILE 標準出力ではなく FILE に書き出します。FILE は丸ごと\n"
+     "                    書かれ、失敗したときはその名前で何も残りません。\n"
+     "                    --to がなければ、FILE の拡張子が形式を決めます:\n"
+     "                    .gpx、.geojson か .json、.svg、.html、.gpkg、.kml\n"
+     "  -o, --output DIR  （html か --to なし）1 "
+     "ページには多すぎる道路のための\n"
+     "                    地図フォルダーを作ります。DIR/index.html "
+     "はオフライン\n"
+     "                    "
+     "で開けます。道路は最初は間引いて表示し、拡大すると細部\n"
+     "                    まで表示します（DIR/parts から読みます）。DIR は / "
+     "で\n"
+     "                    終わる名前か拡張子のない名前、または trkexport "
+     "が作った\n"
+     "                    フォルダー（作り直します）です。ほかのフォルダーは\n"
+     "                    置き換えません\n"
+     "  --road NAME       道路 NAME だけを書き出します。NAME はその道路の\n"
+     "                    トラックファイル名から .trk "
+     "を除いたものです（英字、\n"
+     "                    "
+     "数字、かなは全角と半角を区別しません）。繰り返し指定\n"
+     "                    すると、複数の道路を選べます\n"
+     "  --bbox W,S,E,N    この範囲に頂点が 1 つでもあるセグメントだけを、\n"
+     "                    "
+     "それぞれ丸ごと書き出します（度で西、南、東、北の順。\n"
+     "                    例: 139.6,35.5,139.9,35.8）\n"
+     "  --drop-repeats    "
+     "同じファイルの前にあるセグメントの繰り返し（タイトルも\n"
+     "                    点も同じもの）は、1 回だけ書き出します\n"
+     "  --verbose         "
+     "繰り返しのあるファイルを、いくつあってもすべて挙げます\n"
+     "  -h, --help        この説明を表示します\n"
+     "  --version         バージョンを表示します\n"
+     "\n"
+     "このような繰り返し（同じデータを 2 回変換したもの）があるファイルは、\n"
+     "標準エラーにその数とともに挙げます。そうしたファイルが 10 "
+     "個を超えると、\n"
+     "代わりに 1 行にまとめます（--verbose なら 1 個ずつ挙げます）。\n"
+     "\n"
+     "終了ステータス: 0 は完了、1 は入力か出力の失敗、3 "
+     "はコマンドラインの誤り、\n"
+     "130 は中断（Ctrl-C）です。\n"
+     "説明書: docs/trkexport.md（ソースとリリースパッケージにあります）\n"},
 };
 static_assert(RowsInOrder(Rows, ExportTextCount));
 

@@ -54,6 +54,26 @@ enum class ExportText {
   SystemRefused,
   DatabaseError,  // {1} the database's words
   Progress,       // {1} of {2} files, {3} vertices
+  Interrupted,
+  // A track file that cannot be read (trackformat/track_reader.h), after its
+  // name and line.
+  NoTrackFileHeader,
+  MalformedHeader,
+  BlankBeforeSegment,
+  TitleExpected,
+  BlankAfterTitle,
+  VertexOutOfRange,
+  MalformedVertex,
+  EmptyTrackFile,
+  EndsInHeader,
+  EndsInSegmentHeader,
+  CannotOpen,  // {1} the system's words
+  LineTooLong,
+  ReadError,  // {1} the system's words
+  CutLastLine,
+  // --help, whole: lines end in LF and fit 80 columns (a full-width
+  // character takes two).
+  Help,
   Count
 };
 inline constexpr std::size_t ExportTextCount =

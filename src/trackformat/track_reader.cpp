@@ -4,10 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "messages/trkexport_text.h"
 #include "platform/platform.h"
 
 namespace trackformat {
 namespace {
+
+using messages::ExportText;
 
 // The header's lines without their ends.
 constexpr auto HeaderLines = [] {
@@ -26,25 +29,26 @@ constexpr auto HeaderLines = [] {
 std::optional<ReadFailure> TrackParser::Line(std::string_view line,
                                              std::uint64_t offset) {
   ++lineNumber_;
-  auto fail = [&](const char* message) {
-    return std::optional<ReadFailure>(ReadFailure{lineNumber_, message});
+  auto fail = [&](ExportText why) {
+    return std::optional<ReadFailure>(
+        ReadFailure{lineNumber_, messages::Line(why)});
   };
   switch (state_) {
     case State::Header:
       if (line != HeaderLines[static_cast<std::size_t>(headerLines_)]) {
-        return fail(lineNumber_ == 1 ? "not a track file (no track file header)"
-                                     : "malformed track file header");
+        return fail(lineNumber_ == 1 ? ExportText::NoTrackFileHeader
+                                     : ExportText::MalformedHeader);
       }
       if (++headerLines_ == HeaderLineCount) state_ = State::SegmentOrEnd;
       return std::nullopt;
     case State::SegmentOrEnd:
-      if (!line.empty()) return fail("empty line expected before a segment");
+      if (!line.empty()) return fail(ExportText::BlankBeforeSegment);
       state_ = State::Title;
       return std::nullopt;
     case State::Title: {
       std::string_view title;
       if (!ParseTitleLine(line, title)) {
-        return fail("segment title line expected");
+        return fail(ExportText::TitleExpected);
       }
       visitor_.SegmentOffset(offset);
       visitor_.BeginSegment(title);
@@ -52,8 +56,7 @@ std::optional<ReadFailure> TrackParser::Line(std::string_view line,
       return std::nullopt;
     }
     case State::BlankAfterTitle:
-      if (!line.empty())
-        return fail("empty line expected after a segment title");
+      if (!line.empty()) return fail(ExportText::BlankAfterTitle);
       state_ = State::Vertices;
       return std::nullopt;
     case State::Vertices: {
@@ -68,11 +71,11 @@ std::optional<ReadFailure> TrackParser::Line(std::string_view line,
           visitor_.AddVertex(vertex);
           return std::nullopt;
         case VertexCheck::OutOfRange:
-          return fail("vertex outside the range of latitude and longitude");
+          return fail(ExportText::VertexOutOfRange);
         case VertexCheck::Malformed:
           break;
       }
-      return fail("malformed vertex line");
+      return fail(ExportText::MalformedVertex);
     }
   }
   return std::nullopt;
@@ -82,8 +85,8 @@ std::optional<ReadFailure> TrackParser::Finish() {
   switch (state_) {
     case State::Header:
       if (lineNumber_ == 0)
-        return ReadFailure{0, "empty file, not a track file"};
-      return ReadFailure{lineNumber_, "file ends inside its header"};
+        return ReadFailure{0, messages::Line(ExportText::EmptyTrackFile)};
+      return ReadFailure{lineNumber_, messages::Line(ExportText::EndsInHeader)};
     case State::SegmentOrEnd:
       return std::nullopt;
     case State::Vertices:
@@ -91,7 +94,8 @@ std::optional<ReadFailure> TrackParser::Finish() {
       return std::nullopt;
     case State::Title:
     case State::BlankAfterTitle:
-      return ReadFailure{lineNumber_, "file ends inside a segment header"};
+      return ReadFailure{lineNumber_,
+                         messages::Line(ExportText::EndsInSegmentHeader)};
   }
   return std::nullopt;
 }
@@ -101,8 +105,9 @@ std::optional<ReadFailure> ReadTrackFile(std::string_view path,
   platform::OpenResult opened = platform::OpenInputByUtf8Name(path);
   if (opened.error != platform::SystemError::None) {
     return ReadFailure{
-        0, "cannot open: " + platform::ErrorMessage(
-                                 opened.error, platform::TextEncoding::Utf8)};
+        0, messages::Line(ExportText::CannotOpen,
+                          {platform::ErrorMessage(
+                              opened.error, platform::TextEncoding::Utf8)})};
   }
   TrackParser parser(visitor);
   // Lines are cut from a window of the file; a line that runs past the
@@ -116,15 +121,17 @@ std::optional<ReadFailure> ReadTrackFile(std::string_view path,
   std::optional<ReadFailure> failure;
   for (;;) {
     if (held > Chunk / 2) {
-      failure = ReadFailure{parser.LinesRead() + 1, "line too long"};
+      failure = ReadFailure{parser.LinesRead() + 1,
+                            messages::Line(ExportText::LineTooLong)};
       break;
     }
     platform::TransferResult got = platform::ReadSome(
         opened.file, buffer.data() + held, buffer.size() - held);
     if (got.error != platform::SystemError::None) {
       failure = ReadFailure{
-          0, "read error: " + platform::ErrorMessage(
-                                  got.error, platform::TextEncoding::Utf8)};
+          0, messages::Line(ExportText::ReadError,
+                            {platform::ErrorMessage(
+                                got.error, platform::TextEncoding::Utf8)})};
       break;
     }
     std::size_t end = held + got.count;
@@ -132,7 +139,7 @@ std::optional<ReadFailure> ReadTrackFile(std::string_view path,
       // road2trk ends every line it writes: a last line without its end is
       // what a write stopped part-way leaves, not a line to trust.
       if (held > 0) {
-        failure = ReadFailure{0, CutLastLineMessage};
+        failure = ReadFailure{0, messages::Line(ExportText::CutLastLine)};
       } else {
         failure = parser.Finish();
       }
@@ -160,8 +167,9 @@ std::optional<ReadFailure> ReadTrackFile(std::string_view path,
   platform::SystemError closed = platform::CloseFile(opened.file);
   if (!failure && closed != platform::SystemError::None) {
     failure = ReadFailure{
-        0, "read error: " +
-               platform::ErrorMessage(closed, platform::TextEncoding::Utf8)};
+        0, messages::Line(
+               ExportText::ReadError,
+               {platform::ErrorMessage(closed, platform::TextEncoding::Utf8)})};
   }
   return failure;
 }

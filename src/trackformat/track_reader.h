@@ -33,6 +33,8 @@ class TrackVisitor {
 // Why a file is not a track file, or could not be read.
 struct ReadFailure {
   std::uint64_t line = 0;  // 1 for the first line; 0 for the whole file
+  // In the console's language (messages/trkexport_text.h, the rows after
+  // ExportText::Interrupted); a system's reason inside it stays its own.
   std::string message;
 };
 
@@ -57,10 +59,6 @@ class TrackParser {
   int headerLines_ = 0;
   std::uint64_t lineNumber_ = 0;
 };
-
-// The failure of a file whose last line lacks its end.
-inline constexpr char CutLastLineMessage[] =
-    "the last line is cut short (the file ends without CR LF)";
 
 // Reads the file `path` (a name for the platform module) whole, a window of
 // 1 MiB at a time: a line longer than half of it is refused as "line too

@@ -11,7 +11,9 @@
 #include "e2e/whole_run.h"
 #include "messages/fill.h"
 #include "messages/road2trk_text.h"
+#include "messages/trkexport_text.h"
 #include "platform/cp932.h"
+#include "support/track_file_bytes.h"
 
 namespace e2e {
 namespace {
@@ -197,6 +199,54 @@ TEST(LanguageTest, TheSummaryInJapanese) {
   EXPECT_TRUE(run.err.ends_with(" 秒）\r\n")) << run.err;
 }
 #endif
+
+// trkexport's help and a track file it cannot read, through ROAD2TRK_LANG:
+// the English bytes as they have always been, the Japanese from its table.
+// Its messages are UTF-8, on Windows the console's code page.
+TEST(LanguageTest, TrkexportsHelpAndReadErrorsFollowTheLanguage) {
+  using messages::ExportText;
+  const auto shown = [](std::string_view text) {
+#ifdef _WIN32
+    return platform::cp932::FromUtf8Lossy(text);
+#else
+    return std::string(text);
+#endif
+  };
+  ScratchFolder dir;
+  // A vertex line without its hemisphere letters, as line 9.
+  WriteFile(dir.path() / "ROUTE.trk", std::string(testsupport::FileHeader) +
+                                          testsupport::Segment("R_1") +
+                                          "T  35.0000000 139.0000000\r\n");
+  struct ExportCase {
+    const char* lang;
+    Language language;
+  };
+  for (const ExportCase& c :
+       {ExportCase{"en", Language::English}, {"ja", Language::Japanese}}) {
+    SCOPED_TRACE(c.lang);
+    RunOptions options;
+    options.environment = {{"ROAD2TRK_LANG", c.lang}};
+    options.arguments = {"--help"};
+    RunResult r =
+        RunConverter(TRKEXPORT_BINARY, dir.path().string(), "", options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, shown(messages::Text(ExportText::Help, c.language)));
+    if (c.language == Language::English) {
+      EXPECT_EQ(r.out, ReadFile(std::string(ROAD2TRK_TEST_DATA) +
+                                "/trkexport_help.txt"));
+    } else {
+      EXPECT_TRUE(r.out.starts_with(shown("使い方: trkexport ")));
+    }
+
+    options.arguments = {"--to", "gpx", "ROUTE.trk"};
+    r = RunConverter(TRKEXPORT_BINARY, dir.path().string(), "", options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, shown("trkexport: ROUTE.trk:9: " +
+                           std::string(messages::Text(
+                               ExportText::MalformedVertex, c.language)) +
+                           "\n"));
+  }
+}
 
 }  // namespace
 }  // namespace e2e

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "messages/language.h"
 #include "support/test_support.h"
 #include "support/track_file_bytes.h"
 #include "trackformat/track_recorder.h"
@@ -21,6 +22,10 @@ std::optional<ReadFailure> Read(const std::string& text,
   testsupport::WriteFile(folder.path() / "ROUTE.trk", text);
   return ReadTrackFile(folder / "ROUTE.trk", visitor);
 }
+
+// The failure of a file whose last line lacks its end.
+constexpr char CutLastLineMessage[] =
+    "the last line is cut short (the file ends without CR LF)";
 
 // The title line of `t`, without its line end.
 std::string Title(const std::string& t) {
@@ -180,6 +185,28 @@ TEST(TrackReaderTest, MissingFileIsAFailureOfTheWholeFile) {
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->line, 0u);
   EXPECT_EQ(failure->message.rfind("cannot open: ", 0), 0u);
+}
+
+// On a Japanese console the reader's words are Japanese; the system's reason
+// inside them stays the system's.
+TEST(TrackReaderTest, FailuresInTheConsolesLanguage) {
+  Recorder r;
+  testsupport::ScratchFolder folder;
+  const std::string english =
+      ReadTrackFile(folder / "none.trk", r).value_or(ReadFailure{}).message;
+  ASSERT_TRUE(english.starts_with("cannot open: ")) << english;
+  const std::string reason = english.substr(english.find(": ") + 2);
+  EXPECT_FALSE(reason.empty());
+  messages::SetConsoleLanguage(messages::Language::Japanese);
+  EXPECT_EQ(
+      ReadTrackFile(folder / "none.trk", r).value_or(ReadFailure{}).message,
+      "開けません: " + reason);
+  EXPECT_EQ(Read(std::string(FileHeader) + "\r\nH  R", r)
+                .value_or(ReadFailure{})
+                .message,
+            "最後の行が途中で切れています（ファイルが CR LF "
+            "で終わっていません）");
+  messages::SetConsoleLanguage(messages::Language::English);
 }
 
 }  // namespace

@@ -19,68 +19,6 @@
 
 namespace trkexport {
 
-const char UsageText[] =
-    "Usage: trkexport [--to gpx|geojson|svg|html|gpkg|kml] [-o FILE|DIR]\n"
-    "                 [--drop-repeats] [--road NAME]... [--bbox W,S,E,N]\n"
-    "                 [--per-segment] [--verbose]\n"
-    "                 [--tiles URL-TEMPLATE --tiles-attribution TEXT] PATH...\n"
-    "Writes the road tracks of road2trk's track files as GPX 1.1, as GeoJSON,\n"
-    "as an SVG map, as a web map page or map folder, as a GeoPackage or as\n"
-    "KML.\n"
-    "\n"
-    "  PATH              a track file, or a folder: its *.trk files in name\n"
-    "                    order\n"
-    "  --to FORMAT       gpx: one track per file, one segment per arc\n"
-    "                    geojson: one MultiLineString feature per file\n"
-    "                    svg: a map of every road over the coastlines,\n"
-    "                    far-off roads marked at its edge\n"
-    "                    html: one self-contained page, the roads over a\n"
-    "                    base map (GSI tiles, the coastlines, or none)\n"
-    "                    gpkg: a GeoPackage, one line feature per segment\n"
-    "                    with its road, number, title and file, and a\n"
-    "                    spatial index; needs -o\n"
-    "                    kml: a folder and a placemark per file, one line\n"
-    "                    per segment, in the road's colour on the maps\n"
-    "  --per-segment     (geojson) one LineString feature per segment, its\n"
-    "                    properties road, title, number (the road number\n"
-    "                    at the title's end, or null) and index (its place\n"
-    "                    in the file, from 0)\n"
-    "  --tiles URL-TEMPLATE  (html) a tile server of your own as a further\n"
-    "                    base map, e.g. https://host/{z}/{x}/{y}.png\n"
-    "  --tiles-attribution TEXT  (html) the text its terms ask to show on\n"
-    "                    the map; needed with --tiles\n"
-    "  -o, --output FILE write FILE whole (nothing is left under its name\n"
-    "                    on a failure) instead of standard output; without\n"
-    "                    --to, FILE's extension names the format: .gpx,\n"
-    "                    .geojson or .json, .svg, .html, .gpkg, .kml\n"
-    "  -o, --output DIR  (html or no --to) a map folder for roads too many\n"
-    "                    for one page: DIR/index.html opens offline, the\n"
-    "                    roads thinned at first and in full detail close\n"
-    "                    up (from DIR/parts); DIR is a name ending in / or\n"
-    "                    without an extension, or a folder trkexport made,\n"
-    "                    which is made again; no other folder is replaced\n"
-    "  --road NAME       only the road NAME, the name of its track files\n"
-    "                    without .trk (full-width and half-width letters,\n"
-    "                    digits and kana alike); may be given again for\n"
-    "                    more roads\n"
-    "  --bbox W,S,E,N    only the segments with a vertex in this box, each\n"
-    "                    whole (degrees: west, south, east, north, e.g.\n"
-    "                    139.6,35.5,139.9,35.8)\n"
-    "  --drop-repeats    export a segment that repeats an earlier one of its\n"
-    "                    file (same title and points) only once\n"
-    "  --verbose         name every file with repeats, however many\n"
-    "  -h, --help        show this text\n"
-    "  --version         show the version\n"
-    "\n"
-    "A file with such repeats (the same data converted twice) is named on\n"
-    "standard error with their count; past 10 such files, one line sums\n"
-    "them up instead (--verbose names each).\n"
-    "\n"
-    "Exit status: 0 done, 1 an input or the output failed, 3 a bad command\n"
-    "line, 130 interrupted (Ctrl-C).\n"
-    "The manual: docs/trkexport.md (in the source and in the release "
-    "package)\n";
-
 namespace {
 
 // What the command line asks for: an export, or the help or the version.
@@ -271,7 +209,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     // Messages, in the encoding of the program's other messages.
     if (platform::SystemError refused = platform::WriteMessageText(
             platform::StandardOutput(),
-            request.help ? std::string(UsageText)
+            request.help ? std::string(messages::Text(ExportText::Help))
                          : std::string("trkexport ") + ROAD2TRK_VERSION + "\n");
         refused != platform::SystemError::None) {
       ReportFileError("standard output", 0,

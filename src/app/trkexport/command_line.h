@@ -8,7 +8,8 @@
 // then handed to the export (export/run_export.h). A command line that
 // cannot be run is one line on standard error,
 //   trkexport: no output format: give --to (see trkexport --help)
-// and the exit status 3, before anything is read or written.
+// and the exit status 3, before anything is read or written. The help is
+// messages/trkexport_text.h's ExportText::Help, in the console's language.
 #ifndef ROAD2TRK_APP_TRKEXPORT_COMMAND_LINE_H_
 #define ROAD2TRK_APP_TRKEXPORT_COMMAND_LINE_H_
 
@@ -16,9 +17,6 @@
 #include <vector>
 
 namespace trkexport {
-
-// The usage text of --help.
-extern const char UsageText[];
 
 // Runs the command line `arguments` (without the program's name) and
 // returns the exit status (ExitStatus).

@@ -167,7 +167,37 @@ TEST(RunExportTest, TheOutputsExtensionNamesTheFormat) {
   EXPECT_EQ(ReadFile(named), ReadFile(folder / "option.kml"));
 }
 
+// Messages as a file gets them: UTF-8; on Windows the console's code page.
+std::string Shown(const std::string& text) {
+#ifdef _WIN32
+  return platform::cp932::FromUtf8Lossy(text);
+#else
+  return text;
+#endif
+}
+
+// The columns a line of UTF-8 takes on a terminal: a full-width character
+// (anything past ASCII in the help, half-width katakana aside) takes two.
+std::size_t Columns(std::string_view line) {
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    const unsigned char lead = static_cast<unsigned char>(line[i]);
+    const std::size_t length = lead < 0x80   ? 1
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                                             : 4;
+    // U+FF61 to U+FF9F, half-width katakana: EF BD A1 to EF BE 9F.
+    const bool halfWidth = length == 3 && line.substr(i, 2) >= "\xEF\xBD\xA1" &&
+                           line.substr(i, 3) <= "\xEF\xBE\x9F";
+    columns += lead < 0x80 || halfWidth ? 1 : 2;
+    i += length;
+  }
+  return columns;
+}
+
 TEST(RunExportTest, HelpPrintsTheUsage) {
+  using messages::ExportText;
+  using messages::Language;
   const std::vector<std::vector<std::string>> forms = {
       {"--help"},
       {"-h"},
@@ -178,36 +208,53 @@ TEST(RunExportTest, HelpPrintsTheUsage) {
       {"a.trk", "/?"},
 #endif
   };
-  for (const std::vector<std::string>& arguments : forms) {
-    SCOPED_TRACE(arguments.back());
-    testing::internal::CaptureStdout();
-    int status = RunCommandLine(arguments);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status, ExitSuccess);
-    EXPECT_EQ(out, UsageText);
+  struct HelpCase {
+    Language language;
+    const char* usage;   // how it begins
+    const char* manual;  // its last line
+  };
+  const HelpCase cases[] = {
+      {Language::English, "Usage: trkexport [--to ",
+       "The manual: docs/trkexport.md (in the source and in the release "
+       "package)\n"},
+      {Language::Japanese, "使い方: trkexport [--to ",
+       "説明書: docs/trkexport.md（ソースとリリースパッケージにあります）\n"},
+  };
+  for (const HelpCase& c : cases) {
+    messages::SetConsoleLanguage(c.language);
+    const std::string help(messages::Text(ExportText::Help, c.language));
+    SCOPED_TRACE(c.usage);
+    for (const std::vector<std::string>& arguments : forms) {
+      SCOPED_TRACE(arguments.back());
+      testing::internal::CaptureStdout();
+      int status = RunCommandLine(arguments);
+      std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(status, ExitSuccess);
+      EXPECT_EQ(out, Shown(help));
+    }
+    EXPECT_TRUE(help.starts_with(c.usage));
+    EXPECT_TRUE(help.ends_with(std::string("\n") + c.manual));
+    // Every option begins a line of its own, -o once for a file and once
+    // for the map folder; each line fits a console's 80 columns.
+    for (const char* option :
+         {"PATH", "--to FORMAT", "-o, --output FILE", "-o, --output DIR",
+          "--road NAME", "--bbox W,S,E,N", "--per-segment", "--drop-repeats",
+          "--verbose", "--tiles URL-TEMPLATE", "--tiles-attribution TEXT",
+          "-h, --help", "--version"}) {
+      EXPECT_NE(help.find("\n  " + std::string(option) + " "),
+                std::string::npos)
+          << option;
+    }
+    std::size_t start = 0;
+    for (std::size_t end = help.find('\n'); end != std::string::npos;
+         start = end + 1, end = help.find('\n', start)) {
+      const std::string_view line =
+          std::string_view(help).substr(start, end - start);
+      EXPECT_LE(Columns(line), 79u) << line;
+    }
+    EXPECT_EQ(start, help.size());
   }
-  testing::internal::CaptureStdout();
-  (void)RunCommandLine({"--help"});
-  const std::string help = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(help.ends_with(
-      "\nThe manual: docs/trkexport.md (in the source and in the release "
-      "package)\n"));
-  // Every option begins a line of its own, -o once for a file and once for
-  // the map folder; each line fits a console's 80 columns.
-  for (const char* option :
-       {"PATH", "--to FORMAT", "-o, --output FILE", "-o, --output DIR",
-        "--road NAME", "--bbox W,S,E,N", "--per-segment", "--drop-repeats",
-        "--verbose", "--tiles URL-TEMPLATE", "--tiles-attribution TEXT",
-        "-h, --help", "--version"}) {
-    EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos)
-        << option;
-  }
-  std::size_t start = 0;
-  for (std::size_t end = help.find('\n'); end != std::string::npos;
-       start = end + 1, end = help.find('\n', start)) {
-    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
-  }
-  EXPECT_EQ(start, help.size());
+  messages::SetConsoleLanguage(Language::English);
 }
 
 // The version is road2trk's: the one the project declares.
@@ -255,15 +302,6 @@ TEST(RunExportTest, BadInputLeavesTheOutputAsItWas) {
                 std::vector<std::string>{"map"});
     }
   }
-}
-
-// Messages as a file gets them: UTF-8; on Windows the console's code page.
-std::string Shown(const std::string& text) {
-#ifdef _WIN32
-  return platform::cp932::FromUtf8Lossy(text);
-#else
-  return text;
-#endif
 }
 
 // trkexport's lines follow the console's language: each is its table's
