@@ -55,9 +55,11 @@ Language ConsoleLanguage() {
     clues.lang = Variable("LANG");
     clues.userInterfaceLanguage = platform::UserInterfaceLanguage();
     // Windows switches its console to code page 932; POSIX shows Japanese
-    // where the console takes UTF-8.
-    clues.consoleShowsJapanese =
-        clues.userInterfaceLanguage.has_value() || platform::ConsoleTakesUtf8();
+    // where the console takes UTF-8, or Shift-JIS (its text then goes as
+    // code page 932 bytes).
+    clues.consoleShowsJapanese = clues.userInterfaceLanguage.has_value() ||
+                                 platform::ConsoleTakesUtf8() ||
+                                 platform::ConsoleTakesCp932();
     language = static_cast<int>(ChooseLanguage(clues));
     chosen.store(language);
   }

@@ -8,7 +8,8 @@
 //   POSIX                       Japanese when the first of LC_ALL,
 //                               LC_MESSAGES and LANG that is set and not
 //                               empty begins with "ja", and the console
-//                               takes UTF-8 (ja_JP.eucJP: English)
+//                               takes UTF-8 or Shift-JIS (ja_JP.eucJP:
+//                               English)
 #ifndef ROAD2TRK_MESSAGES_LANGUAGE_H_
 #define ROAD2TRK_MESSAGES_LANGUAGE_H_
 
@@ -29,7 +30,8 @@ struct LanguageClues {
   // Windows: the user's UI language (a language identifier, whose low ten
   // bits are the primary language); it then stands for the variables above.
   std::optional<std::uint16_t> userInterfaceLanguage;
-  // The console shows Japanese: it takes UTF-8, or code page 932.
+  // The console shows Japanese: it takes UTF-8, or code page 932 (Windows,
+  // or a Shift-JIS locale).
   bool consoleShowsJapanese = false;
 };
 

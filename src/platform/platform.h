@@ -204,6 +204,13 @@ std::string NativeInputPath(std::string_view listPath);
 // is a terminal; read once, at the first call. Never on Windows, whose
 // console is switched to code page 932. The program's own locale stays "C".
 bool ConsoleTakesUtf8();
+// True when the locale's character set is Shift-JIS (code page 932: SJIS,
+// SHIFT_JIS, CP932, WINDOWS-31J): the console's text, not UTF-8, then goes
+// as its code page 932 bytes, which such a terminal shows. Read from the
+// locale when the system has it, else from the name of LC_ALL, LC_CTYPE or
+// LANG (what follows its '.'); once, at the first call. Never on Windows,
+// whose console is switched to code page 932 whatever the locale.
+bool ConsoleTakesCp932();
 
 // UTF-8 text in the encoding of road2trk's console: as it is where the
 // console takes UTF-8 (ConsoleTakesUtf8), else in code page 932, as the

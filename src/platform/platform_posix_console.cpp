@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/platform_posix.h"
@@ -108,6 +110,53 @@ bool ConsoleTakesUtf8() {
     return isUtf8;
   }();
   return utf8;
+}
+
+namespace {
+
+bool NamesShiftJis(std::string_view set) {
+  for (std::string_view name :
+       {"SJIS", "SHIFT_JIS", "SHIFT-JIS", "CP932", "WINDOWS-31J", "MS932"}) {
+    if (set.size() == name.size() &&
+        ::strncasecmp(set.data(), name.data(), name.size()) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ConsoleTakesCp932() {
+  static const bool cp932 = [] {
+    std::string previous = ::setlocale(LC_CTYPE, nullptr);
+    bool shiftJis = false;
+    if (::setlocale(LC_CTYPE, "") != nullptr) {
+      shiftJis = NamesShiftJis(::nl_langinfo(CODESET));
+    } else {
+      // A locale the system does not have: its name tells the set.
+      const char* name = nullptr;
+      for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = ::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+          name = value;
+          break;
+        }
+      }
+      if (name != nullptr) {
+        std::string_view locale = name;
+        const std::size_t dot = locale.find('.');
+        if (dot != std::string_view::npos) {
+          std::string_view set = locale.substr(dot + 1);
+          set = set.substr(0, set.find('@'));
+          shiftJis = NamesShiftJis(set);
+        }
+      }
+    }
+    ::setlocale(LC_CTYPE, previous.c_str());
+    return shiftJis;
+  }();
+  return cp932;
 }
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }

@@ -111,6 +111,8 @@ TransferResult ReadInterruptibly(HANDLE h, char* buffer, DWORD want) {
 
 bool ConsoleTakesUtf8() { return false; }
 
+bool ConsoleTakesCp932() { return false; }
+
 bool StandardErrorIsTerminal() {
   DWORD mode;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;

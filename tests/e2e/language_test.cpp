@@ -61,6 +61,13 @@ const LanguageCase LanguageCases[] = {
      {{"LANG", "ja_JP.eucJP"}, {"LC_CTYPE", std::nullopt}},
      Language::English,
      false},
+    // A Shift-JIS terminal shows the code page 932 bytes the console's
+    // text goes as there.
+    {"LANG ja_JP.SJIS",
+     nullptr,
+     {{"LANG", "ja_JP.SJIS"}, {"LC_CTYPE", std::nullopt}},
+     Language::Japanese,
+     false},
     {"ROAD2TRK_LANG ja",
      "C",
      {{"ROAD2TRK_LANG", "ja"}},
