@@ -1,21 +1,11 @@
 #include "driver/run_log_book.h"
 
+#include "messages/fill.h"
 #include "messages/road2trk_text.h"
 #include "textio/diagnostics.h"
 
 namespace driver {
 namespace {
-
-// 1234567 as "1,234,567", as the run's other counts.
-std::string Grouped(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
 
 std::string HeldKey(std::string_view folder, std::string_view subFolder,
                     std::uint32_t occurrence) {
@@ -212,9 +202,9 @@ std::vector<std::string> RunLogBook::ClosingNotes() const {
   std::vector<std::string> notes;
   if (!open_) return notes;
   if (const std::uint64_t before = ConvertedBefore(); before > 0) {
-    notes.push_back(
-        messages::ConsoleLine(messages::RoadText::ConvertedBefore,
-                              {Grouped(before), Grouped(Converted())}));
+    notes.push_back(messages::ConsoleLine(
+        messages::RoadText::ConvertedBefore,
+        {messages::Grouped(before), messages::Grouped(Converted())}));
   }
   bool tokyo = false;
   for (const track::RunLogEntry& e : done_) tokyo = tokyo || e.tokyo;

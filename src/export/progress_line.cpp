@@ -1,21 +1,11 @@
 #include "export/progress_line.h"
 
+#include "messages/fill.h"
 #include "messages/trkexport_text.h"
 #include "platform/platform.h"
 
 namespace trkexport {
 namespace {
-
-// 1234567 as "1,234,567", as road2trk groups its counts.
-std::string Grouped(std::uint64_t n) {
-  const std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
 
 void WriteToStandardError(const std::string& text) {
   // A line that cannot be shown is no failure of the export.
@@ -32,7 +22,8 @@ ProgressLine* ProgressLine::current_ = nullptr;
 std::string ProgressText(std::size_t done, std::size_t files,
                          std::uint64_t vertices) {
   return messages::Line(messages::ExportText::Progress,
-                        {Grouped(done), Grouped(files), Grouped(vertices)});
+                        {messages::Grouped(done), messages::Grouped(files),
+                         messages::Grouped(vertices)});
 }
 
 ProgressLine::ProgressLine(bool shown, Clock::time_point start)

@@ -20,6 +20,7 @@
 #include "export/track_filter.h"
 #include "export/track_inputs.h"
 #include "markup/output_stream.h"
+#include "messages/fill.h"
 #include "messages/trkexport_text.h"
 #include "platform/platform.h"
 
@@ -34,17 +35,6 @@ bool Interrupted() {
 // Files with repeats named one line each, at most; past them one line sums
 // them all up (unless --verbose).
 constexpr std::size_t MostRepeatLines = 10;
-
-// 1234567 as "1,234,567", as road2trk's counts.
-std::string Grouped(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
 
 // Reads the inputs for a writer, each as often as the writer needs. The
 // first reading of a file counts the segments that repeat earlier ones;
@@ -108,9 +98,9 @@ class InputReader {
       }
       return;
     }
-    ReportError(messages::Line(
-        messages::ExportText::RepeatsSummed,
-        {Grouped(repeatedSegments_), Grouped(repeatLines_.size())}));
+    ReportError(messages::Line(messages::ExportText::RepeatsSummed,
+                               {messages::Grouped(repeatedSegments_),
+                                messages::Grouped(repeatLines_.size())}));
   }
 
  private:
